@@ -1,0 +1,8 @@
+#pragma once
+#include <windows.h>
+
+// Runs the whole start-up sequence once and returns the process's exit status, 0 or 1.
+int runLauncher();
+// In force only while the host runs: brings the page to a browser once, then lets the system end
+// the process with the exception's code.
+LONG WINAPI crashFilter(EXCEPTION_POINTERS* exception);

@@ -1,0 +1,370 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+std::wstring testBinDir() {
+    wchar_t path[4096];
+    DWORD length = GetModuleFileNameW(nullptr, path, 4096);
+    std::wstring full(path, length);
+    return full.substr(0, full.find_last_of(L"\\/"));
+}
+
+std::wstring binPath(const std::wstring& name) {
+    return testBinDir() + L"\\" + name;
+}
+
+std::wstring standinLoaderPath(const std::wstring& name) {
+    std::wstring bin = testBinDir();
+    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\standin\\" + name;
+}
+
+//--- scratch folders
+
+static std::wstring scratchRoot() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring root(temp, length);
+    if (!root.empty() && root.back() == L'\\') root.pop_back();
+    root += L"\\schemora-tests";
+    CreateDirectoryW(root.c_str(), nullptr);
+    return root;
+}
+
+ScratchDir::ScratchDir(const std::wstring& hint) {
+    static unsigned counter = 0;
+    std::wstring root = scratchRoot();
+    for (;;) {
+        path_ = root + L"\\" + hint + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++counter);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            ADD_FAILURE() << "cannot create a scratch folder under " << utf8(root);
+            break;
+        }
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    removeTree(path_);
+}
+
+//--- files
+
+bool writeFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool readFile(const std::wstring& path, std::string* bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    if (ok) {
+        bytes->assign((size_t)size.QuadPart, '\0');
+        DWORD read = 0;
+        ok = size.QuadPart == 0 || (ReadFile(file, &(*bytes)[0], (DWORD)size.QuadPart, &read, nullptr) &&
+                                    read == (DWORD)size.QuadPart);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+std::string readFileOr(const std::wstring& path, const std::string& fallback) {
+    std::string bytes;
+    return readFile(path, &bytes) ? bytes : fallback;
+}
+
+bool pathExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isDirectoryPath(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool makeDirs(const std::wstring& path) {
+    if (isDirectoryPath(path)) return true;
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && cut > 2) makeDirs(path.substr(0, cut));
+    return CreateDirectoryW(path.c_str(), nullptr) || isDirectoryPath(path);
+}
+
+void removeTree(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..") removeTree(path + L"\\" + name);
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+static uint64_t toValue(FILETIME time) {
+    return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+uint64_t lastWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return toValue(data.ftLastWriteTime);
+}
+
+bool setLastWriteTime(const std::wstring& path, uint64_t fileTime) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME time;
+    time.dwLowDateTime = (DWORD)fileTime;
+    time.dwHighDateTime = (DWORD)(fileTime >> 32);
+    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    return ok != 0;
+}
+
+uint64_t fileTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return toValue(now);
+}
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string out((size_t)size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& utf8Text) {
+    if (utf8Text.empty()) return std::wstring();
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), (int)utf8Text.size(), nullptr, 0);
+    std::wstring out((size_t)size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), (int)utf8Text.size(), &out[0], size);
+    return out;
+}
+
+//--- resources
+
+bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes) {
+    if (!CopyFileW(source.c_str(), destination.c_str(), FALSE)) return false;
+    HANDLE update = BeginUpdateResourceW(destination.c_str(), FALSE);
+    if (update == nullptr) return false;
+    BOOL ok = UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                              bytes != nullptr ? (void*)bytes->data() : nullptr,
+                              bytes != nullptr ? (DWORD)bytes->size() : 0);
+    return EndUpdateResourceW(update, !ok) && ok;
+}
+
+std::string readRcDataOf(const std::wstring& module, WORD id) {
+    HMODULE image = LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (image == nullptr) return std::string();
+    std::string bytes;
+    HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(id), RT_RCDATA);
+    if (found != nullptr) {
+        HGLOBAL loaded = LoadResource(image, found);
+        const char* data = loaded != nullptr ? (const char*)LockResource(loaded) : nullptr;
+        if (data != nullptr) bytes.assign(data, SizeofResource(image, found));
+    }
+    FreeLibrary(image);
+    return bytes;
+}
+
+//--- registry
+
+bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data) {
+    wchar_t buffer[8192];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return false;
+    data->assign(buffer);
+    return true;
+}
+
+bool readRegType(HKEY root, const std::wstring& key, const wchar_t* value, DWORD* type, DWORD* size) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
+    LSTATUS status = RegQueryValueExW(handle, value, nullptr, type, nullptr, size);
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS;
+}
+
+uint64_t regKeyWriteTime(HKEY root, const std::wstring& key) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return 0;
+    FILETIME written = {};
+    LSTATUS status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &written);
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS ? toValue(written) : 0;
+}
+
+bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data) {
+    HKEY handle;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    LSTATUS status = RegSetValueExW(handle, value, 0, REG_SZ, (const BYTE*)data.c_str(),
+                                    (DWORD)((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS;
+}
+
+void deleteRegTree(HKEY root, const std::wstring& key) {
+    RegDeleteTreeW(root, key.c_str());
+    RegDeleteKeyW(root, key.c_str());
+}
+
+//--- running a program
+
+std::wstring quoteArg(const std::wstring& argument) {
+    return L"\"" + argument + L"\"";
+}
+
+static std::wstring upper(std::wstring text) {
+    for (wchar_t& c : text) c = (wchar_t)towupper(c);
+    return text;
+}
+
+static std::vector<wchar_t> environmentBlock(const ChildEnv& env) {
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> variables;  // by upper-case name
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* at = strings; *at != 0; at += wcslen(at) + 1) {
+        std::wstring entry = at;
+        size_t equals = entry.find(L'=', 1);  // names like "=C:" start with '='
+        if (equals == std::wstring::npos) continue;
+        std::wstring name = entry.substr(0, equals);
+        variables[upper(name)] = {name, entry.substr(equals + 1)};
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const std::wstring& name : env.remove) variables.erase(upper(name));
+    for (const auto& item : env.set) variables[upper(item.first)] = {item.first, item.second};
+    std::vector<wchar_t> block;
+    for (const auto& item : variables) {
+        std::wstring entry = item.second.first + L"=" + item.second.second;
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(0);
+    }
+    block.push_back(0);
+    return block;
+}
+
+struct BoxSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+static BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
+    BoxSearch* search = (BoxSearch*)context;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (owner == search->processId && lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+static bool isVisibleChild(HWND dialog, int id) {
+    HWND child = GetDlgItem(dialog, id);
+    return child != nullptr && IsWindowVisible(child);
+}
+
+static MessageBoxSeen readBox(HWND box) {
+    MessageBoxSeen seen;
+    wchar_t buffer[8192];
+    buffer[0] = 0;
+    GetWindowTextW(box, buffer, 8192);
+    seen.caption = buffer;
+    buffer[0] = 0;
+    GetDlgItemTextW(box, 0xFFFF, buffer, 8192);
+    seen.text = buffer;
+    seen.okButtonOnly = isVisibleChild(box, IDOK) && !isVisibleChild(box, IDCANCEL) && !isVisibleChild(box, IDYES) &&
+                        !isVisibleChild(box, IDNO) && !isVisibleChild(box, IDABORT) && !isVisibleChild(box, IDRETRY) &&
+                        !isVisibleChild(box, IDIGNORE);
+    // The icon sits in a static control: id 20 on Windows, 0x440 in Wine's message box.
+    HICON errorIcon = LoadIconW(nullptr, IDI_ERROR);
+    for (int id : {20, 0x440}) {
+        HWND iconControl = GetDlgItem(box, id);
+        if (iconControl == nullptr) continue;
+        HICON shown = (HICON)SendMessageW(iconControl, STM_GETICON, 0, 0);
+        if (shown != nullptr && shown == errorIcon) seen.errorIcon = true;
+    }
+    return seen;
+}
+
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                     DWORD timeoutMs) {
+    RunResult result;
+    std::wstring commandLine = quoteArg(exe);
+    if (!argumentText.empty()) commandLine += L" " + argumentText;
+    std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
+    command.push_back(0);
+    std::vector<wchar_t> block = environmentBlock(env);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup, &process)) {
+        return result;
+    }
+    result.started = true;
+    CloseHandle(process.hThread);
+
+    std::set<HWND> answered;
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        DWORD wait = WaitForSingleObject(process.hProcess, 20);
+        if (wait == WAIT_OBJECT_0) break;
+        // A box already answered stays skipped until it is gone.
+        for (auto at = answered.begin(); at != answered.end();) at = IsWindow(*at) ? std::next(at) : answered.erase(at);
+        BoxSearch search = {process.dwProcessId, {}};
+        EnumWindows(collectBoxes, (LPARAM)&search);
+        for (HWND box : search.found) {
+            if (answered.count(box) != 0) continue;
+            answered.insert(box);
+            result.boxes.push_back(readBox(box));
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+        }
+        if (GetTickCount64() > deadline) {
+            result.timedOut = true;
+            TerminateProcess(process.hProcess, 0xDEAD);
+            WaitForSingleObject(process.hProcess, 5000);
+            break;
+        }
+    }
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+ChildEnv isolatedEnv(const std::wstring& localAppData, const std::wstring& temp, const std::wstring& programFiles) {
+    ChildEnv env;
+    env.with(L"LOCALAPPDATA", localAppData)
+        .with(L"TMP", temp)
+        .with(L"TEMP", temp)
+        .with(L"ProgramFiles", programFiles)
+        .with(L"ProgramFiles(x86)", programFiles)
+        .with(L"ProgramW6432", programFiles);
+    return env;
+}

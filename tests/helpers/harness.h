@@ -1,0 +1,85 @@
+#pragma once
+// Test helpers: scratch folders, files, registry, and running a program of the build as a child
+// process with its own environment while reading and dismissing its message boxes.
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+//--- paths of the build
+std::wstring testBinDir();                       // the folder of the running test executable
+std::wstring binPath(const std::wstring& name);  // a file beside it
+std::wstring standinLoaderPath(const std::wstring& name);  // ..\standin\<name>
+
+//--- scratch folders: made fresh, removed with everything inside when the object goes
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::wstring& hint = L"t");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+//--- files
+bool writeFile(const std::wstring& path, const std::string& bytes);
+bool readFile(const std::wstring& path, std::string* bytes);
+std::string readFileOr(const std::wstring& path, const std::string& fallback = std::string());
+bool pathExists(const std::wstring& path);
+bool isDirectoryPath(const std::wstring& path);
+bool makeDirs(const std::wstring& path);
+void removeTree(const std::wstring& path);
+uint64_t lastWriteTime(const std::wstring& path);      // 0 when it cannot be read
+bool setLastWriteTime(const std::wstring& path, uint64_t fileTime);
+uint64_t fileTimeNow();
+std::string utf8(const std::wstring& text);
+std::wstring wide(const std::string& utf8Text);
+
+//--- resources: a copy of an executable with one RCDATA resource replaced (or removed)
+bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes);
+std::string readRcDataOf(const std::wstring& module, WORD id);
+
+//--- registry (HKEY_CURRENT_USER unless a root is given)
+bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data);
+bool readRegType(HKEY root, const std::wstring& key, const wchar_t* value, DWORD* type, DWORD* size);
+uint64_t regKeyWriteTime(HKEY root, const std::wstring& key);  // 0 when the key is missing
+bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data);
+void deleteRegTree(HKEY root, const std::wstring& key);
+
+//--- running a program
+struct MessageBoxSeen {
+    std::wstring caption;
+    std::wstring text;
+    bool okButtonOnly = false;
+    bool errorIcon = false;
+};
+
+struct RunResult {
+    bool started = false;
+    bool timedOut = false;
+    DWORD exitCode = 0;
+    std::vector<MessageBoxSeen> boxes;
+};
+
+// Environment changes for the child: a name mapped to a value sets it, to nullptr-like
+// "remove" (see unsetVar) removes it; everything else is inherited.
+struct ChildEnv {
+    std::map<std::wstring, std::wstring> set;
+    std::vector<std::wstring> remove;
+    ChildEnv& with(const std::wstring& name, const std::wstring& value) { set[name] = value; return *this; }
+    ChildEnv& without(const std::wstring& name) { remove.push_back(name); return *this; }
+};
+
+// A command line made of the quoted program path and the given argument text (passed as it is).
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                     DWORD timeoutMs = 60000);
+std::wstring quoteArg(const std::wstring& argument);
+
+// An environment for a Schemora run whose data folder base is `localAppData`, whose temporary
+// folder is `temp`, and where no browser is found unless the test puts one under `programFiles`.
+ChildEnv isolatedEnv(const std::wstring& localAppData, const std::wstring& temp, const std::wstring& programFiles);
