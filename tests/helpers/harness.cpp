@@ -302,19 +302,32 @@ static MessageBoxSeen readBox(HWND box) {
     seen.okButtonOnly = isVisibleChild(box, IDOK) && !isVisibleChild(box, IDCANCEL) && !isVisibleChild(box, IDYES) &&
                         !isVisibleChild(box, IDNO) && !isVisibleChild(box, IDABORT) && !isVisibleChild(box, IDRETRY) &&
                         !isVisibleChild(box, IDIGNORE);
-    // The icon sits in a static control: id 20 on Windows, 0x440 in Wine's message box.
-    HICON errorIcon = LoadIconW(nullptr, IDI_ERROR);
-    for (int id : {20, 0x440}) {
-        HWND iconControl = GetDlgItem(box, id);
-        if (iconControl == nullptr) continue;
-        HICON shown = (HICON)SendMessageW(iconControl, STM_GETICON, 0, 0);
-        if (shown != nullptr && shown == errorIcon) seen.errorIcon = true;
+    // The probe hook names the icon inside the box's own process (see msgbox_probe.cpp).
+    INT_PTR kind = 0;
+    for (int attempt = 0; attempt < 50 && kind == 0; attempt++) {
+        kind = (INT_PTR)GetPropW(box, L"SchemoraTest.IconKind");
+        if (kind == 0) Sleep(10);
     }
+    seen.iconKnown = kind != 0;
+    seen.errorIcon = kind == 2;
     return seen;
+}
+
+// A global CBT hook from msgbox-probe.dll, installed once for the whole test process.
+static void installMessageBoxProbe() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    HMODULE probe = LoadLibraryW(binPath(L"msgbox-probe.dll").c_str());
+    HOOKPROC proc = probe != nullptr ? (HOOKPROC)(void*)GetProcAddress(probe, "messageBoxProbe") : nullptr;
+    if (proc == nullptr || SetWindowsHookExW(WH_CBT, proc, probe, 0) == nullptr) {
+        ADD_FAILURE() << "cannot install the message box probe";
+    }
 }
 
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
                      DWORD timeoutMs) {
+    installMessageBoxProbe();
     RunResult result;
     std::wstring commandLine = quoteArg(exe);
     if (!argumentText.empty()) commandLine += L" " + argumentText;

@@ -56,6 +56,7 @@ struct MessageBoxSeen {
     std::wstring caption;
     std::wstring text;
     bool okButtonOnly = false;
+    bool iconKnown = false;  // the probe hook reported the icon
     bool errorIcon = false;
 };
 
