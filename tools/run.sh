@@ -1,0 +1,15 @@
+#!/bin/bash
+# Builds Schemora and starts it under Wine on your display, in your own Wine prefix.
+#   tools/run.sh [file.er]
+# Without the WebView2 engine it opens the editor in a browser: under Wine that is the system's
+# default browser, through the shell's handler for HTML files.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/setup-debian.sh"
+cd "$root"
+cmake --preset cross >/dev/null
+cmake --build --preset cross --target Schemora
+export WINEDEBUG="${WINEDEBUG:--all}"
+args=()
+if [ $# -ge 1 ]; then args+=("$(winepath -w "$1" 2>/dev/null)"); fi
+exec wine "$root/build/bin/Schemora.exe" "${args[@]}"
