@@ -1,1 +1,527 @@
-int main() { return 0; }
+// schemora-bench: the start-up costs that have a bound, measured against plain work on the same
+// bytes. It prints figures and does not judge the build: the exit status is 0 unless a step
+// could not be run at all.
+//
+//   schemora-bench.exe                        the whole table
+//   schemora-bench.exe --handoff-child PATH   (internal) builds PATH's hand-off script once in
+//                                             this fresh process and prints its memory figures
+//
+// Measures, each the median of repeated runs:
+//   page unpack   openContainer + free of a 1,700,000-byte page, against a memcpy of the same
+//                 bytes into a fresh malloc, and against 15 ms
+//   hand-off      buildHandoffScript of a 16 MiB file, end to end, against reading the file
+//                 (CreateFileW + one ReadFile into a fresh malloc) plus a memcpy of as many bytes
+//                 as the script has; goal within 2x
+//   hand-off peak the private bytes (PeakPagefileUsage) that one buildHandoffScript adds to a
+//                 fresh process, against the file's size plus the script's; goal within 1.2x
+#include "page/container.h"
+#include "workspace/handoff.h"
+
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+static const uint32_t PAGE_SIZE_BYTES = 1700000;
+static const double PAGE_GOAL_MS = 15.0;
+static const uint64_t HANDOFF_FILE_SIZE = HANDOFF_MAX_FILE_SIZE;
+static const double HANDOFF_TIME_GOAL = 2.0;
+static const double HANDOFF_MEMORY_GOAL = 1.2;
+static const int TIMED_RUNS = 21;
+static const int CHILD_RUNS = 15;
+static const DWORD CHILD_TIMEOUT_MS = 60000;
+
+//--- clock and statistics
+
+static double clockMs() {
+    static LARGE_INTEGER frequency = {};
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Keeps the copies from being optimised away.
+static volatile unsigned char sink;
+
+//--- watchdog: a failing buildHandoffScript shows a modal box that nobody would press
+
+static struct {
+    HANDLE thread;
+    volatile LONG64 deadline;  // GetTickCount64 value; 0 = disarmed
+    const char* volatile step;
+} watchdog;
+
+static DWORD WINAPI watchdogThread(void*) {
+    for (;;) {
+        Sleep(200);
+        LONG64 deadline = watchdog.deadline;
+        if (deadline != 0 && (LONG64)GetTickCount64() > deadline) {
+            fprintf(stderr, "schemora-bench: \"%s\" did not finish in time (a message box may be waiting); giving up\n",
+                    watchdog.step);
+            fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+}
+
+static void armWatchdog(const char* step, DWORD seconds) {
+    if (watchdog.thread == nullptr) watchdog.thread = CreateThread(nullptr, 0, watchdogThread, nullptr, 0, nullptr);
+    watchdog.step = step;
+    watchdog.deadline = (LONG64)(GetTickCount64() + (ULONGLONG)seconds * 1000);
+}
+
+static void disarmWatchdog() {
+    watchdog.deadline = 0;
+}
+
+//--- pseudo-random bytes (splitmix64), the same on every run
+
+static void fillPseudoRandom(unsigned char* bytes, uint64_t count, uint64_t seed) {
+    uint64_t state = seed;
+    for (uint64_t i = 0; i < count; i += 8) {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        for (uint64_t b = 0; b < 8 && i + b < count; b++)
+            bytes[i + b] = (unsigned char)(z >> (8 * b));
+    }
+}
+
+//--- results table
+
+struct Row {
+    std::string measure;
+    double value;
+    std::string bound;
+    double boundValue;
+    const char* unit;
+    double goal;       // the ratio must not exceed it; 0 = no goal, the ratio is for information
+    const char* note;  // shown instead of a verdict when there is no goal
+};
+
+// Lines printed under the table: how a bound splits up, and what the figures rest on.
+static std::vector<std::string> notes;
+
+static void addNote(const char* format, ...) {
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    notes.push_back(line);
+}
+
+static void printTable(const std::vector<Row>& rows) {
+    printf("\n%-34s %12s  %-30s %12s %8s %7s  %s\n", "measure", "median", "bound", "bound value", "ratio", "goal",
+           "verdict");
+    printf("%s\n", std::string(124, '-').c_str());
+    for (const Row& row : rows) {
+        double ratio = row.boundValue > 0 ? row.value / row.boundValue : 0;
+        char median[32], bound[32], goal[16];
+        snprintf(median, sizeof median, "%.2f %s", row.value, row.unit);
+        snprintf(bound, sizeof bound, "%.2f %s", row.boundValue, row.unit);
+        if (row.goal > 0) {
+            snprintf(goal, sizeof goal, "<= %.1f", row.goal);
+        } else {
+            snprintf(goal, sizeof goal, "-");
+        }
+        const char* verdict = row.goal > 0          ? (ratio <= row.goal ? "within the goal" : "OVER the goal")
+                              : row.note != nullptr ? row.note
+                                                    : "(for information)";
+        printf("%-34s %12s  %-30s %12s %8.3f %7s  %s\n", row.measure.c_str(), median, row.bound.c_str(), bound, ratio,
+               goal, verdict);
+    }
+}
+
+//--- a. page unpack
+
+static bool benchPageUnpack(std::vector<Row>* rows) {
+    unsigned char* page = (unsigned char*)malloc(PAGE_SIZE_BYTES);
+    unsigned char* container = (unsigned char*)malloc(CONTAINER_HEADER_SIZE + PAGE_SIZE_BYTES);
+    if (page == nullptr || container == nullptr) {
+        fprintf(stderr, "schemora-bench: no memory for the page\n");
+        free(page);
+        free(container);
+        return false;
+    }
+    fillPseudoRandom(page, PAGE_SIZE_BYTES, 0x5C4E30A1ull);
+    packContainer(page, PAGE_SIZE_BYTES, container);
+    const uint64_t containerSize = CONTAINER_HEADER_SIZE + PAGE_SIZE_BYTES;
+
+    // Once untimed: the round trip must give the page back, or the figures mean nothing.
+    unsigned char* unpacked = nullptr;
+    uint32_t length = 0;
+    bool ok = openContainer(container, containerSize, &unpacked, &length);
+    ok = ok && length == PAGE_SIZE_BYTES && memcmp(unpacked, page, PAGE_SIZE_BYTES) == 0;
+    free(unpacked);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: the packed page does not unpack to itself\n");
+        free(page);
+        free(container);
+        return false;
+    }
+
+    unsigned char* scratch = (unsigned char*)malloc(PAGE_SIZE_BYTES);
+    ok = scratch != nullptr;
+    std::vector<double> unpackMs, copyMs, keystreamMs, crcMs;
+    for (int run = 0; run < TIMED_RUNS && ok; run++) {
+        double start = clockMs();
+        ok = openContainer(container, containerSize, &unpacked, &length);
+        if (ok) {
+            sink = unpacked[length / 2];
+            free(unpacked);
+        }
+        unpackMs.push_back(clockMs() - start);
+
+        start = clockMs();
+        unsigned char* copy = (unsigned char*)malloc(PAGE_SIZE_BYTES + 1);
+        ok = ok && copy != nullptr;
+        if (copy != nullptr) {
+            memcpy(copy, page, PAGE_SIZE_BYTES);
+            copy[PAGE_SIZE_BYTES] = 0;
+            sink = copy[PAGE_SIZE_BYTES / 2];
+            free(copy);
+        }
+        copyMs.push_back(clockMs() - start);
+
+        // The two passes of the unpack, each alone, into a buffer that is already there.
+        start = clockMs();
+        applyKeystream(scratch, container + CONTAINER_HEADER_SIZE, PAGE_SIZE_BYTES);
+        sink = scratch[PAGE_SIZE_BYTES / 2];
+        keystreamMs.push_back(clockMs() - start);
+        start = clockMs();
+        sink = (unsigned char)computeCrc32(scratch, PAGE_SIZE_BYTES);
+        crcMs.push_back(clockMs() - start);
+    }
+    free(scratch);
+    free(page);
+    free(container);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: a timed page unpack failed\n");
+        return false;
+    }
+    double unpack = median(unpackMs);
+    rows->push_back(
+        {"page unpack (1,700,000 B)", unpack, "memcpy of the same bytes", median(copyMs), "ms", 0, nullptr});
+    rows->push_back({"page unpack (1,700,000 B)", unpack, "fixed bound", PAGE_GOAL_MS, "ms", 1.0, nullptr});
+    addNote("page unpack: of which keystream %.2f ms and CRC-32 %.2f ms (medians, each pass alone)",
+            median(keystreamMs), median(crcMs));
+    return true;
+}
+
+//--- b. hand-off script time
+
+// The 16 MiB file, in a folder of its own under the temporary folder.
+static struct {
+    std::wstring folder;
+    std::wstring path;
+} handoffFile;
+
+static bool makeHandoffFile() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return false;
+    std::wstring base(temp, length);
+    if (base.back() != L'\\') base += L'\\';
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        std::wstring folder =
+            base + L"schemora-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            handoffFile.folder = folder;
+            break;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    if (handoffFile.folder.empty()) return false;
+    handoffFile.path = handoffFile.folder + L"\\schema.er";
+
+    unsigned char* bytes = (unsigned char*)malloc((size_t)HANDOFF_FILE_SIZE);
+    if (bytes == nullptr) return false;
+    fillPseudoRandom(bytes, HANDOFF_FILE_SIZE, 0xE2A11D0Full);
+    HANDLE file =
+        CreateFileW(handoffFile.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, bytes, (DWORD)HANDOFF_FILE_SIZE, &written, nullptr) &&
+              written == HANDOFF_FILE_SIZE;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    free(bytes);
+    return ok;
+}
+
+static void removeHandoffFile() {
+    if (!handoffFile.path.empty()) DeleteFileW(handoffFile.path.c_str());
+    if (!handoffFile.folder.empty()) RemoveDirectoryW(handoffFile.folder.c_str());
+}
+
+// buildHandoffScript fails (and then shows a modal box) only when the file cannot be opened or
+// read, is above 16 MiB, or memory runs out: check the first three here, the watchdog covers the last.
+static bool handoffInputIsSound(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    uint64_t size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    return size <= HANDOFF_MAX_FILE_SIZE && path.size() < 2000;
+}
+
+// The bound's first half: what reading the file costs by itself.
+static unsigned char* readFileOnce(const std::wstring& path, uint64_t* length) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size;
+    unsigned char* bytes = nullptr;
+    DWORD read = 0;
+    if (GetFileSizeEx(file, &size)) {
+        bytes = (unsigned char*)malloc((size_t)size.QuadPart + 1);
+        if (bytes != nullptr &&
+            (!ReadFile(file, bytes, (DWORD)size.QuadPart, &read, nullptr) || read != (DWORD)size.QuadPart)) {
+            free(bytes);
+            bytes = nullptr;
+        }
+    }
+    CloseHandle(file);
+    if (bytes != nullptr) *length = (uint64_t)size.QuadPart;
+    return bytes;
+}
+
+static bool benchHandoffTime(std::vector<Row>* rows, uint64_t* scriptLength) {
+    if (!handoffInputIsSound(handoffFile.path)) {
+        fprintf(stderr, "schemora-bench: the 16 MiB test file is not usable\n");
+        return false;
+    }
+    // Once untimed: its script is the source of the bound's copy, so the copy has its real length.
+    armWatchdog("buildHandoffScript (16 MiB)", 120);
+    HandoffScript reference = {};
+    bool ok = buildHandoffScript(handoffFile.path.c_str(), &reference);
+    disarmWatchdog();
+    const uint64_t expectedLength = 41 + 4 * ((HANDOFF_FILE_SIZE + 2) / 3) + 4 * ((9 + 2) / 3);  // "schema.er"
+    if (!ok || reference.length != expectedLength) {
+        fprintf(stderr, "schemora-bench: the hand-off script of the 16 MiB file was not built as expected\n");
+        if (ok) free(reference.bytes);
+        return false;
+    }
+    *scriptLength = reference.length;
+
+    std::vector<double> scriptMs, readMs, copyMs, boundMs;
+    armWatchdog("timed buildHandoffScript runs", 300);
+    for (int run = 0; run < TIMED_RUNS && ok; run++) {
+        HandoffScript script = {};
+        double start = clockMs();
+        ok = buildHandoffScript(handoffFile.path.c_str(), &script);
+        if (ok) {
+            sink = script.bytes[script.length / 2];
+            free(script.bytes);
+        }
+        scriptMs.push_back(clockMs() - start);
+
+        start = clockMs();
+        uint64_t fileLength = 0;
+        unsigned char* file = readFileOnce(handoffFile.path, &fileLength);
+        double afterRead = clockMs();
+        unsigned char* copy = (unsigned char*)malloc((size_t)reference.length);
+        if (copy != nullptr) {
+            memcpy(copy, reference.bytes, (size_t)reference.length);
+            sink = copy[reference.length / 2];
+        }
+        double end = clockMs();
+        ok = ok && file != nullptr && fileLength == HANDOFF_FILE_SIZE && copy != nullptr;
+        if (file != nullptr) sink = file[fileLength / 2];
+        free(file);
+        free(copy);
+        readMs.push_back(afterRead - start);
+        copyMs.push_back(end - afterRead);
+        boundMs.push_back(end - start);
+    }
+    disarmWatchdog();
+    free(reference.bytes);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: a timed hand-off run failed\n");
+        return false;
+    }
+    char boundName[64];
+    snprintf(boundName, sizeof boundName, "read 16 MiB + memcpy %.1f MB", (double)reference.length / 1e6);
+    rows->push_back({"hand-off script (16 MiB file)", median(scriptMs), boundName, median(boundMs), "ms",
+                     HANDOFF_TIME_GOAL, nullptr});
+    addNote(
+        "hand-off bound: read %.2f ms + memcpy of %llu bytes %.2f ms (medians); the file is read warm "
+        "from the system's cache in both measures",
+        median(readMs), (unsigned long long)reference.length, median(copyMs));
+    return true;
+}
+
+//--- c. hand-off peak memory, in fresh child processes
+
+struct ChildFigures {
+    uint64_t baselinePrivate;
+    uint64_t peakPrivate;
+    uint64_t baselineWorkingSet;
+    uint64_t peakWorkingSet;
+    uint64_t scriptLength;
+};
+
+static int runHandoffChild(const wchar_t* path) {
+    if (!handoffInputIsSound(path)) return 4;
+    armWatchdog("buildHandoffScript in the child", 60);
+    PROCESS_MEMORY_COUNTERS before = {};
+    before.cb = sizeof before;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before)) return 4;
+    HandoffScript script = {};
+    bool ok = buildHandoffScript(path, &script);
+    PROCESS_MEMORY_COUNTERS after = {};
+    after.cb = sizeof after;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after)) ok = false;
+    disarmWatchdog();
+    if (!ok) return 4;
+    printf("%llu %llu %llu %llu %llu\n", (unsigned long long)before.PagefileUsage,
+           (unsigned long long)after.PeakPagefileUsage, (unsigned long long)before.WorkingSetSize,
+           (unsigned long long)after.PeakWorkingSetSize, (unsigned long long)script.length);
+    fflush(stdout);
+    return 0;
+}
+
+static bool startChild(const std::wstring& path, ChildFigures* figures) {
+    wchar_t self[MAX_PATH * 4];
+    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    if (length == 0 || length >= MAX_PATH * 4) return false;
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --handoff-child \"" + path + L"\"";
+    std::vector<wchar_t> commandBuffer(command.begin(), command.end());
+    commandBuffer.push_back(0);
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    BOOL started =
+        CreateProcessW(self, commandBuffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return false;
+    }
+    CloseHandle(process.hThread);
+    // Its one line fits the pipe's buffer, so waiting first cannot block the child.
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 3);
+        WaitForSingleObject(process.hProcess, 5000);
+        fprintf(stderr, "schemora-bench: the hand-off child did not finish in time\n");
+    } else {
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    }
+    CloseHandle(process.hProcess);
+    std::string output;
+    char buffer[512];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        output.append(buffer, read);
+    CloseHandle(readEnd);
+    if (exitCode != 0) return false;
+    unsigned long long values[5];
+    if (sscanf(output.c_str(), "%llu %llu %llu %llu %llu", &values[0], &values[1], &values[2], &values[3],
+               &values[4]) != 5) {
+        return false;
+    }
+    *figures = {values[0], values[1], values[2], values[3], values[4]};
+    return true;
+}
+
+// Wine fills PeakPagefileUsage with the current private bytes at the time of the query, not a
+// high-water mark, so there the file's buffer, released before buildHandoffScript returns, never
+// shows. Its working-set peak (the kernel's VmHWM) is a real high-water mark, and the hand-off's
+// pages are all private, so under Wine that figure stands in for the private bytes.
+static bool benchHandoffMemory(std::vector<Row>* rows, uint64_t scriptLength, bool underWine) {
+    std::vector<double> privateMb, workingSetMb;
+    for (int run = 0; run < CHILD_RUNS; run++) {
+        ChildFigures figures = {};
+        if (!startChild(handoffFile.path, &figures) || figures.scriptLength != scriptLength) {
+            fprintf(stderr, "schemora-bench: the hand-off child failed\n");
+            return false;
+        }
+        privateMb.push_back((double)(figures.peakPrivate - figures.baselinePrivate) / 1e6);
+        workingSetMb.push_back((double)(figures.peakWorkingSet - figures.baselineWorkingSet) / 1e6);
+    }
+    double bound = (double)(HANDOFF_FILE_SIZE + scriptLength) / 1e6;
+    rows->push_back({"hand-off peak private bytes", median(privateMb), "file + script", bound, "MB",
+                     underWine ? 0 : HANDOFF_MEMORY_GOAL, underWine ? "(no peak under Wine: see below)" : nullptr});
+    rows->push_back({"hand-off peak working set", median(workingSetMb), "file + script", bound, "MB",
+                     underWine ? HANDOFF_MEMORY_GOAL : 0, nullptr});
+    addNote(
+        "hand-off peak: growth over the figures of a fresh process taken just before the call; file %llu "
+        "bytes + script %llu bytes",
+        (unsigned long long)HANDOFF_FILE_SIZE, (unsigned long long)scriptLength);
+    if (underWine) {
+        addNote(
+            "under Wine PeakPagefileUsage is the private bytes at the moment of the query, not a peak, "
+            "so the working-set peak carries the goal");
+    }
+    return true;
+}
+
+//--- main
+
+static const char* wineVersion() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return nullptr;
+    typedef const char*(CDECL * WineGetVersion)(void);
+    WineGetVersion get = (WineGetVersion)(void*)GetProcAddress(ntdll, "wine_get_version");
+    return get != nullptr ? get() : nullptr;
+}
+
+int main() {
+    int argumentCount = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
+    if (arguments != nullptr && argumentCount == 3 && lstrcmpW(arguments[1], L"--handoff-child") == 0) {
+        return runHandoffChild(arguments[2]);
+    }
+    if (arguments != nullptr && argumentCount > 1) {
+        fprintf(stderr, "usage: schemora-bench.exe\n");
+        return 2;
+    }
+    if (arguments != nullptr) LocalFree(arguments);
+
+    const char* wine = wineVersion();
+    printf("schemora-bench: medians of %d runs (%d fresh processes for the peak memory)%s%s\n", TIMED_RUNS, CHILD_RUNS,
+           wine != nullptr ? ", under Wine " : "", wine != nullptr ? wine : "");
+
+    std::vector<Row> rows;
+    bool ok = benchPageUnpack(&rows);
+    uint64_t scriptLength = 0;
+    if (!makeHandoffFile()) {
+        fprintf(stderr, "schemora-bench: cannot write the 16 MiB test file\n");
+        ok = false;
+    } else {
+        bool timed = benchHandoffTime(&rows, &scriptLength);
+        ok = timed && ok;
+        if (timed) ok = benchHandoffMemory(&rows, scriptLength, wine != nullptr) && ok;
+    }
+    removeHandoffFile();
+    printTable(rows);
+    printf("\n");
+    for (const std::string& note : notes)
+        printf("%s\n", note.c_str());
+    return ok ? 0 : 1;
+}
