@@ -11,6 +11,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 action="${1:?usage: wineprefix.sh create|recreate|destroy PREFIX}"
 prefix="${2:?usage: wineprefix.sh create|recreate|destroy PREFIX}"
+# Wine needs an absolute prefix path.
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"

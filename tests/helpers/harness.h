@@ -40,7 +40,8 @@ uint64_t fileTimeNow();
 std::string utf8(const std::wstring& text);
 std::wstring wide(const std::string& utf8Text);
 
-//--- resources: a copy of an executable with one RCDATA resource replaced (or removed)
+//--- resources: a copy of an executable with one RCDATA resource replaced (to remove one or
+// make it empty, see launcher_support.h: Wine's resource update cannot do either)
 bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes);
 std::string readRcDataOf(const std::wstring& module, WORD id);
 
