@@ -1,0 +1,60 @@
+#pragma once
+// Helpers for in-process tests of Win32 code: the process's own environment, files held open by
+// another handle, paths longer than MAX_PATH, and the few facts where Wine differs from Windows.
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+//--- platform facts
+bool runningUnderWine();
+// Wine maps the read-only attribute onto Unix mode bits, which root ignores: writing a read-only
+// file then succeeds. On Windows it never does.
+bool readOnlyIgnoredByWineAsRoot();
+std::wstring ownExePath();
+
+//--- the process's own environment
+// Remembers the variables (value or absence) and puts them back when the object goes.
+class SavedEnvironment {
+public:
+    SavedEnvironment(std::initializer_list<const wchar_t*> names);
+    ~SavedEnvironment();
+    SavedEnvironment(const SavedEnvironment&) = delete;
+    SavedEnvironment& operator=(const SavedEnvironment&) = delete;
+
+private:
+    struct Saved {
+        std::wstring name;
+        bool present;
+        std::wstring value;
+    };
+    std::vector<Saved> saved_;
+};
+void setEnv(const wchar_t* name, const std::wstring& value);
+void unsetEnv(const wchar_t* name);
+
+//--- another handle on a file, open for the object's lifetime
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, DWORD access, DWORD share);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+//--- long paths
+// `base` followed by "\ddd..." components (at most 100 characters each) to exactly `length`
+// characters; `length` must exceed base's length by at least 2.
+std::wstring pathOfLength(const std::wstring& base, size_t length);
+// Creates every missing folder of a full path through its "\\?\" form, which has no MAX_PATH limit.
+bool makeLongDirs(const std::wstring& path);
+// Removes a tree through "\\?\" paths, so that trees deeper than MAX_PATH go too.
+void removeLongTree(const std::wstring& path);
+// Whether this process reaches an existing folder longer than MAX_PATH by its plain path (always
+// under Wine; on Windows only when long paths are enabled for the process).
+bool plainLongPathWorks(const std::wstring& existingLongFolder);
