@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "msgbox_reading.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -285,23 +287,11 @@ static BOOL CALLBACK collectBoxes(HWND window, LPARAM context) {
     return TRUE;
 }
 
-static bool isVisibleChild(HWND dialog, int id) {
-    HWND child = GetDlgItem(dialog, id);
-    return child != nullptr && IsWindowVisible(child);
-}
-
 static MessageBoxSeen readBox(HWND box) {
     MessageBoxSeen seen;
-    wchar_t buffer[8192];
-    buffer[0] = 0;
-    GetWindowTextW(box, buffer, 8192);
-    seen.caption = buffer;
-    buffer[0] = 0;
-    GetDlgItemTextW(box, 0xFFFF, buffer, 8192);
-    seen.text = buffer;
-    seen.okButtonOnly = isVisibleChild(box, IDOK) && !isVisibleChild(box, IDCANCEL) && !isVisibleChild(box, IDYES) &&
-                        !isVisibleChild(box, IDNO) && !isVisibleChild(box, IDABORT) && !isVisibleChild(box, IDRETRY) &&
-                        !isVisibleChild(box, IDIGNORE);
+    seen.caption = msgbox::caption(box);
+    seen.text = msgbox::text(box);
+    seen.okButtonOnly = msgbox::okButtonOnly(box);
     // The probe hook names the icon inside the box's own process (see msgbox_probe.cpp).
     INT_PTR kind = 0;
     for (int attempt = 0; attempt < 50 && kind == 0; attempt++) {
@@ -309,7 +299,7 @@ static MessageBoxSeen readBox(HWND box) {
         if (kind == 0) Sleep(10);
     }
     seen.iconKnown = kind != 0;
-    seen.errorIcon = kind == 2;
+    seen.errorIcon = kind == msgbox::ERROR_ICON + 1;
     return seen;
 }
 

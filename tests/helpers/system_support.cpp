@@ -1,5 +1,7 @@
 #include "system_support.h"
 
+#include "harness.h"
+
 #include <algorithm>
 
 bool runningUnderWine() {
@@ -86,28 +88,8 @@ bool makeLongDirs(const std::wstring& path) {
     }
 }
 
-static void removeExtendedTree(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileW(path.c_str());
-        return;
-    }
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..") removeExtendedTree(path + L"\\" + name);
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 void removeLongTree(const std::wstring& path) {
-    removeExtendedTree(extended(path));
+    removeTree(extended(path));
 }
 
 bool plainLongPathWorks(const std::wstring& existingLongFolder) {
