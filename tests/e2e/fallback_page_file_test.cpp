@@ -1,0 +1,107 @@
+// The page that the fallback exports into the data folder, "Schemora.html": its bytes, a copy
+// that is already there, one that cannot be replaced, and a folder standing in its place.
+#include "fallback_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FallbackPageFile : public IsolatedBrowserSearch {
+protected:
+    FallbackLayout layout;
+    std::wstring edge = layout.programFilesX86 + EDGE_UNDER_FOLDER;
+    std::string page = embeddedPageOf(binPath(L"Schemora.exe"));
+
+    void SetUp() override {
+        IsolatedBrowserSearch::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_FALSE(page.empty());
+        ASSERT_TRUE(placeBrowserDouble(edge));
+    }
+
+    // A run that hands the page to the browser.
+    void runAndExpectTheBrowser() {
+        RunResult run = runSchemora(L"", layout.env());
+        ASSERT_TRUE(run.started);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.boxes.empty()) << utf8(run.boxes.empty() ? L"" : run.boxes[0].text);
+        EXPECT_EQ(awaitBrowserLog(edge), appCommandLine(edge, fileUrlOf(layout.pageFile())));
+    }
+};
+
+TEST_F(FallbackPageFile, HoldsExactlyTheEmbeddedPage) {
+    runAndExpectTheBrowser();
+    EXPECT_TRUE(readFileOr(layout.pageFile()) == page) << "Schemora.html differs from the unpacked RCDATA 101";
+}
+
+TEST_F(FallbackPageFile, CopyWithThePageAlreadyIsNotRewritten) {
+    ASSERT_TRUE(makeDirs(layout.dataFolder()));
+    ASSERT_TRUE(writeFile(layout.pageFile(), page));
+    const uint64_t OLD = 132223104000000000ull;  // 2020-01-01 00:00:00 UTC
+    ASSERT_TRUE(setLastWriteTime(layout.pageFile(), OLD));
+    runAndExpectTheBrowser();
+    EXPECT_EQ(lastWriteTime(layout.pageFile()), OLD);
+    EXPECT_TRUE(readFileOr(layout.pageFile()) == page);
+}
+
+TEST_F(FallbackPageFile, CopyWithOtherBytesIsReplaced) {
+    ASSERT_TRUE(makeDirs(layout.dataFolder()));
+    // A truncated copy and a longer one: each must end up as exactly the page.
+    for (const std::string& other : {page.substr(0, page.size() / 2), page + "<!-- altro -->"}) {
+        ASSERT_TRUE(writeFile(layout.pageFile(), other));
+        ASSERT_TRUE(DeleteFileW((edge + L".log").c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+        runAndExpectTheBrowser();
+        EXPECT_TRUE(readFileOr(layout.pageFile()) == page) << "a copy of " << other.size() << " bytes was not replaced";
+    }
+}
+
+enum class Unwritable { HeldOpenWithoutSharing, ReadOnly };
+
+class FallbackPageFileUnwritable : public FallbackPageFile, public ::testing::WithParamInterface<Unwritable> {};
+
+// A copy that cannot be replaced is shown as it is, rather than no page at all.
+TEST_P(FallbackPageFileUnwritable, IsUsedAsItIsAndTheBrowserStillStarts) {
+    const std::string OTHER = "<html><body>una versione precedente</body></html>";
+    ASSERT_TRUE(makeDirs(layout.dataFolder()));
+    ASSERT_TRUE(writeFile(layout.pageFile(), OTHER));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (GetParam() == Unwritable::HeldOpenWithoutSharing) {
+        held = CreateFileW(layout.pageFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    } else {
+        if (wineRootIgnoresReadOnly()) GTEST_SKIP() << "Wine run as root writes to read-only files";
+        ASSERT_TRUE(SetFileAttributesW(layout.pageFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    runAndExpectTheBrowser();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(readFileOr(layout.pageFile()), OTHER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds,
+                         FallbackPageFileUnwritable,
+                         ::testing::Values(Unwritable::HeldOpenWithoutSharing, Unwritable::ReadOnly),
+                         [](const ::testing::TestParamInfo<Unwritable>& row) {
+                             return std::string(row.param == Unwritable::ReadOnly ? "ReadOnly"
+                                                                                  : "HeldOpenWithoutSharing");
+                         });
+
+TEST_F(FallbackPageFile, FolderInItsPlaceGivesThePageMessageAndNoBrowser) {
+    ASSERT_TRUE(makeDirs(layout.pageFile()));
+    RunResult run = runSchemora(L"", layout.env());
+    ASSERT_TRUE(run.started);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(utf8(run.boxes[0].text),
+              "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
+              "Controlla di avere spazio libero sul disco e riprova.");
+    EXPECT_EQ(run.boxes[0].caption, L"Schemora");
+    EXPECT_TRUE(run.boxes[0].okButtonOnly);
+    EXPECT_TRUE(run.boxes[0].errorIcon);
+    EXPECT_EQ(browserLog(edge), "");
+    EXPECT_TRUE(isDirectoryPath(layout.pageFile()));
+}
+
+}  // namespace
