@@ -73,7 +73,7 @@ TEST_F(FallbackCommandLine, LongestDataFolderOfMultiByteCharactersFits) {
     FallbackLayout layout;
     // On Windows a program without long-path support cannot create folders past MAX_PATH - 12
     // characters, nor files past MAX_PATH - 1: leave room for "\Schemora\apri-....js".
-    const size_t LENGTH = runningOnWine() ? 259 : 229;
+    const size_t LENGTH = runningUnderWine() ? 259 : 229;
     std::wstring base = layout.dir.path();
     ASSERT_LT(base.size() + 10, LENGTH);
     size_t euros = 0;

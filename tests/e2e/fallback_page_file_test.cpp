@@ -58,6 +58,14 @@ TEST_F(FallbackPageFile, CopyWithOtherBytesIsReplaced) {
 
 enum class Unwritable { HeldOpenWithoutSharing, ReadOnly };
 
+static const char* unwritableName(Unwritable kind) {
+    return kind == Unwritable::ReadOnly ? "ReadOnly" : "HeldOpenWithoutSharing";
+}
+
+void PrintTo(Unwritable kind, std::ostream* out) {
+    *out << unwritableName(kind);
+}
+
 class FallbackPageFileUnwritable : public FallbackPageFile, public ::testing::WithParamInterface<Unwritable> {};
 
 // A copy that cannot be replaced is shown as it is, rather than no page at all.
@@ -71,7 +79,7 @@ TEST_P(FallbackPageFileUnwritable, IsUsedAsItIsAndTheBrowserStillStarts) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
     } else {
-        if (wineRootIgnoresReadOnly()) GTEST_SKIP() << "Wine run as root writes to read-only files";
+        if (readOnlyIgnoredByWineAsRoot()) GTEST_SKIP() << "Wine run as root writes to read-only files";
         ASSERT_TRUE(SetFileAttributesW(layout.pageFile().c_str(), FILE_ATTRIBUTE_READONLY));
     }
     runAndExpectTheBrowser();
@@ -83,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                          FallbackPageFileUnwritable,
                          ::testing::Values(Unwritable::HeldOpenWithoutSharing, Unwritable::ReadOnly),
                          [](const ::testing::TestParamInfo<Unwritable>& row) {
-                             return std::string(row.param == Unwritable::ReadOnly ? "ReadOnly"
-                                                                                  : "HeldOpenWithoutSharing");
+                             return std::string(unwritableName(row.param));
                          });
 
 TEST_F(FallbackPageFile, FolderInItsPlaceGivesThePageMessageAndNoBrowser) {

@@ -11,18 +11,6 @@
 
 #include <map>
 
-bool runningOnWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-bool wineRootIgnoresReadOnly() {
-    if (!runningOnWine()) return false;
-    wchar_t user[64] = {};
-    DWORD length = GetEnvironmentVariableW(L"USERNAME", user, 64);
-    return length > 0 && length < 64 && lstrcmpiW(user, L"root") == 0;
-}
-
 const wchar_t* const EDGE_UNDER_FOLDER = L"\\Microsoft\\Edge\\Application\\msedge.exe";
 const wchar_t* const CHROME_UNDER_FOLDER = L"\\Google\\Chrome\\Application\\chrome.exe";
 
@@ -244,7 +232,7 @@ NetworkFolder::NetworkFolder() {
     static volatile LONG counter = 0;
     std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-" +
                           std::to_wstring(InterlockedIncrement(&counter));
-    if (runningOnWine()) {
+    if (runningUnderWine()) {
         // Wine maps \\server\share\rest to $WINEPREFIX/dosdevices/unc/server/share/rest.
         wchar_t prefix[1024];
         DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
@@ -290,7 +278,7 @@ NetworkFolder::~NetworkFolder() {
     if (cleanup_.empty()) return;
     removeTree(cleanup_);
     // Wine's "unc" folder goes too once no other test uses it (a folder in use is not empty).
-    if (runningOnWine()) RemoveDirectoryW(cleanup_.substr(0, cleanup_.find_last_of(L'\\')).c_str());
+    if (runningUnderWine()) RemoveDirectoryW(cleanup_.substr(0, cleanup_.find_last_of(L'\\')).c_str());
 }
 
 //--- registry sandboxes
@@ -444,7 +432,7 @@ bool HtmlHandlerSandbox::registerHandler(const std::wstring& handler) {
     bool machine = writeRegString(HKEY_LOCAL_MACHINE, HTML_KEY, nullptr, TEST_PROG_ID) &&
                    writeRegString(HKEY_LOCAL_MACHINE, testOpenCommandKey(), nullptr, line);
     // Wine reads classes from HKLM only; Windows merges HKCU over HKLM.
-    return runningOnWine() ? machine : user;
+    return runningUnderWine() ? machine : user;
 }
 
 bool htmlHandlerMayExist() {
@@ -460,50 +448,6 @@ std::wstring handoffScriptName(DWORD tick, DWORD processId) {
     wchar_t name[32];
     swprintf(name, 32, L"apri-%08lx%04lx.js", (unsigned long)tick, (unsigned long)(processId & 0xFFFF));
     return name;
-}
-
-static std::vector<wchar_t> childEnvironment(const ChildEnv& env) {
-    std::map<std::wstring, std::wstring> variables;  // by upper-case name: name=value
-    auto upper = [](std::wstring text) {
-        for (wchar_t& c : text)
-            c = (wchar_t)towupper(c);
-        return text;
-    };
-    wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* at = strings; *at != 0; at += wcslen(at) + 1) {
-        std::wstring entry = at;
-        size_t equals = entry.find(L'=', 1);
-        if (equals != std::wstring::npos) variables[upper(entry.substr(0, equals))] = entry;
-    }
-    FreeEnvironmentStringsW(strings);
-    for (const std::wstring& name : env.remove)
-        variables.erase(upper(name));
-    for (const auto& item : env.set)
-        variables[upper(item.first)] = item.first + L"=" + item.second;
-    std::vector<wchar_t> block;
-    for (const auto& item : variables) {
-        block.insert(block.end(), item.second.begin(), item.second.end());
-        block.push_back(0);
-    }
-    block.push_back(0);
-    return block;
-}
-
-struct BoxWindows {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-static BOOL CALLBACK collectBoxWindows(HWND window, LPARAM context) {
-    BoxWindows* search = (BoxWindows*)context;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner == search->processId && lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        search->found.push_back(window);
-    }
-    return TRUE;
 }
 
 FixedTickRun runWithFixedTickCount(const std::wstring& exe,
@@ -525,7 +469,7 @@ FixedTickRun runWithFixedTickCount(const std::wstring& exe,
     if (!argumentText.empty()) commandLine += L" " + argumentText;
     std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
     command.push_back(0);
-    std::vector<wchar_t> block = childEnvironment(env);
+    std::vector<wchar_t> block = environmentBlock(env);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -559,28 +503,16 @@ FixedTickRun runWithFixedTickCount(const std::wstring& exe,
         FlushInstructionCache(process.hProcess, target, 1);
     };
 
-    std::vector<HWND> answered;
+    MessageBoxWatcher watcher;
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     bool ended = false;
     while (!ended) {
         DEBUG_EVENT event = {};
         if (!WaitForDebugEvent(&event, 20)) {
             // The child runs: answer its message boxes, if any.
-            BoxWindows search = {process.dwProcessId, {}};
-            EnumWindows(collectBoxWindows, (LPARAM)&search);
-            for (HWND box : search.found) {
-                bool known = false;
-                for (HWND seen : answered)
-                    known = known || seen == box;
-                if (known) continue;
-                answered.push_back(box);
-                wchar_t text[4096] = {};
-                DWORD_PTR ignored = 0;
-                SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 500,
-                                    &ignored);
-                result.boxTexts.push_back(text);
-                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-            }
+            std::vector<MessageBoxSeen> seen;
+            watcher.poll(process.dwProcessId, &seen);
+            for (const MessageBoxSeen& box : seen) result.boxTexts.push_back(box.text);
             if (!result.timedOut && GetTickCount64() > deadline) {
                 result.timedOut = true;
                 TerminateProcess(process.hProcess, 0xDEAD);

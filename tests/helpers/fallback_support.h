@@ -5,15 +5,13 @@
 // folder, and a run of the program whose tick count is fixed so its hand-off script's name is
 // known in advance.
 #include "harness.h"
+#include "system_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-bool runningOnWine();
-// Under Wine as the Unix root user, writes to read-only files succeed.
-bool wineRootIgnoresReadOnly();
 
 //--- the browsers' usual places below a program-files or local application data folder
 extern const wchar_t* const EDGE_UNDER_FOLDER;    // \Microsoft\Edge\Application\msedge.exe

@@ -247,7 +247,7 @@ static std::wstring upper(std::wstring text) {
     return text;
 }
 
-static std::vector<wchar_t> environmentBlock(const ChildEnv& env) {
+std::vector<wchar_t> environmentBlock(const ChildEnv& env) {
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> variables;  // by upper-case name
     wchar_t* strings = GetEnvironmentStringsW();
     for (const wchar_t* at = strings; *at != 0; at += wcslen(at) + 1) {
@@ -303,6 +303,19 @@ static MessageBoxSeen readBox(HWND box) {
     return seen;
 }
 
+void MessageBoxWatcher::poll(DWORD processId, std::vector<MessageBoxSeen>* boxes) {
+    // A box already answered stays skipped until it is gone.
+    for (auto at = answered_.begin(); at != answered_.end();) at = IsWindow(*at) ? std::next(at) : answered_.erase(at);
+    BoxSearch search = {processId, {}};
+    EnumWindows(collectBoxes, (LPARAM)&search);
+    for (HWND box : search.found) {
+        if (answered_.count(box) != 0) continue;
+        answered_.insert(box);
+        boxes->push_back(readBox(box));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+    }
+}
+
 // A global CBT hook from msgbox-probe.dll, installed once for the whole test process.
 static void installMessageBoxProbe() {
     static bool installed = false;
@@ -334,21 +347,12 @@ RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, 
     result.started = true;
     CloseHandle(process.hThread);
 
-    std::set<HWND> answered;
+    MessageBoxWatcher watcher;
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         DWORD wait = WaitForSingleObject(process.hProcess, 20);
         if (wait == WAIT_OBJECT_0) break;
-        // A box already answered stays skipped until it is gone.
-        for (auto at = answered.begin(); at != answered.end();) at = IsWindow(*at) ? std::next(at) : answered.erase(at);
-        BoxSearch search = {process.dwProcessId, {}};
-        EnumWindows(collectBoxes, (LPARAM)&search);
-        for (HWND box : search.found) {
-            if (answered.count(box) != 0) continue;
-            answered.insert(box);
-            result.boxes.push_back(readBox(box));
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-        }
+        watcher.poll(process.dwProcessId, &result.boxes);
         if (GetTickCount64() > deadline) {
             result.timedOut = true;
             TerminateProcess(process.hProcess, 0xDEAD);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ struct ChildEnv {
     ChildEnv& with(const std::wstring& name, const std::wstring& value) { set[name] = value; return *this; }
     ChildEnv& without(const std::wstring& name) { remove.push_back(name); return *this; }
 };
+
+// Reads each message box that a process shows, once, and presses its OK button.
+class MessageBoxWatcher {
+public:
+    void poll(DWORD processId, std::vector<MessageBoxSeen>* boxes);
+
+private:
+    std::set<HWND> answered_;
+};
+
+// The test's own environment with the changes applied, as CreateProcessW takes it.
+std::vector<wchar_t> environmentBlock(const ChildEnv& env);
 
 // A command line made of the quoted program path and the given argument text (passed as it is).
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,

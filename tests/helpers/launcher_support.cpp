@@ -171,11 +171,6 @@ std::string regSzBytes(const std::wstring& text) {
     return std::string((const char*)text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
-bool runningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 //--- copies with one resource missing or empty
 
 namespace {

@@ -2,6 +2,7 @@
 // Helpers for the end-to-end tests of the launcher: a run's own folders, a browser double
 // installed as Microsoft Edge, message box checks, and small decoders for what a run leaves.
 #include "harness.h"
+#include "system_support.h"
 
 #include <string>
 #include <vector>
@@ -68,5 +69,3 @@ std::string regSzBytes(const std::wstring& text);
 bool copyWithoutRcData(const std::wstring& source, const std::wstring& destination, WORD id);
 bool copyWithEmptyRcData(const std::wstring& source, const std::wstring& destination, WORD id);
 
-// True when the process runs under Wine.
-bool runningUnderWine();

@@ -19,10 +19,12 @@ inline std::wstring caption(HWND box) {
     return buffer;
 }
 
-// The message text sits in the static control 0xFFFF, in Wine too.
+// The message text sits in the static control 0xFFFF, in Wine too. A timeout, since the box's
+// process may be stopped (under a debugger, say) while it is read.
 inline std::wstring text(HWND box) {
     wchar_t buffer[8192] = {};
-    GetDlgItemTextW(box, 0xFFFF, buffer, 8192);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 8192, (LPARAM)buffer, SMTO_ABORTIFHUNG, 2000, &ignored);
     return buffer;
 }
 
