@@ -10,6 +10,8 @@ cd "$root"
 cmake --preset cross >/dev/null
 cmake --build --preset cross --target Schemora
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine Mono is not needed; a new prefix would otherwise offer to install it.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 args=()
 if [ $# -ge 1 ]; then args+=("$(winepath -w "$1" 2>/dev/null)"); fi
 exec wine "$root/build/bin/Schemora.exe" "${args[@]}"
