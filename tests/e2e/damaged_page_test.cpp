@@ -169,13 +169,13 @@ std::vector<SoundContainer> soundContainers() {
 
 class PageContainer : public ::testing::TestWithParam<SoundContainer> {};
 
-TEST_P(PageContainer, IsUnpackedAndExportedByTheFallback) {
-    const SoundContainer& sound = GetParam();
+// Runs a copy that carries `container` through to the browser double and reads the page that
+// the fallback exported.
+static void exportPageOf(const std::string& container, std::string* exported) {
     RunFolders run;
     std::wstring exe;
-    makeCopy(run, &sound.container, &exe);
-    if (HasFatalFailure()) return;
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
+    makeCopy(run, &container, &exe);
+    if (::testing::Test::HasFatalFailure()) return;
     std::wstring edge = installEdgeDouble(run.programFiles());
 
     RunResult result = runProgram(exe, L"", run.env());
@@ -184,8 +184,15 @@ TEST_P(PageContainer, IsUnpackedAndExportedByTheFallback) {
     EXPECT_TRUE(result.boxes.empty()) << describeBoxes(result);
     EXPECT_EQ(result.exitCode, 0u);
     EXPECT_EQ(browserLogLines(edge).size(), 1u);
+    ASSERT_TRUE(readFile(run.dataFolder() + L"\\Schemora.html", exported));
+}
+
+TEST_P(PageContainer, IsUnpackedAndExportedByTheFallback) {
+    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
+    const SoundContainer& sound = GetParam();
     std::string exported;
-    ASSERT_TRUE(readFile(run.dataFolder() + L"\\Schemora.html", &exported));
+    exportPageOf(sound.container, &exported);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(exported, sound.page);
 }
 
@@ -201,21 +208,10 @@ TEST(PageContainerCopy, BuildContainerSurvivesTheCopy) {
     ASSERT_GT(real.size(), 12u);
     ASSERT_EQ(real.substr(0, 4), "ERX1");
     ASSERT_EQ(readLittleEndian32(real, 4), real.size() - 12);
-    RunFolders run;
-    std::wstring exe;
-    makeCopy(run, &real, &exe);
-    if (HasFatalFailure()) return;
     if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
-    std::wstring edge = installEdgeDouble(run.programFiles());
-
-    RunResult result = runProgram(exe, L"", run.env());
-    ASSERT_TRUE(result.started);
-    ASSERT_FALSE(result.timedOut);
-    EXPECT_TRUE(result.boxes.empty()) << describeBoxes(result);
-    EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_EQ(browserLogLines(edge).size(), 1u);
     std::string exported;
-    ASSERT_TRUE(readFile(run.dataFolder() + L"\\Schemora.html", &exported));
+    exportPageOf(real, &exported);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(exported.size(), real.size() - 12);
     EXPECT_NE(exported, real.substr(12)) << "the page was exported still scrambled";
 }

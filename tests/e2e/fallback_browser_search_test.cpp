@@ -43,7 +43,8 @@ std::wstring placeOf(const FallbackLayout& layout, const Candidate& candidate) {
     return layout.dir / (L"registrato " + wide(candidate.label) + L"\\" + candidate.appPathsName);
 }
 
-class FallbackBrowserOrder : public ::testing::TestWithParam<size_t> {
+// App Paths registrations set aside for the test and put back afterwards, and a layout of folders.
+class AppPathsRun : public ::testing::Test {
 protected:
     AppPathsSandbox appPaths;
     FallbackLayout layout;
@@ -56,6 +57,8 @@ protected:
         EXPECT_TRUE(appPaths.restoredAsBefore()) << "the App Paths registrations were not put back as they were";
     }
 };
+
+class FallbackBrowserOrder : public AppPathsRun, public ::testing::WithParamInterface<size_t> {};
 
 // With the candidate and every later one present, the candidate is the one started.
 TEST_P(FallbackBrowserOrder, StartsTheFirstCandidatePresent) {
@@ -101,18 +104,8 @@ struct Registration {
     Winner winner;
 };
 
-class FallbackAppPaths : public ::testing::TestWithParam<Registration> {
+class FallbackAppPaths : public AppPathsRun, public ::testing::WithParamInterface<Registration> {
 protected:
-    AppPathsSandbox appPaths;
-    FallbackLayout layout;
-
-    void SetUp() override {
-        if (!appPaths.whyNot().empty()) GTEST_SKIP() << utf8(appPaths.whyNot());
-    }
-    void TearDown() override {
-        appPaths.restore();
-        EXPECT_TRUE(appPaths.restoredAsBefore()) << "the App Paths registrations were not put back as they were";
-    }
     std::wstring userDouble() const { return layout.dir / (L"App utente\\" + std::wstring(GetParam().exeName)); }
     std::wstring machineDouble() const { return layout.dir / (L"App macchina\\" + std::wstring(GetParam().exeName)); }
     // The first folder candidate after the registration.
