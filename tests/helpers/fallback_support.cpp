@@ -465,17 +465,8 @@ FixedTickRun runWithFixedTickCount(const std::wstring& exe,
     BYTE expected[16];
     memcpy(expected, target, sizeof expected);
 
-    std::wstring commandLine = quoteArg(exe);
-    if (!argumentText.empty()) commandLine += L" " + argumentText;
-    std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
-    command.push_back(0);
-    std::vector<wchar_t> block = environmentBlock(env);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE,
-                        DEBUG_ONLY_THIS_PROCESS | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
-                        &process)) {
+    if (!startChild(exe, argumentText, env, DEBUG_ONLY_THIS_PROCESS, &process)) {
         ADD_FAILURE() << utf8(exe) << " did not start: error " << GetLastError();
         return result;
     }

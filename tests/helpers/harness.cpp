@@ -247,7 +247,8 @@ static std::wstring upper(std::wstring text) {
     return text;
 }
 
-std::vector<wchar_t> environmentBlock(const ChildEnv& env) {
+// The test's own environment with the changes applied, as CreateProcessW takes it.
+static std::vector<wchar_t> environmentBlock(const ChildEnv& env) {
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> variables;  // by upper-case name
     wchar_t* strings = GetEnvironmentStringsW();
     for (const wchar_t* at = strings; *at != 0; at += wcslen(at) + 1) {
@@ -328,10 +329,8 @@ static void installMessageBoxProbe() {
     }
 }
 
-RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
-                     DWORD timeoutMs) {
-    installMessageBoxProbe();
-    RunResult result;
+bool startChild(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD flags,
+                PROCESS_INFORMATION* process) {
     std::wstring commandLine = quoteArg(exe);
     if (!argumentText.empty()) commandLine += L" " + argumentText;
     std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
@@ -339,11 +338,16 @@ RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, 
     std::vector<wchar_t> block = environmentBlock(env);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, flags | CREATE_UNICODE_ENVIRONMENT,
+                          block.data(), nullptr, &startup, process) != 0;
+}
+
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                     DWORD timeoutMs) {
+    installMessageBoxProbe();
+    RunResult result;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), nullptr, &startup, &process)) {
-        return result;
-    }
+    if (!startChild(exe, argumentText, env, 0, &process)) return result;
     result.started = true;
     CloseHandle(process.hThread);
 

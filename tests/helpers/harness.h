@@ -87,8 +87,10 @@ private:
     std::set<HWND> answered_;
 };
 
-// The test's own environment with the changes applied, as CreateProcessW takes it.
-std::vector<wchar_t> environmentBlock(const ChildEnv& env);
+// Starts exe with the quoted path and the argument text as its command line, in env, with the
+// given creation flags; the caller closes the handles.
+bool startChild(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD flags,
+                PROCESS_INFORMATION* process);
 
 // A command line made of the quoted program path and the given argument text (passed as it is).
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
