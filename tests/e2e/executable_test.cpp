@@ -1,0 +1,66 @@
+// The built executable itself: a 64-bit GUI program that needs no runtime DLL beside it.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Mapped as an image but not run, so the headers and the import table are at their RVAs.
+class SchemoraImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        image_ = LoadLibraryExW(binPath(L"Schemora.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        ASSERT_NE(image_, nullptr) << "error " << GetLastError();
+        const BYTE* base = (const BYTE*)image_;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)base;
+        ASSERT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+        nt_ = (const IMAGE_NT_HEADERS64*)(base + dos->e_lfanew);
+        ASSERT_EQ(nt_->Signature, IMAGE_NT_SIGNATURE);
+    }
+    void TearDown() override {
+        if (image_ != nullptr) FreeLibrary(image_);
+    }
+
+    std::vector<std::string> importedDlls() const {
+        std::vector<std::string> names;
+        const IMAGE_DATA_DIRECTORY& directory = nt_->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        const BYTE* base = (const BYTE*)image_;
+        for (const IMAGE_IMPORT_DESCRIPTOR* import = (const IMAGE_IMPORT_DESCRIPTOR*)(base + directory.VirtualAddress);
+             directory.VirtualAddress != 0 && import->Name != 0; import++) {
+            std::string name = (const char*)(base + import->Name);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    HMODULE image_ = nullptr;
+    const IMAGE_NT_HEADERS64* nt_ = nullptr;
+};
+
+TEST_F(SchemoraImage, IsA64BitWindowsGuiProgram) {
+    EXPECT_EQ(nt_->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(nt_->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    EXPECT_EQ(nt_->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(nt_->FileHeader.Characteristics & IMAGE_FILE_DLL, 0);
+}
+
+// Only system libraries: the C++ runtime, libgcc and winpthread are linked in.
+TEST_F(SchemoraImage, ImportsOnlySystemLibraries) {
+    const std::vector<std::string> SYSTEM = {"kernel32.dll", "user32.dll",   "shell32.dll", "ole32.dll",
+                                             "advapi32.dll", "msvcrt.dll",   "ucrtbase.dll", "gdi32.dll",
+                                             "ntdll.dll",    "combase.dll"};
+    std::vector<std::string> imported = importedDlls();
+    ASSERT_FALSE(imported.empty());
+    for (const std::string& name : imported) {
+        bool system = std::find(SYSTEM.begin(), SYSTEM.end(), name) != SYSTEM.end() || name.rfind("api-ms-win-", 0) == 0;
+        EXPECT_TRUE(system) << name << " is not a system library";
+    }
+}
+
+}  // namespace
