@@ -14,15 +14,6 @@
 const wchar_t* const EDGE_UNDER_FOLDER = L"\\Microsoft\\Edge\\Application\\msedge.exe";
 const wchar_t* const CHROME_UNDER_FOLDER = L"\\Google\\Chrome\\Application\\chrome.exe";
 
-ChildEnv fallbackEnv(const std::wstring& localAppData,
-                     const std::wstring& temp,
-                     const std::wstring& programFiles,
-                     const std::wstring& programFilesX86) {
-    ChildEnv env = isolatedEnv(localAppData, temp, programFiles);
-    env.with(L"ProgramFiles(x86)", programFilesX86);
-    return env;
-}
-
 FallbackLayout::FallbackLayout()
     : dir(L"fb"),
       localAppData(dir / L"local"),
@@ -367,15 +358,6 @@ std::wstring AppPathsSandbox::keyOf(const std::wstring& exeName) {
     return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exeName;
 }
 
-// What the program would make of a registration: the value with one pair of quotes removed,
-// when it names an existing file.
-static bool namesExistingFile(HKEY root, const std::wstring& key) {
-    std::wstring value;
-    if (!readRegString(root, key, nullptr, &value) || value.empty()) return false;
-    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
-    return pathExists(value) && !isDirectoryPath(value);
-}
-
 static std::wstring rootName(HKEY root) {
     return root == HKEY_CURRENT_USER ? L"HKCU\\" : L"HKLM\\";
 }
@@ -383,7 +365,7 @@ static std::wstring rootName(HKEY root) {
 std::wstring appPathsRegistrationInTheWay() {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         for (const wchar_t* exe : {L"msedge.exe", L"chrome.exe"}) {
-            if (namesExistingFile(root, AppPathsSandbox::keyOf(exe))) {
+            if (appPathsNamesExistingFile(root, exe)) {
                 return rootName(root) + AppPathsSandbox::keyOf(exe) + L" names an installed browser";
             }
         }
@@ -396,7 +378,7 @@ AppPathsSandbox::AppPathsSandbox() {
         for (const wchar_t* exe : {L"msedge.exe", L"chrome.exe"}) {
             saved_.emplace_back(root, keyOf(exe));
             // A real registration is set aside for the test's time.
-            if (!deleteDefaultValue(root, keyOf(exe)) && namesExistingFile(root, keyOf(exe))) {
+            if (!deleteDefaultValue(root, keyOf(exe)) && appPathsNamesExistingFile(root, exe)) {
                 whyNot_ = rootName(root) + keyOf(exe) + L" names an installed browser and cannot be set aside here";
             }
         }

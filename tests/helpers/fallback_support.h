@@ -17,11 +17,6 @@
 extern const wchar_t* const EDGE_UNDER_FOLDER;    // \Microsoft\Edge\Application\msedge.exe
 extern const wchar_t* const CHROME_UNDER_FOLDER;  // \Google\Chrome\Application\chrome.exe
 
-// An environment for a Schemora run with distinct 64-bit and 32-bit program-files folders.
-ChildEnv fallbackEnv(const std::wstring& localAppData,
-                     const std::wstring& temp,
-                     const std::wstring& programFiles,
-                     const std::wstring& programFilesX86);
 
 // One run's folders in a scratch folder: the base of the data folder, the temporary folder and
 // the two program-files folders ("Program Files" and "Program Files (x86)").
@@ -32,7 +27,10 @@ struct FallbackLayout {
     std::wstring programFiles;
     std::wstring programFilesX86;
     FallbackLayout();
-    ChildEnv env() const { return fallbackEnv(localAppData, temp, programFiles, programFilesX86); }
+    ChildEnv env() const {
+        ChildEnv env = isolatedEnv(localAppData, temp, programFiles);
+        return env.with(L"ProgramFiles(x86)", programFilesX86);
+    }
     std::wstring dataFolder() const;
     std::wstring pageFile() const;
 };

@@ -202,14 +202,6 @@ bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std
     return true;
 }
 
-bool readRegType(HKEY root, const std::wstring& key, const wchar_t* value, DWORD* type, DWORD* size) {
-    HKEY handle;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
-    LSTATUS status = RegQueryValueExW(handle, value, nullptr, type, nullptr, size);
-    RegCloseKey(handle);
-    return status == ERROR_SUCCESS;
-}
-
 uint64_t regKeyWriteTime(HKEY root, const std::wstring& key) {
     HKEY handle;
     if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return 0;

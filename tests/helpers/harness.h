@@ -48,7 +48,6 @@ std::string readRcDataOf(const std::wstring& module, WORD id);
 
 //--- registry (HKEY_CURRENT_USER unless a root is given)
 bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data);
-bool readRegType(HKEY root, const std::wstring& key, const wchar_t* value, DWORD* type, DWORD* size);
 uint64_t regKeyWriteTime(HKEY root, const std::wstring& key);  // 0 when the key is missing
 bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data);
 void deleteRegTree(HKEY root, const std::wstring& key);

@@ -26,14 +26,8 @@ std::wstring installEdgeDouble(const std::wstring& programFiles) {
 }
 
 bool edgeRegisteredInAppPaths() {
-    const wchar_t* KEY = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        std::wstring path;
-        if (!readRegString(root, KEY, nullptr, &path)) continue;
-        if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
-        if (!path.empty() && pathExists(path) && !isDirectoryPath(path)) return true;
-    }
-    return false;
+    return appPathsNamesExistingFile(HKEY_CURRENT_USER, L"msedge.exe") ||
+           appPathsNamesExistingFile(HKEY_LOCAL_MACHINE, L"msedge.exe");
 }
 
 // The processes running from `exe`; a process whose image cannot be named counts when its file

@@ -96,3 +96,12 @@ bool plainLongPathWorks(const std::wstring& existingLongFolder) {
     DWORD attributes = GetFileAttributesW(existingLongFolder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+bool appPathsNamesExistingFile(HKEY root, const std::wstring& exeName) {
+    std::wstring value;
+    if (!readRegString(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exeName, nullptr, &value)) {
+        return false;
+    }
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+    return !value.empty() && pathExists(value) && !isDirectoryPath(value);
+}

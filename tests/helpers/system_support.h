@@ -58,3 +58,7 @@ void removeLongTree(const std::wstring& path);
 // Whether this process reaches an existing folder longer than MAX_PATH by its plain path (always
 // under Wine; on Windows only when long paths are enabled for the process).
 bool plainLongPathWorks(const std::wstring& existingLongFolder);
+
+// Whether HKCU or HKLM App Paths registers `exeName` at an existing file (one pair of quotes
+// removed, as the program reads it): such a browser would be found before a test's double.
+bool appPathsNamesExistingFile(HKEY root, const std::wstring& exeName);
