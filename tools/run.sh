@@ -14,4 +14,5 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 args=()
 if [ $# -ge 1 ]; then args+=("$(winepath -w "$1" 2>/dev/null)"); fi
-exec wine "$root/build/bin/Schemora.exe" "${args[@]}"
+# Without address-space randomisation, which now and then keeps a Wine process from starting.
+exec setarch "$(uname -m)" -R wine "$root/build/bin/Schemora.exe" "${args[@]}"

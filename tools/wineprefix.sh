@@ -22,13 +22,20 @@ version="$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n-' '_')"
 cache="${WINE_TEMPLATE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/schemora-wine}"
 template="$cache/template-$version"
 
+# Wine processes run without address-space randomisation, as the tests do (cmake/wine-run.sh.in):
+# a randomised layout now and then takes the addresses that Wine must reserve, and the process
+# dies at start.
+norandom() {
+    setarch "$(uname -m)" -R "$@"
+}
+
 build_template() {
     mkdir -p "$cache"
     local work="$template.tmp.$$"
     rm -rf "$work"
     mkdir -p "$work"
-    WINEPREFIX="$work" wineboot -i </dev/null >/dev/null 2>&1
-    WINEPREFIX="$work" wine regedit /S "$(WINEPREFIX="$work" winepath -w "$here/wine-test-settings.reg" 2>/dev/null)" \
+    WINEPREFIX="$work" norandom wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX="$work" norandom wine regedit /S "$(WINEPREFIX="$work" winepath -w "$here/wine-test-settings.reg" 2>/dev/null)" \
         </dev/null >/dev/null 2>&1
     WINEPREFIX="$work" wineserver -w
     # New prefixes link Documents, Desktop and the like to $HOME; tests must not write there.
@@ -54,12 +61,12 @@ create() {
     (cd "$template" && tar --exclude=./drive_c/windows/system32 -cf - .) | (cd "$prefix" && tar -xf -)
     cp -al "$template/drive_c/windows/system32" "$prefix/drive_c/windows/system32"
     export WINEPREFIX="$prefix"
-    wineserver -p </dev/null >/dev/null 2>&1
+    norandom wineserver -p </dev/null >/dev/null 2>&1
     if [ "${WINE_TEST_GRAPHICS:-null}" = null ]; then
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+        norandom wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     fi
     # Starts services, explorer and the rest with detached streams, before any test runs.
-    wine rundll32.exe </dev/null >/dev/null 2>&1 || true
+    norandom wine rundll32.exe </dev/null >/dev/null 2>&1 || true
 }
 
 destroy() {
