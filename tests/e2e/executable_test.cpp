@@ -54,7 +54,7 @@ TEST_F(SchemoraImage, IsA64BitWindowsGuiProgram) {
 TEST_F(SchemoraImage, ImportsOnlySystemLibraries) {
     const std::vector<std::string> SYSTEM = {"kernel32.dll", "user32.dll",   "shell32.dll", "ole32.dll",
                                              "advapi32.dll", "msvcrt.dll",   "ucrtbase.dll", "gdi32.dll",
-                                             "ntdll.dll",    "combase.dll"};
+                                             "ntdll.dll",    "combase.dll",  "shlwapi.dll"};
     std::vector<std::string> imported = importedDlls();
     ASSERT_FALSE(imported.empty());
     for (const std::string& name : imported) {

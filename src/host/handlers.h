@@ -1,0 +1,14 @@
+#pragma once
+// The engine's callback objects, one static object per interface (see static_handler.h).
+#include "host/webview2.h"
+
+extern ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* const environmentCompletedHandler;
+extern ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* const controllerCompletedHandler;
+extern ICoreWebView2WebResourceRequestedEventHandler* const webResourceRequestedHandler;
+extern ICoreWebView2NavigationStartingEventHandler* const navigationStartingHandler;
+extern ICoreWebView2NavigationCompletedEventHandler* const navigationCompletedHandler;
+extern ICoreWebView2NewWindowRequestedEventHandler* const newWindowRequestedHandler;
+extern ICoreWebView2DocumentTitleChangedEventHandler* const documentTitleChangedHandler;
+extern ICoreWebView2ProcessFailedEventHandler* const processFailedHandler;
+extern ICoreWebView2WebMessageReceivedEventHandler* const webMessageReceivedHandler;
+extern ICoreWebView2PermissionRequestedEventHandler* const permissionRequestedHandler;
