@@ -1,29 +1,83 @@
-// Engine failures after the window is open. Not acted on yet: the watchdog's expiry, a failed
-// load and a lost engine process change nothing.
+// Repairing or abandoning an engine that fails once the window is open. A page must load within
+// 30 seconds of each engine start; before it has loaded every failure gives up. After the load a
+// lost render process is answered with a reload, every time, and a lost browser process with a
+// restart of the whole engine, at most RESTART_LIMIT times per process. Nothing acts once the
+// host is closing.
 #include "host/recovery.h"
 
+#include "host/engine.h"
 #include "host/handlers.h"
 #include "host/host_state.h"
 #include "host/static_handler.h"
 
-void watchdogExpired() {}
+const int32_t RESTART_LIMIT = 2;
 
-void restartEngine() {}
+// One arming fires at most once.
+void watchdogExpired() {
+    KillTimer(hostWindow, LOAD_WATCHDOG_TIMER);
+    if (hostState.pageLoaded || hostState.closing) return;
+    requestFallback();
+}
 
-void reloadPage() {}
+void restartEngine() {
+    if (hostState.closing) return;
+    hostState.restartCount++;
+    releaseEngine();
+    if (!startEngine()) requestFallback();
+}
+
+// The reloaded page is not watched: pageLoaded stays set and the watchdog is not armed.
+void reloadPage() {
+    if (hostEngine.webView != nullptr && !hostState.closing) hostEngine.webView->Reload();
+}
 
 namespace {
 
+// Until the first success of an engine instance every completed navigation is examined; after
+// it, none. An outcome or a status that cannot be read counts as a failure.
 struct NavigationCompletedHandler
     : StaticHandler<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler> {
-    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) override {
+        if (hostState.pageLoaded || hostState.closing) return S_OK;
+        BOOL success = FALSE;
+        args->get_IsSuccess(&success);
+        if (success) {
+            hostState.pageLoaded = true;
+            KillTimer(hostWindow, LOAD_WATCHDOG_TIMER);
+            return S_OK;
+        }
+        COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        args->get_WebErrorStatus(&status);
+        // A cancelled navigation is not a failure: the watchdog keeps running.
+        if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) return S_OK;
+        requestFallback();
         return S_OK;
     }
 };
 
+// The handler only decides; the restart or reload runs when the window procedure takes the
+// message, after the engine's callback has returned.
 struct ProcessFailedHandler
     : StaticHandler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler> {
-    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) override {
+        if (hostState.closing) return S_OK;
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind = 0;
+        if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+            if (hostState.pageLoaded && hostState.restartCount < RESTART_LIMIT) {
+                PostMessageW(hostWindow, WM_HOST_RESTART_ENGINE, 0, 0);
+            } else {
+                requestFallback();
+            }
+        } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+            if (hostState.pageLoaded) {
+                PostMessageW(hostWindow, WM_HOST_RELOAD_PAGE, 0, 0);
+            } else {
+                requestFallback();
+            }
+        }
+        return S_OK;
+    }
 };
 
 NavigationCompletedHandler navigationCompleted;
