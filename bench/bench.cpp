@@ -14,7 +14,13 @@
 //                 as the script has; goal within 2x
 //   hand-off peak the private bytes (PeakPagefileUsage) that one buildHandoffScript adds to a
 //                 fresh process, against the file's size plus the script's; goal within 1.2x
+//   page answer   the host's answer to the engine's request for the page: a fresh memory stream
+//                 holding a copy of it, and a response object; against a memcpy; goal within 2x
+#include "host/handlers.h"
+#include "host/host_state.h"
+#include "host/virtual_site.h"
 #include "page/container.h"
+#include "page/page.h"
 #include "workspace/handoff.h"
 
 #include <windows.h>
@@ -483,6 +489,141 @@ static bool benchHandoffMemory(std::vector<Row>* rows, uint64_t scriptLength, bo
 
 //--- main
 
+
+//--- d. answering the page request
+
+// Just enough of an engine for the host's request handler: the environment makes a response that
+// holds the stream it is given, the arguments hand out the page URL and take the response.
+struct BenchResponse : ICoreWebView2WebResourceResponse {
+    LONG references = 1;
+    IStream* stream;
+    explicit BenchResponse(IStream* content) : stream(content) { stream->AddRef(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        LONG left = --references;
+        if (left == 0) {
+            stream->Release();
+            delete this;
+        }
+        return (ULONG)left;
+    }
+};
+
+struct BenchEnvironment : ICoreWebView2Environment {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int, LPCWSTR, LPCWSTR,
+                                                        ICoreWebView2WebResourceResponse** response) override {
+        *response = new BenchResponse(content);
+        return S_OK;
+    }
+};
+
+struct BenchRequest : ICoreWebView2WebResourceRequest {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        const wchar_t* url = VIRTUAL_ORIGIN L"index.html";
+        size_t bytes = (wcslen(url) + 1) * sizeof(wchar_t);
+        *uri = (LPWSTR)CoTaskMemAlloc(bytes);
+        memcpy(*uri, url, bytes);
+        return S_OK;
+    }
+};
+
+struct BenchRequestArgs : ICoreWebView2WebResourceRequestedEventArgs {
+    BenchRequest request;
+    ICoreWebView2WebResourceResponse* response = nullptr;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+        *out = &request;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE slot4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* answer) override {
+        if (response != nullptr) response->Release();
+        response = answer;
+        response->AddRef();
+        return S_OK;
+    }
+};
+
+static bool benchPageAnswer(std::vector<Row>* rows) {
+    unsigned char* page = (unsigned char*)malloc(PAGE_SIZE_BYTES + 1);
+    if (page == nullptr) return false;
+    fillPseudoRandom(page, PAGE_SIZE_BYTES, 0x77A1ull);
+    page[PAGE_SIZE_BYTES] = 0;
+    EmbeddedPage embedded = {page, PAGE_SIZE_BYTES};
+    prepareVirtualSite(&embedded, nullptr);
+    BenchEnvironment environment;
+    hostEngine.environment = &environment;
+    BenchRequestArgs args;
+
+    // Once untimed: the answer must carry the page, byte for byte.
+    webResourceRequestedHandler->Invoke(nullptr, &args);
+    bool ok = args.response != nullptr;
+    if (ok) {
+        IStream* stream = static_cast<BenchResponse*>(args.response)->stream;
+        STATSTG stat = {};
+        ok = SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart == PAGE_SIZE_BYTES;
+        unsigned char* back = (unsigned char*)malloc(PAGE_SIZE_BYTES);
+        ULONG read = 0;
+        LARGE_INTEGER zero = {};
+        ok = ok && back != nullptr && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
+             SUCCEEDED(stream->Read(back, PAGE_SIZE_BYTES, &read)) && read == PAGE_SIZE_BYTES &&
+             memcmp(back, page, PAGE_SIZE_BYTES) == 0;
+        free(back);
+    }
+    if (!ok) fprintf(stderr, "schemora-bench: the page request was not answered with the page\n");
+
+    std::vector<double> answerMs, copyMs;
+    for (int run = 0; run < TIMED_RUNS && ok; run++) {
+        args.response->Release();
+        args.response = nullptr;
+        double start = clockMs();
+        webResourceRequestedHandler->Invoke(nullptr, &args);
+        answerMs.push_back(clockMs() - start);
+        ok = args.response != nullptr;
+
+        start = clockMs();
+        unsigned char* copy = (unsigned char*)malloc(PAGE_SIZE_BYTES);
+        if (copy != nullptr) {
+            memcpy(copy, page, PAGE_SIZE_BYTES);
+            sink = copy[PAGE_SIZE_BYTES / 2];
+            free(copy);
+        }
+        copyMs.push_back(clockMs() - start);
+    }
+    if (args.response != nullptr) args.response->Release();
+    hostEngine.environment = nullptr;
+    free(page);
+    if (!ok) return false;
+    rows->push_back({"page request answered (1,700,000 B)", median(answerMs), "memcpy of the same bytes",
+                     median(copyMs), "ms", 2.0, nullptr});
+    return true;
+}
+
 static const char* wineVersion() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll == nullptr) return nullptr;
@@ -519,6 +660,7 @@ int main() {
         if (timed) ok = benchHandoffMemory(&rows, scriptLength, wine != nullptr) && ok;
     }
     removeHandoffFile();
+    ok = benchPageAnswer(&rows) && ok;
     printTable(rows);
     printf("\n");
     for (const std::string& note : notes)

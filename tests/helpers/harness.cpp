@@ -336,6 +336,11 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
 
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
                      DWORD timeoutMs) {
+    return runProgram(exe, argumentText, env, timeoutMs, nullptr);
+}
+
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD timeoutMs,
+                     const std::function<void(DWORD processId)>& poll) {
     installMessageBoxProbe();
     RunResult result;
     PROCESS_INFORMATION process = {};
@@ -349,6 +354,7 @@ RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, 
         DWORD wait = WaitForSingleObject(process.hProcess, 20);
         if (wait == WAIT_OBJECT_0) break;
         watcher.poll(process.dwProcessId, &result.boxes);
+        if (poll) poll(process.dwProcessId);
         if (GetTickCount64() > deadline) {
             result.timedOut = true;
             TerminateProcess(process.hProcess, 0xDEAD);

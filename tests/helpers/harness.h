@@ -3,6 +3,7 @@
 // process with its own environment while reading and dismissing its message boxes.
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -94,6 +95,9 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
 // A command line made of the quoted program path and the given argument text (passed as it is).
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
                      DWORD timeoutMs = 60000);
+// The same, calling `poll` with the child's process id every 20 ms while it runs.
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD timeoutMs,
+                     const std::function<void(DWORD processId)>& poll);
 std::wstring quoteArg(const std::wstring& argument);
 
 // An environment for a Schemora run whose data folder base is `localAppData`, whose temporary

@@ -1,0 +1,140 @@
+#include "host_support.h"
+
+#include <sstream>
+
+std::wstring standinRuntimeFolder() {
+    return testBinDir() + L"\\..\\standin-runtime";
+}
+
+std::vector<std::string> readLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    std::string text;
+    if (!readFile(path, &text)) return lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+HostRun::HostRun() {
+    edge_ = installEdgeDouble(folders_.programFiles());
+}
+
+ChildEnv HostRun::env() const {
+    ChildEnv env = folders_.env();
+    env.with(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", standinRuntimeFolder()).with(L"SCHEMORA_STANDIN_JOURNAL",
+                                                                                  journalPath());
+    return env;
+}
+
+std::string HostRun::answerBody(int n) const {
+    return readFileOr(journalPath() + L".body" + std::to_wstring(n), "<no body " + std::to_string(n) + ">");
+}
+
+static HWND findHostWindow(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search = {processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            Search* search = (Search*)context;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            if (owner == search->processId && lstrcmpW(className, L"Schemora.Finestra") == 0) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+static std::wstring windowTitle(HWND window) {
+    wchar_t title[1024] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)title, SMTO_ABORTIFHUNG, 2000, &ignored);
+    return title;
+}
+
+HostRunResult HostRun::start(const std::wstring& arguments, const std::string& scenario, const ClosePredicate& closeWhen,
+                             const WindowHook& onWindow) {
+    HostRunResult result;
+    ChildEnv env = this->env();
+    if (!scenario.empty()) {
+        std::wstring scenarioPath = folders_ / L"scenario.txt";
+        EXPECT_TRUE(writeFile(scenarioPath, scenario));
+        env.with(L"SCHEMORA_STANDIN_SCENARIO", scenarioPath);
+    }
+    HostWindowSeen& seen = result.window;
+    result.run = runProgram(binPath(L"Schemora.exe"), arguments, env, 60000, [&](DWORD processId) {
+        if (seen.handle == nullptr) {
+            HWND window = findHostWindow(processId);
+            if (window == nullptr) return;
+            seen.handle = window;
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            seen.className = className;
+            seen.firstTitle = windowTitle(window);
+            seen.maximized = IsZoomed(window) != FALSE;
+            GetClientRect(window, &seen.client);
+            if (onWindow) onWindow(window);
+        }
+        if (!IsWindow(seen.handle)) return;
+        seen.lastTitle = windowTitle(seen.handle);
+        if (closeWhen && !result.closedByTest && closeWhen(readLines(journalPath()), seen.handle)) {
+            result.closedByTest = true;
+            PostMessageW(seen.handle, WM_CLOSE, 0, 0);
+        }
+    });
+    EXPECT_TRUE(result.run.started);
+    EXPECT_FALSE(result.run.timedOut);
+    result.journal = readLines(journalPath());
+    result.browserLines = browserLogLines(edge_);
+    return result;
+}
+
+bool journalHas(const std::vector<std::string>& journal, const std::string& text) {
+    return journalCount(journal, text) != 0;
+}
+
+size_t journalCount(const std::vector<std::string>& journal, const std::string& text) {
+    size_t count = 0;
+    for (const std::string& line : journal) {
+        if (line.find(text) != std::string::npos) count++;
+    }
+    return count;
+}
+
+std::vector<std::string> journalLinesWith(const std::vector<std::string>& journal, const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : journal) {
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string describeJournal(const std::vector<std::string>& journal) {
+    std::string text = "journal:\n";
+    for (const std::string& line : journal) text += "  " + line + "\n";
+    return text;
+}
+
+::testing::AssertionResult journalInOrder(const std::vector<std::string>& journal,
+                                          const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+        while (at < journal.size() && journal[at].find(text) == std::string::npos) at++;
+        if (at == journal.size()) {
+            return ::testing::AssertionFailure() << "not found in order: " << text << "\n" << describeJournal(journal);
+        }
+        at++;
+    }
+    return ::testing::AssertionSuccess();
+}

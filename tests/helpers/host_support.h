@@ -1,0 +1,68 @@
+#pragma once
+// Helpers for the end-to-end tests of the embedded host: a run of the real Schemora.exe with its
+// own loader and the build's stand-in runtime, a scenario for that runtime, the journal it
+// writes, the host window as Win32 shows it, and the Edge double that records a fallback.
+#include "launcher_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The stand-in runtime of the build, laid out as a fixed-version runtime folder.
+std::wstring standinRuntimeFolder();
+
+struct HostWindowSeen {
+    HWND handle = nullptr;  // null: no host window appeared
+    std::wstring className;
+    std::wstring firstTitle;
+    std::wstring lastTitle;
+    bool maximized = false;
+    RECT client = {};
+};
+
+struct HostRunResult {
+    RunResult run;
+    HostWindowSeen window;
+    std::vector<std::string> journal;       // the runtime's journal, line by line
+    std::vector<std::string> browserLines;  // one line per start of the Edge double
+    bool closedByTest = false;
+};
+
+// Decides, from the journal so far and the host window, when the test closes the window.
+typedef std::function<bool(const std::vector<std::string>& journal, HWND window)> ClosePredicate;
+// Called once when the host window is first seen.
+typedef std::function<void(HWND window)> WindowHook;
+
+class HostRun {
+public:
+    HostRun();
+    RunFolders& folders() { return folders_; }
+    const std::wstring& edge() const { return edge_; }
+    std::wstring journalPath() const { return folders_ / L"journal.txt"; }
+    // The body of the nth answer the runtime read back (1 for the first).
+    std::string answerBody(int n) const;
+    // The environment of the run: its folders, the runtime folder and the scenario.
+    ChildEnv env() const;
+    // Runs Schemora.exe with the arguments and the scenario (empty: the plain engine).
+    HostRunResult start(const std::wstring& arguments, const std::string& scenario, const ClosePredicate& closeWhen = {},
+                        const WindowHook& onWindow = {});
+
+private:
+    RunFolders folders_;
+    std::wstring edge_;
+    ChildEnv extra_;
+};
+
+//--- reading the journal
+std::vector<std::string> readLines(const std::wstring& path);
+bool journalHas(const std::vector<std::string>& journal, const std::string& text);
+size_t journalCount(const std::vector<std::string>& journal, const std::string& text);
+std::vector<std::string> journalLinesWith(const std::vector<std::string>& journal, const std::string& text);
+// Each text is found in a line after the line of the one before; the first missing one is named.
+::testing::AssertionResult journalInOrder(const std::vector<std::string>& journal,
+                                          const std::vector<std::string>& texts);
+// The run's end report: every object handed out released, every string freed.
+::testing::AssertionResult journalClean(const std::vector<std::string>& journal);
+std::string describeJournal(const std::vector<std::string>& journal);
