@@ -138,3 +138,50 @@ std::string describeJournal(const std::vector<std::string>& journal) {
     }
     return ::testing::AssertionSuccess();
 }
+
+static std::wstring schemeCommandKey(const wchar_t* scheme) {
+    return std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command";
+}
+
+static const wchar_t* const LINK_SCHEMES[] = {L"https", L"http", L"mailto"};
+
+LinkHandlerSandbox::LinkHandlerSandbox() {
+    for (const wchar_t* scheme : LINK_SCHEMES) {
+        std::wstring choice =
+            std::wstring(L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\") + scheme + L"\\UserChoice";
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, choice.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            whyNot_ = L"the user's own choice of a handler for " + std::wstring(scheme) + L" links overrides the test's";
+        }
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) saved_.emplace_back(root, schemeCommandKey(scheme));
+    }
+}
+
+bool LinkHandlerSandbox::registerHandler(const std::wstring& handler) {
+    std::wstring line = L"\"" + handler + L"\" \"%1\"";
+    bool user = true, machine = true;
+    for (const wchar_t* scheme : LINK_SCHEMES) {
+        user = writeRegString(HKEY_CURRENT_USER, schemeCommandKey(scheme), nullptr, line) && user;
+        machine = writeRegString(HKEY_LOCAL_MACHINE, schemeCommandKey(scheme), nullptr, line) && machine;
+    }
+    return runningUnderWine() ? machine : user;
+}
+
+::testing::AssertionResult journalClean(const std::vector<std::string>& journal) {
+    bool ended = false;
+    std::string problems;
+    for (const std::string& line : journal) {
+        if (line == "end") ended = true;
+        if (line.rfind("unfreed ", 0) == 0) problems += "  " + line + "\n";
+        if (line.rfind("refs ", 0) == 0 && line.size() >= 2 && line.compare(line.size() - 2, 2, " 0") != 0) {
+            problems += "  " + line + "\n";
+        }
+    }
+    if (!ended) return ::testing::AssertionFailure() << "the journal has no end report\n" << describeJournal(journal);
+    if (!problems.empty()) {
+        return ::testing::AssertionFailure() << "references kept or strings not freed:\n"
+                                             << problems << describeJournal(journal);
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -2,6 +2,7 @@
 // Helpers for the end-to-end tests of the embedded host: a run of the real Schemora.exe with its
 // own loader and the build's stand-in runtime, a scenario for that runtime, the journal it
 // writes, the host window as Win32 shows it, and the Edge double that records a fallback.
+#include "fallback_support.h"
 #include "launcher_support.h"
 
 #include <gtest/gtest.h>
@@ -66,3 +67,12 @@ std::vector<std::string> journalLinesWith(const std::vector<std::string>& journa
 // The run's end report: every object handed out released, every string freed.
 ::testing::AssertionResult journalClean(const std::vector<std::string>& journal);
 std::string describeJournal(const std::vector<std::string>& journal);
+
+// Handlers for https, http and mailto links: each scheme's open command starts a browser double
+// (`handler`) with the link, under HKLM\Software\Classes (what Wine reads) and
+// HKCU\Software\Classes (what a user can change on Windows). Put back at the end.
+class LinkHandlerSandbox : public RegistrySandbox {
+public:
+    LinkHandlerSandbox();
+    bool registerHandler(const std::wstring& handler);
+};
