@@ -335,12 +335,16 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
 }
 
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
-                     DWORD timeoutMs) {
+                     DWORD timeoutMs, void (*beforeStart)(void* context), void* context) {
     installMessageBoxProbe();
     RunResult result;
     PROCESS_INFORMATION process = {};
-    if (!startChild(exe, argumentText, env, 0, &process)) return result;
+    if (!startChild(exe, argumentText, env, beforeStart != nullptr ? CREATE_SUSPENDED : 0, &process)) return result;
     result.started = true;
+    if (beforeStart != nullptr) {
+        beforeStart(context);
+        ResumeThread(process.hThread);
+    }
     CloseHandle(process.hThread);
 
     MessageBoxWatcher watcher;

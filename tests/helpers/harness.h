@@ -92,8 +92,9 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
                 PROCESS_INFORMATION* process);
 
 // A command line made of the quoted program path and the given argument text (passed as it is).
+// With `beforeStart`, the child is created suspended and runs only once beforeStart(context) returns.
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
-                     DWORD timeoutMs = 60000);
+                     DWORD timeoutMs = 60000, void (*beforeStart)(void* context) = nullptr, void* context = nullptr);
 std::wstring quoteArg(const std::wstring& argument);
 
 // An environment for a Schemora run whose data folder base is `localAppData`, whose temporary
