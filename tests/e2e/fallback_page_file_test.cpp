@@ -7,17 +7,17 @@
 
 namespace {
 
-class FallbackPageFile : public IsolatedBrowserSearch {
+class FallbackPageFile : public ::testing::Test {
 protected:
     FallbackLayout layout;
-    std::wstring edge = layout.programFilesX86 + EDGE_UNDER_FOLDER;
+    EdgeDouble edgeDouble;
+    std::wstring edge;
     std::string page = embeddedPageOf(binPath(L"Schemora.exe"));
 
     void SetUp() override {
-        IsolatedBrowserSearch::SetUp();
-        if (IsSkipped()) return;
         ASSERT_FALSE(page.empty());
-        ASSERT_TRUE(placeBrowserDouble(edge));
+        edge = edgeDouble.install(layout.programFilesX86);
+        ASSERT_FALSE(edge.empty());
     }
 
     // A run that hands the page to the browser.

@@ -24,8 +24,7 @@ std::string readFailureMessage(const std::wstring& path) {
 class StartupRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
-        edge_ = installEdgeDouble(folders_.programFiles());
+        edge_ = edgeDouble_.install(folders_.programFiles());
         ASSERT_FALSE(edge_.empty());
     }
 
@@ -56,6 +55,7 @@ protected:
     std::vector<std::wstring> scriptsInDataFolder() { return filesMatching(folders_.dataFolder(), L"apri-*.js"); }
 
     RunFolders folders_;
+    EdgeDouble edgeDouble_;
     std::wstring edge_;
 };
 

@@ -42,7 +42,8 @@ TEST(LoadRcData, GivesThePresentResourceInPlace) {
 }
 
 TEST(LoadRcData, EmptyResourceCountsAsMissing) {
-    uint32_t size = 0;
+    // Not 0 to begin with, so that the resource's own size of 0 shows.
+    uint32_t size = 777;
     EXPECT_EQ(loadRcData(103, &size), nullptr);
     EXPECT_EQ(size, 0u);
 }
