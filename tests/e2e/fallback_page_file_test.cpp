@@ -7,6 +7,10 @@
 
 namespace {
 
+const char* const PAGE_MESSAGE =
+    "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
+    "Controlla di avere spazio libero sul disco e riprova.";
+
 class FallbackPageFile : public ::testing::Test {
 protected:
     FallbackLayout layout;
@@ -140,9 +144,7 @@ TEST_P(FallbackPageFileShortWrite, NeverLeavesADamagedPage) {
         EXPECT_TRUE(readFileOr(layout.pageFile()) == OLDER) << "the page that stood there was changed";
     } else {
         EXPECT_EQ(run.exitCode, 1u);
-        expectOneBox(run,
-                     "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
-                     "Controlla di avere spazio libero sul disco e riprova.");
+        expectOneBox(run, PAGE_MESSAGE);
         EXPECT_EQ(browserLog(edge), "");
         EXPECT_FALSE(pathExists(layout.pageFile())) << readFileOr(layout.pageFile()).size() << " bytes were left";
     }
@@ -162,9 +164,7 @@ TEST_F(FallbackPageFile, FolderInItsPlaceGivesThePageMessageAndNoBrowser) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(utf8(run.boxes[0].text),
-              "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
-              "Controlla di avere spazio libero sul disco e riprova.");
+    EXPECT_EQ(utf8(run.boxes[0].text), PAGE_MESSAGE);
     EXPECT_EQ(run.boxes[0].caption, L"Schemora");
     EXPECT_TRUE(run.boxes[0].okButtonOnly);
     EXPECT_TRUE(run.boxes[0].errorIcon);
