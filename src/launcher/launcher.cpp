@@ -59,6 +59,10 @@ LONG WINAPI crashFilter(EXCEPTION_POINTERS* exception) {
         ResumeThread(thread);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
+    } else {
+        // No thread to be had: the fallback runs here, as far as this stack allows.
+        guardFallbackThreadId = GetCurrentThreadId();
+        runFallback();
     }
     InterlockedExchange(&fallbackState, FALLBACK_GUARD_FINISHED);
     return EXCEPTION_EXECUTE_HANDLER;
