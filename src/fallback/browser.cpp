@@ -81,11 +81,28 @@ static bool launchBrowser(const wchar_t* browser, const wchar_t* url) {
     return true;
 }
 
+// The new page is written beside the old one, under a name of this process's own, and moved over
+// it only once every byte is on disk: a write that stops short (a full disk, a quota) leaves the
+// page that stood there untouched, and no damaged one in its place.
+static bool replacePageFile(const wchar_t* pagePath, const EmbeddedPage* page) {
+    wchar_t suffix[] = L".00000000.tmp";
+    DWORD processId = GetCurrentProcessId();
+    for (int i = 0; i < 8; i++) suffix[8 - i] = L"0123456789abcdef"[(processId >> (4 * i)) & 15];
+    wchar_t temporaryPath[DATA_FOLDER_CAPACITY];
+    if (!joinWide(temporaryPath, DATA_FOLDER_CAPACITY, pagePath, suffix)) return false;
+    if (writeWholeFile(temporaryPath, page->bytes, page->length) &&
+        MoveFileExW(temporaryPath, pagePath, MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    DeleteFileW(temporaryPath);
+    return false;
+}
+
 int openInExternalBrowser(const EmbeddedPage* page, const HandoffScript* script, const DataFolder* folder) {
     wchar_t pagePath[DATA_FOLDER_CAPACITY];
     if (!joinWide(pagePath, DATA_FOLDER_CAPACITY, folder->path, L"\\Schemora.html") ||
-        (!fileHasContent(pagePath, page->bytes, page->length) &&
-         !writeWholeFile(pagePath, page->bytes, page->length) && !isExistingFile(pagePath))) {
+        (!fileHasContent(pagePath, page->bytes, page->length) && !replacePageFile(pagePath, page) &&
+         !isExistingFile(pagePath))) {
         showErrorMessage(
             L"Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
             L"Controlla di avere spazio libero sul disco e riprova.");

@@ -27,15 +27,18 @@ const wchar_t* const KEY_ICON = L"Software\\Classes\\Schemora.Schema\\DefaultIco
 const wchar_t* const KEY_COMMAND = L"Software\\Classes\\Schemora.Schema\\shell\\open\\command";
 const wchar_t* const PROGID = L"Schemora.Schema";
 
-// Exact comparison: the same code units, no expansion and no path normalisation.
+// Exact comparison: a REG_SZ (an expandable text does not count, whatever it expands to) holding
+// the same code units and one terminator, so nothing after an embedded NUL goes unseen.
 static bool userValueEquals(const wchar_t* keyPath, const wchar_t* valueName, const wchar_t* expected) {
     wchar_t value[READ_BUFFER_BYTES / sizeof(wchar_t)];
-    value[0] = 0;
     DWORD size = READ_BUFFER_BYTES;
-    if (RegGetValueW(HKEY_CURRENT_USER, keyPath, valueName, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    DWORD type = REG_NONE;
+    if (RegGetValueW(HKEY_CURRENT_USER, keyPath, valueName, RRF_RT_REG_SZ | RRF_NOEXPAND, &type, value, &size) !=
+        ERROR_SUCCESS) {
         return false;
     }
-    return spanEquals(value, wideLength(value), expected);
+    uint64_t bytes = (wideLength(expected) + 1) * sizeof(wchar_t);
+    return type == REG_SZ && size == bytes && compareBytes(value, expected, bytes) == 0;
 }
 
 void writeUserRegistryValue(const wchar_t* keyPath, const wchar_t* valueName, bool isText, const wchar_t* text) {

@@ -183,6 +183,17 @@ void PrintTo(const SecondStartCase& second, std::ostream* out) {
 
 void untouched(const std::wstring&) {}
 
+// Stores `text` (which may hold NULs) and one terminating NUL as a value of the given type.
+void storeText(const wchar_t* key, const wchar_t* value, DWORD type, const std::wstring& text) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, value, type, text.c_str(),
+                              (DWORD)((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+std::wstring openCommandOf(const std::wstring& exe) {
+    return L"\"" + exe + L"\" \"%1\"";
+}
+
 const SecondStartCase SECOND_STARTS[] = {
     {"FromTheSamePlace", SecondStart::SamePlace, untouched, false},
     {"DescriptionMissing", SecondStart::SamePlace,
@@ -215,6 +226,15 @@ const SecondStartCase SECOND_STARTS[] = {
      true},
     {"MarkerOfTheProductVersion", SecondStart::SamePlace,
      [](const std::wstring&) { ASSERT_TRUE(writeRegString(HKEY_CURRENT_USER, KEY_PROGID, L"Schemora", L"1.3.3")); },
+     true},
+    // Only a REG_SZ with the same code units counts: an expandable text whose expansion is the
+    // same does not, nor one that goes on after a NUL.
+    {"ExtensionAsExpandableText", SecondStart::SamePlace,
+     [](const std::wstring&) { storeText(KEY_EXTENSION, nullptr, REG_EXPAND_SZ, L"Schemora.Schema"); }, true},
+    {"CommandWithMoreAfterANul", SecondStart::SamePlace,
+     [](const std::wstring& exe) {
+         storeText(KEY_COMMAND, nullptr, REG_SZ, openCommandOf(exe) + std::wstring(1, L'\0') + L"altro");
+     },
      true},
     {"MarkerMissing", SecondStart::SamePlace,
      [](const std::wstring&) {

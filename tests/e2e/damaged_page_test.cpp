@@ -116,7 +116,8 @@ TEST_P(DamagedPage, IsReportedAfterTheAssociationAndBeforeTheDataFolder) {
     std::wstring exe;
     makeCopy(run, damage.removed ? nullptr : &container, &exe);
     if (HasFatalFailure()) return;
-    std::wstring edge = installEdgeDouble(run.programFiles());
+    EdgeDouble edgeDouble;
+    std::wstring edge = edgeDouble.install(run.programFiles());
 
     RunResult result = runProgram(exe, L"", run.env());
     ASSERT_TRUE(result.started);
@@ -176,7 +177,8 @@ static void exportPageOf(const std::string& container, std::string* exported) {
     std::wstring exe;
     makeCopy(run, &container, &exe);
     if (::testing::Test::HasFatalFailure()) return;
-    std::wstring edge = installEdgeDouble(run.programFiles());
+    EdgeDouble edgeDouble;
+    std::wstring edge = edgeDouble.install(run.programFiles());
 
     RunResult result = runProgram(exe, L"", run.env());
     ASSERT_TRUE(result.started);
@@ -188,7 +190,6 @@ static void exportPageOf(const std::string& container, std::string* exported) {
 }
 
 TEST_P(PageContainer, IsUnpackedAndExportedByTheFallback) {
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
     const SoundContainer& sound = GetParam();
     std::string exported;
     exportPageOf(sound.container, &exported);
@@ -208,7 +209,6 @@ TEST(PageContainerCopy, BuildContainerSurvivesTheCopy) {
     ASSERT_GT(real.size(), 12u);
     ASSERT_EQ(real.substr(0, 4), "ERX1");
     ASSERT_EQ(readLittleEndian32(real, 4), real.size() - 12);
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
     std::string exported;
     exportPageOf(real, &exported);
     if (HasFatalFailure()) return;

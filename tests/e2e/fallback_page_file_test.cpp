@@ -1,22 +1,27 @@
 // The page that the fallback exports into the data folder, "Schemora.html": its bytes, a copy
 // that is already there, one that cannot be replaced, and a folder standing in its place.
 #include "fallback_support.h"
+#include "launcher_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class FallbackPageFile : public IsolatedBrowserSearch {
+const char* const PAGE_MESSAGE =
+    "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
+    "Controlla di avere spazio libero sul disco e riprova.";
+
+class FallbackPageFile : public ::testing::Test {
 protected:
     FallbackLayout layout;
-    std::wstring edge = layout.programFilesX86 + EDGE_UNDER_FOLDER;
+    EdgeDouble edgeDouble;
+    std::wstring edge;
     std::string page = embeddedPageOf(binPath(L"Schemora.exe"));
 
     void SetUp() override {
-        IsolatedBrowserSearch::SetUp();
-        if (IsSkipped()) return;
         ASSERT_FALSE(page.empty());
-        ASSERT_TRUE(placeBrowserDouble(edge));
+        edge = edgeDouble.install(layout.programFilesX86);
+        ASSERT_FALSE(edge.empty());
     }
 
     // A run that hands the page to the browser.
@@ -94,6 +99,64 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                              return std::string(unwritableName(row.param));
                          });
 
+// A write of the page that stops short, as on a full disk: a file-size limit on the run (which
+// the loader does not pass either) lets half the page through. Nothing damaged is left in the
+// page's place, nor the new bytes beside it; a copy already there is used as it is, and with none
+// the message is shown.
+enum class StandingPage { None, Older };
+
+void PrintTo(StandingPage standing, std::ostream* out) {
+    *out << (standing == StandingPage::None ? "None" : "Older");
+}
+
+class FallbackPageFileShortWrite : public FallbackPageFile, public ::testing::WithParamInterface<StandingPage> {
+protected:
+    struct Limit {
+        std::wstring marker;
+        uint64_t bytes;
+        std::string whyNot;
+    };
+    static void limitTheRun(void* context) {
+        Limit* limit = (Limit*)context;
+        limit->whyNot = limitFileSize(limit->marker, limit->bytes);
+    }
+};
+
+TEST_P(FallbackPageFileShortWrite, NeverLeavesADamagedPage) {
+    const std::string OLDER = "<html><body>una versione precedente</body></html>";
+    ASSERT_GT(page.size(), 2 * OLDER.size());
+    if (GetParam() == StandingPage::Older) {
+        ASSERT_TRUE(makeDirs(layout.dataFolder()));
+        ASSERT_TRUE(writeFile(layout.pageFile(), OLDER));
+    }
+    // The run's own copy of the program: its path, unique to this test, finds its process.
+    std::wstring exe = layout.dir / L"Schemora.exe";
+    ASSERT_TRUE(CopyFileW(binPath(L"Schemora.exe").c_str(), exe.c_str(), FALSE));
+    Limit limit = {layout.dir.path().substr(layout.dir.path().find_last_of(L'\\') + 1), page.size() / 2, ""};
+    RunResult run = runProgram(exe, L"", layout.env(), 60000, limitTheRun, &limit);
+    ASSERT_EQ(limit.whyNot, "");
+    ASSERT_TRUE(run.started);
+    ASSERT_FALSE(run.timedOut);
+    if (GetParam() == StandingPage::Older) {
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
+        EXPECT_EQ(awaitBrowserLog(edge), appCommandLine(edge, fileUrlOf(layout.pageFile())));
+        EXPECT_TRUE(readFileOr(layout.pageFile()) == OLDER) << "the page that stood there was changed";
+    } else {
+        EXPECT_EQ(run.exitCode, 1u);
+        expectOneBox(run, PAGE_MESSAGE);
+        EXPECT_EQ(browserLog(edge), "");
+        EXPECT_FALSE(pathExists(layout.pageFile())) << readFileOr(layout.pageFile()).size() << " bytes were left";
+    }
+    EXPECT_TRUE(filesMatching(layout.dataFolder(), L"*.tmp").empty()) << "the new bytes were left beside the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(, FallbackPageFileShortWrite, ::testing::Values(StandingPage::None, StandingPage::Older),
+                         [](const ::testing::TestParamInfo<StandingPage>& row) {
+                             return std::string(row.param == StandingPage::None ? "NoneStandsThere"
+                                                                                : "OlderOneStandsThere");
+                         });
+
 TEST_F(FallbackPageFile, FolderInItsPlaceGivesThePageMessageAndNoBrowser) {
     ASSERT_TRUE(makeDirs(layout.pageFile()));
     RunResult run = runSchemora(L"", layout.env());
@@ -101,9 +164,7 @@ TEST_F(FallbackPageFile, FolderInItsPlaceGivesThePageMessageAndNoBrowser) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(utf8(run.boxes[0].text),
-              "Non riesco a preparare la pagina dell'editor nella cartella dei dati dell'utente.\n"
-              "Controlla di avere spazio libero sul disco e riprova.");
+    EXPECT_EQ(utf8(run.boxes[0].text), PAGE_MESSAGE);
     EXPECT_EQ(run.boxes[0].caption, L"Schemora");
     EXPECT_TRUE(run.boxes[0].okButtonOnly);
     EXPECT_TRUE(run.boxes[0].errorIcon);

@@ -522,13 +522,21 @@ TEST_F(BuildResources, PageContainerStartsWithItsHeader) {
     EXPECT_EQ(u32(container, 4), container.size() - 12);
 }
 
+// The loader library that the build embedded (the stand-in, or the one a shipping build names),
+// by the path the build gave; a Unix path is reached through drive Z:.
+std::wstring embeddedLoaderFile() {
+    std::wstring path = wide(SCHEMORA_EMBEDDED_LOADER);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return !path.empty() && path[0] == L'\\' ? L"Z:" + path : path;
+}
+
 TEST_F(BuildResources, LoaderIsTheBuildsLoaderLibrary) {
     std::string loader;
     ASSERT_TRUE(resourceBytes(RT_RCDATA, 102, &loader));
-    std::string standin;
-    ASSERT_TRUE(readFile(standinLoaderPath(L"WebView2Loader.dll"), &standin));
-    ASSERT_EQ(loader.size(), standin.size());
-    EXPECT_TRUE(loader == standin);
+    std::string embedded;
+    ASSERT_TRUE(readFile(embeddedLoaderFile(), &embedded)) << utf8(embeddedLoaderFile());
+    ASSERT_EQ(loader.size(), embedded.size());
+    EXPECT_TRUE(loader == embedded);
     // An x64 DLL.
     size_t header = u32(loader, 0x3C);
     EXPECT_EQ(loader.substr(0, 2), "MZ");

@@ -1,6 +1,7 @@
 // The start-up sequence end to end: the data folder, the command line and its file, the loader
 // library and the crash guard. Each run has its own data folder, temporary folder and a browser
 // double installed as Microsoft Edge, which records the page URL that the fallback hands over.
+#include "fallback_support.h"
 #include "launcher_support.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,7 @@ std::string readFailureMessage(const std::wstring& path) {
 class StartupRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would be started instead of the double";
-        edge_ = installEdgeDouble(folders_.programFiles());
+        edge_ = edgeDouble_.install(folders_.programFiles());
         ASSERT_FALSE(edge_.empty());
     }
 
@@ -55,6 +55,7 @@ protected:
     std::vector<std::wstring> scriptsInDataFolder() { return filesMatching(folders_.dataFolder(), L"apri-*.js"); }
 
     RunFolders folders_;
+    EdgeDouble edgeDouble_;
     std::wstring edge_;
 };
 
@@ -287,37 +288,83 @@ INSTANTIATE_TEST_SUITE_P(, StartupLoader, ::testing::ValuesIn(LOADERS_IN_THE_WAY
 
 //--- the crash guard
 
-class StartupCrashGuard : public StartupRun {
+struct FaultingLoader {
+    const char* name;
+    const wchar_t* library;  // a test build of the stand-in loader, which faults inside the host
+    DWORD exceptionCode;
+};
+
+void PrintTo(const FaultingLoader& loader, std::ostream* out) {
+    *out << loader.name;
+}
+
+// A stack overflow leaves the faulting thread almost no stack: the fallback must not need it.
+const FaultingLoader FAULTING_LOADERS[] = {
+    {"AccessViolation", L"WebView2Loader-faulting.dll", (DWORD)EXCEPTION_ACCESS_VIOLATION},
+    {"StackOverflow", L"WebView2Loader-overflowing.dll", (DWORD)EXCEPTION_STACK_OVERFLOW},
+};
+
+// A copy of Schemora.exe whose RCDATA 102 is `library`.
+std::wstring copyWithLoader(const RunFolders& folders, const wchar_t* library) {
+    std::string loader;
+    EXPECT_TRUE(readFile(standinLoaderPath(library), &loader)) << utf8(library);
+    std::wstring exe = folders / L"Schemora.exe";
+    EXPECT_TRUE(copyWithRcData(binPath(L"Schemora.exe"), exe, 102, &loader));
+    EXPECT_EQ(readRcDataOf(exe, 102), loader);
+    return exe;
+}
+
+class StartupCrashGuard : public StartupRun, public ::testing::WithParamInterface<FaultingLoader> {
 protected:
     void SetUp() override {
         StartupRun::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        std::string faulting;
-        ASSERT_TRUE(readFile(standinLoaderPath(L"WebView2Loader-faulting.dll"), &faulting));
-        exe_ = folders_ / L"Schemora.exe";
-        ASSERT_TRUE(copyWithRcData(binPath(L"Schemora.exe"), exe_, 102, &faulting));
-        ASSERT_EQ(readRcDataOf(exe_, 102), faulting);
+        exe_ = copyWithLoader(folders_, GetParam().library);
     }
 
     std::wstring exe_;
 };
 
-TEST_F(StartupCrashGuard, FaultInTheHostRunsTheFallbackOnceAndEndsWithTheFault) {
+TEST_P(StartupCrashGuard, FaultInTheHostRunsTheFallbackOnceAndEndsWithTheFault) {
     RunResult run = start(exe_, L"", folders_.env());
     EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
-    EXPECT_EQ(run.exitCode, (DWORD)EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(run.exitCode, GetParam().exceptionCode);
     expectPageOpened(L"");
 }
 
-TEST_F(StartupCrashGuard, FallbackAfterAFaultStillCarriesTheFile) {
+TEST_P(StartupCrashGuard, FallbackAfterAFaultStillCarriesTheFile) {
     std::wstring file = folders_ / L"dopo il guasto.er";
     ASSERT_TRUE(writeFile(file, "abc"));
     RunResult run = start(exe_, quoteArg(file), folders_.env());
     EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
-    EXPECT_EQ(run.exitCode, (DWORD)EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(run.exitCode, GetParam().exceptionCode);
     std::vector<std::wstring> scripts = scriptsInDataFolder();
     ASSERT_EQ(scripts.size(), 1u);
     expectPageOpened(scripts[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartupCrashGuard, ::testing::ValuesIn(FAULTING_LOADERS),
+                         [](const ::testing::TestParamInfo<FaultingLoader>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A fault on another thread claims the fallback while the host's own call returns normally: the
+// run still ends only after the fallback, here with its message answered, and with the fault's
+// code. With no browser and no handler for HTML files, the fallback ends in that message; the
+// stand-in returns as soon as the message is on screen.
+class StartupCrashGuardOnAnotherThread : public IsolatedBrowserSearch {};
+
+TEST_F(StartupCrashGuardOnAnotherThread, NormalEndWaitsForTheGuardsFallback) {
+    if (htmlHandlerMayExist()) GTEST_SKIP() << "a handler for .html files is registered here";
+    RunFolders folders;
+    std::wstring exe = copyWithLoader(folders, L"WebView2Loader-faulting-thread.dll");
+    RunResult run = runProgram(exe, L"", folders.env());
+    ASSERT_TRUE(run.started);
+    ASSERT_FALSE(run.timedOut);
+    expectOneBox(run,
+                 "Non trovo un browser con cui aprire l'editor.\n"
+                 "Installa Microsoft Edge, Google Chrome o Firefox e riprova.");
+    EXPECT_EQ(run.exitCode, (DWORD)EXCEPTION_ACCESS_VIOLATION);
 }
 
 }  // namespace

@@ -334,18 +334,18 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
                           block.data(), nullptr, &startup, process) != 0;
 }
 
-RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
-                     DWORD timeoutMs) {
-    return runProgram(exe, argumentText, env, timeoutMs, nullptr);
-}
-
-RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD timeoutMs,
-                     const std::function<void(DWORD processId)>& poll) {
+static RunResult runChild(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                          DWORD timeoutMs, void (*beforeStart)(void* context), void* context,
+                          const std::function<void(DWORD processId)>& poll) {
     installMessageBoxProbe();
     RunResult result;
     PROCESS_INFORMATION process = {};
-    if (!startChild(exe, argumentText, env, 0, &process)) return result;
+    if (!startChild(exe, argumentText, env, beforeStart != nullptr ? CREATE_SUSPENDED : 0, &process)) return result;
     result.started = true;
+    if (beforeStart != nullptr) {
+        beforeStart(context);
+        ResumeThread(process.hThread);
+    }
     CloseHandle(process.hThread);
 
     MessageBoxWatcher watcher;
@@ -365,6 +365,16 @@ RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, 
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hProcess);
     return result;
+}
+
+RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                     DWORD timeoutMs, void (*beforeStart)(void* context), void* context) {
+    return runChild(exe, argumentText, env, timeoutMs, beforeStart, context, nullptr);
+}
+
+RunResult runProgramPolling(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                            DWORD timeoutMs, const std::function<void(DWORD processId)>& poll) {
+    return runChild(exe, argumentText, env, timeoutMs, nullptr, nullptr, poll);
 }
 
 ChildEnv isolatedEnv(const std::wstring& localAppData, const std::wstring& temp, const std::wstring& programFiles) {

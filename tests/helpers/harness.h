@@ -93,11 +93,12 @@ bool startChild(const std::wstring& exe, const std::wstring& argumentText, const
                 PROCESS_INFORMATION* process);
 
 // A command line made of the quoted program path and the given argument text (passed as it is).
+// With `beforeStart`, the child is created suspended and runs only once beforeStart(context) returns.
 RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
-                     DWORD timeoutMs = 60000);
+                     DWORD timeoutMs = 60000, void (*beforeStart)(void* context) = nullptr, void* context = nullptr);
 // The same, calling `poll` with the child's process id every 20 ms while it runs.
-RunResult runProgram(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env, DWORD timeoutMs,
-                     const std::function<void(DWORD processId)>& poll);
+RunResult runProgramPolling(const std::wstring& exe, const std::wstring& argumentText, const ChildEnv& env,
+                            DWORD timeoutMs, const std::function<void(DWORD processId)>& poll);
 std::wstring quoteArg(const std::wstring& argument);
 
 // An environment for a Schemora run whose data folder base is `localAppData`, whose temporary

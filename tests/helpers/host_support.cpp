@@ -73,7 +73,7 @@ HostRunResult HostRun::start(const std::wstring& arguments, const std::string& s
         env.with(L"SCHEMORA_STANDIN_SCENARIO", scenarioPath);
     }
     HostWindowSeen& seen = result.window;
-    result.run = runProgram(binPath(L"Schemora.exe"), arguments, env, 60000, [&](DWORD processId) {
+    result.run = runProgramPolling(binPath(L"Schemora.exe"), arguments, env, 60000, [&](DWORD processId) {
         if (seen.handle == nullptr) {
             HWND window = findHostWindow(processId);
             if (window == nullptr) return;

@@ -15,19 +15,18 @@ RunFolders::RunFolders() : scratch_(L"run") {
     EXPECT_TRUE(makeDirs(programFiles_));
 }
 
-std::wstring installEdgeDouble(const std::wstring& programFiles) {
-    std::wstring folder = programFiles + L"\\Microsoft\\Edge\\Application";
-    std::wstring exe = folder + L"\\msedge.exe";
-    if (!makeDirs(folder) || !CopyFileW(binPath(L"browser-double.exe").c_str(), exe.c_str(), FALSE)) {
+std::wstring EdgeDouble::install(const std::wstring& programFiles) {
+    std::wstring exe = programFiles + EDGE_UNDER_FOLDER;
+    if (!saved_) saved_.reset(new SavedDefaultValue(HKEY_CURRENT_USER, AppPathsSandbox::keyOf(L"msedge.exe")));
+    if (!placeBrowserDouble(exe) || !writeRegString(HKEY_CURRENT_USER, AppPathsSandbox::keyOf(L"msedge.exe"), nullptr, exe)) {
         ADD_FAILURE() << "cannot install the browser double at " << utf8(exe);
         return std::wstring();
     }
     return exe;
 }
 
-bool edgeRegisteredInAppPaths() {
-    return appPathsNamesExistingFile(HKEY_CURRENT_USER, L"msedge.exe") ||
-           appPathsNamesExistingFile(HKEY_LOCAL_MACHINE, L"msedge.exe");
+EdgeDouble::~EdgeDouble() {
+    if (saved_) saved_->restore();
 }
 
 // The processes running from `exe`; a process whose image cannot be named counts when its file

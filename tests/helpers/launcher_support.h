@@ -1,9 +1,11 @@
 #pragma once
 // Helpers for the end-to-end tests of the launcher: a run's own folders, a browser double
 // installed as Microsoft Edge, message box checks, and small decoders for what a run leaves.
+#include "fallback_support.h"
 #include "harness.h"
 #include "system_support.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,23 @@ private:
     std::wstring programFiles_;
 };
 
-// Copies browser-double.exe to <programFiles>\Microsoft\Edge\Application\msedge.exe and returns
-// that path (empty on failure). Each start of the double appends its command line to path + ".log".
-std::wstring installEdgeDouble(const std::wstring& programFiles);
+// Microsoft Edge as the program finds it: browser-double.exe copied to
+// <programFiles>\Microsoft\Edge\Application\msedge.exe and registered there under HKCU's App
+// Paths, which the program searches first, so that the double is found even where a real Edge
+// is registered under HKLM. The registration is put back when the object goes. Each start of the
+// double appends its command line to path + ".log".
+class EdgeDouble {
+public:
+    EdgeDouble() = default;
+    ~EdgeDouble();
+    EdgeDouble(const EdgeDouble&) = delete;
+    EdgeDouble& operator=(const EdgeDouble&) = delete;
+    // Returns the double's path, empty on failure.
+    std::wstring install(const std::wstring& programFiles);
 
-// True when an Edge registered under App Paths would be found before any double (real Windows).
-bool edgeRegisteredInAppPaths();
+private:
+    std::unique_ptr<SavedDefaultValue> saved_;
+};
 
 // Waits until no process runs from `exe` any more, then returns the lines of its log (line ends
 // removed). A process that was started before the call has written its line when this returns.

@@ -62,6 +62,58 @@ HeldFile::~HeldFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
+FileHeldByAnotherProcess::FileHeldByAnotherProcess(const std::wstring& path, DWORD access, DWORD share) {
+    if (!startChild(binPath(L"browser-double.exe"), L"", ChildEnv(), CREATE_SUSPENDED, &holder_)) return;
+    HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE inHolder = nullptr;
+    held_ = file != INVALID_HANDLE_VALUE &&
+            DuplicateHandle(GetCurrentProcess(), file, holder_.hProcess, &inHolder, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE);
+    if (!held_ && file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+FileHeldByAnotherProcess::~FileHeldByAnotherProcess() {
+    if (holder_.hProcess == nullptr) return;
+    TerminateProcess(holder_.hProcess, 0);
+    WaitForSingleObject(holder_.hProcess, 10000);
+    CloseHandle(holder_.hThread);
+    CloseHandle(holder_.hProcess);
+}
+
+std::string limitFileSize(const std::wstring& marker, uint64_t bytes) {
+    typedef char*(CDECL * UnixFileName)(const wchar_t*);
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    UnixFileName unixFileName = kernel32 != nullptr ? (UnixFileName)(void*)GetProcAddress(kernel32, "wine_get_unix_file_name")
+                                                    : nullptr;
+    if (!runningUnderWine() || unixFileName == nullptr) return "a file-size limit is set on Wine's Unix processes";
+    ScratchDir dir(L"limit");
+    char* resultPath = unixFileName((dir / L"result").c_str());
+    if (resultPath == nullptr) return "no Unix path for " + utf8(dir.path());
+    std::wstring result = wide(resultPath);
+    HeapFree(GetProcessHeap(), 0, resultPath);
+    // The compiler was given the Unix path of this file; the script sits beside it.
+    std::string script = __FILE__;
+    script = script.substr(0, script.find_last_of('/') + 1) + "limit-file-size.sh";
+
+    std::wstring command = L"sh \"" + wide(script) + L"\" \"" + marker + L"\" " + std::to_wstring(bytes) + L" \"" + result + L"\"";
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return "cannot start /bin/sh";
+    }
+    // Wine gives no handle to wait on for a Unix process: the script's result file tells the end.
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    std::string answer;
+    for (int waited = 0; waited < 1000 && !readFile(dir / L"result", &answer); waited++) Sleep(10);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    if (answer == "ok") return std::string();
+    return answer.empty() ? "limit-file-size.sh gave no answer" : answer;
+}
+
 //--- long paths
 
 std::wstring pathOfLength(const std::wstring& base, size_t length) {

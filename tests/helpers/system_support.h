@@ -47,6 +47,28 @@ private:
     HANDLE handle_;
 };
 
+// The same, held by another process (a suspended child that runs no code), for the object's lifetime.
+class FileHeldByAnotherProcess {
+public:
+    FileHeldByAnotherProcess(const std::wstring& path, DWORD access, DWORD share);
+    ~FileHeldByAnotherProcess();
+    FileHeldByAnotherProcess(const FileHeldByAnotherProcess&) = delete;
+    FileHeldByAnotherProcess& operator=(const FileHeldByAnotherProcess&) = delete;
+    bool held() const { return held_; }
+
+private:
+    PROCESS_INFORMATION holder_ = {};
+    bool held_ = false;
+};
+
+//--- a file-size limit (Wine only)
+// Sets the soft file-size limit of the running processes whose command line holds `marker` (a
+// child started suspended, say) to `bytes`: a write past it then succeeds with fewer bytes
+// written, as on a full disk, in them and in the processes they start. Wine's processes are Unix
+// processes; limit-file-size.sh does it with prlimit, and checks that they ignore SIGXFSZ (the
+// test wrapper does), so that the short write does not end them. "" when done, else why not.
+std::string limitFileSize(const std::wstring& marker, uint64_t bytes);
+
 //--- long paths
 // `base` followed by "\ddd..." components (at most 100 characters each) to exactly `length`
 // characters; `length` must exceed base's length by at least 2.

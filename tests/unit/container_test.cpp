@@ -131,13 +131,29 @@ TEST(PageCrc32, StandardCheckValues) {
 
 //--- keystream
 
-TEST(PageKeystream, SeedIsAssembledFromTheFourPieces) {
+// The build's seed setting, 32 hex digits: the first 16 are s0, the last 16 s1. Read here from
+// the setting's text, not from the pieces the build splits it into.
+TEST(PageKeystream, SeedIsTheBuildSettingHighHalfFirst) {
+    const std::string text = SCHEMORA_PAGE_SEED_TEXT;
+    ASSERT_EQ(text.size(), 32u);
     PageKeystream stream{0, 0};
     seedKeystream(&stream);
-    EXPECT_EQ(stream.s0, PAGE_SEED_PIECE_0 ^ PAGE_SEED_PIECE_1);
-    EXPECT_EQ(stream.s1, PAGE_SEED_PIECE_2 ^ PAGE_SEED_PIECE_3);
-    EXPECT_FALSE(stream.s0 == 0 && stream.s1 == 0) << "an all-zero state yields only zeros";
+    EXPECT_EQ(stream.s0, strtoull(text.substr(0, 16).c_str(), nullptr, 16));
+    EXPECT_EQ(stream.s1, strtoull(text.substr(16).c_str(), nullptr, 16));
 }
+
+// Known answers of xorshift128+ (23, 17, 26; output s1 + y), from an implementation written apart
+// from the program's. The test's own generator, which builds the containers below, must agree.
+struct KnownAnswers {
+    uint64_t s0;
+    uint64_t s1;
+    std::vector<uint64_t> words;
+};
+
+const KnownAnswers KNOWN_ANSWERS[] = {
+    {1, 2, {0x800045ull, 0x2000104ull, 0x4000020010c3ull, 0xc00002103045ull}},
+    {0x0123456789abcdefull, 0xfedcba9876543210ull, {0x4b182deded661907ull, 0x4b182e0a46eba587ull, 0x1738ed21d98fb1acull}},
+};
 
 TEST(PageKeystream, NextWordIsXorshift128PlusWithShifts23_17_26) {
     // One step worked by hand: x = 1, y = 2; x ^= x << 23 gives 0x800001;
@@ -147,14 +163,14 @@ TEST(PageKeystream, NextWordIsXorshift128PlusWithShifts23_17_26) {
     EXPECT_EQ(small.s0, 2u);
     EXPECT_EQ(small.s1, 0x800043u);
 
-    PageKeystream stream{0, 0};
-    seedKeystream(&stream);
-    ReferenceStream reference = referenceFromSeed();
-    // Long enough for the high bits to carry through every shift and the wrapping addition.
-    for (int i = 0; i < 20000; i++) {
-        uint64_t expected = reference.next();
-        uint64_t actual = nextWord(&stream);
-        ASSERT_EQ(actual, expected) << "word " << i;
+    for (const KnownAnswers& known : KNOWN_ANSWERS) {
+        SCOPED_TRACE(testing::Message() << std::hex << "from s0 = 0x" << known.s0 << ", s1 = 0x" << known.s1);
+        PageKeystream stream{known.s0, known.s1};
+        ReferenceStream reference{known.s0, known.s1};
+        for (size_t i = 0; i < known.words.size(); i++) {
+            EXPECT_EQ(nextWord(&stream), known.words[i]) << "word " << i;
+            EXPECT_EQ(reference.next(), known.words[i]) << "the test's own generator, word " << i;
+        }
     }
 }
 

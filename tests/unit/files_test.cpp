@@ -42,7 +42,8 @@ TEST(LoadRcData, GivesThePresentResourceInPlace) {
 }
 
 TEST(LoadRcData, EmptyResourceCountsAsMissing) {
-    uint32_t size = 0;
+    // Not 0 to begin with, so that the resource's own size of 0 shows.
+    uint32_t size = 777;
     EXPECT_EQ(loadRcData(103, &size), nullptr);
     EXPECT_EQ(size, 0u);
 }
@@ -158,14 +159,38 @@ TEST(WriteWholeFile, FailsWhileAnotherHandleDeniesWriteSharing) {
     EXPECT_EQ(readFileOr(dir / L"held"), "prima");
 }
 
-TEST(WriteWholeFile, FailsOnAReadOnlyFile) {
-    ScratchDir dir(L"write");
-    ASSERT_TRUE(writeFile(dir / L"readonly", "prima"));
-    ASSERT_TRUE(SetFileAttributesW((dir / L"readonly").c_str(), FILE_ATTRIBUTE_READONLY));
-    if (readOnlyIgnoredByWineAsRoot()) {
-        GTEST_SKIP() << "Wine running as root writes read-only files (root ignores the Unix mode bits)";
-    }
-    const std::string content = "dopo";
-    EXPECT_FALSE(writeWholeFile((dir / L"readonly").c_str(), asBytes(content), (uint32_t)content.size()));
-    EXPECT_EQ(readFileOr(dir / L"readonly"), "prima");
+// Kept from being written in a way that holds as root too (another process holds the file
+// without sharing), and by the read-only attribute, which Wine run as root ignores.
+enum class KeptFromWriting { HeldByAnotherProcess, ReadOnly };
+
+void PrintTo(KeptFromWriting kind, std::ostream* out) {
+    *out << (kind == KeptFromWriting::ReadOnly ? "ReadOnly" : "HeldByAnotherProcess");
 }
+
+class WriteWholeFileKept : public ::testing::TestWithParam<KeptFromWriting> {};
+
+TEST_P(WriteWholeFileKept, FailsAndLeavesTheFile) {
+    ScratchDir dir(L"write");
+    std::wstring path = dir / L"kept";
+    ASSERT_TRUE(writeFile(path, "prima"));
+    const std::string content = "dopo";
+    if (GetParam() == KeptFromWriting::HeldByAnotherProcess) {
+        FileHeldByAnotherProcess holder(path, GENERIC_READ, 0);
+        ASSERT_TRUE(holder.held());
+        EXPECT_FALSE(writeWholeFile(path.c_str(), asBytes(content), (uint32_t)content.size()));
+    } else {
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        if (readOnlyIgnoredByWineAsRoot()) {
+            GTEST_SKIP() << "Wine running as root writes read-only files (root ignores the Unix mode bits)";
+        }
+        EXPECT_FALSE(writeWholeFile(path.c_str(), asBytes(content), (uint32_t)content.size()));
+    }
+    EXPECT_EQ(readFileOr(path), "prima");
+}
+
+INSTANTIATE_TEST_SUITE_P(, WriteWholeFileKept,
+                         ::testing::Values(KeptFromWriting::HeldByAnotherProcess, KeptFromWriting::ReadOnly),
+                         [](const ::testing::TestParamInfo<KeptFromWriting>& row) {
+                             return std::string(row.param == KeptFromWriting::ReadOnly ? "ReadOnly"
+                                                                                       : "HeldByAnotherProcess");
+                         });

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include <string.h>
 #include <wchar.h>
 
 namespace {
@@ -181,30 +182,36 @@ TEST(ByteHelpers, MoveHandlesOverlapInBothDirectionsAndCopyCopies) {
 
 //--- base64
 
+const std::pair<const char*, const char*> RFC4648_VECTORS[] = {
+    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+};
+
 TEST(Base64, Rfc4648TestVectors) {
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-    };
-    for (const auto& v : vectors) {
+    for (const auto& v : RFC4648_VECTORS) {
         SCOPED_TRACE(v.first);
         EXPECT_EQ(encode(v.first), v.second);
     }
 }
 
+// The sizes of the RFC's encodings of 0 to 6 bytes; six more bytes always take eight more
+// characters (two whole groups). Every length up to 40 follows from the two.
 TEST(Base64, LengthIsFourPerStartedGroupOfThree) {
+    for (const auto& v : RFC4648_VECTORS) {
+        SCOPED_TRACE(v.first);
+        EXPECT_EQ(base64Length(strlen(v.first)), strlen(v.second));
+    }
     for (uint64_t length = 0; length <= 40; length++) {
         SCOPED_TRACE(length);
-        uint64_t expected = 4 * ((length + 2) / 3);
-        EXPECT_EQ(base64Length(length), expected);
+        if (length >= 6) EXPECT_EQ(base64Length(length), base64Length(length - 6) + 8);
         std::string bytes((size_t)length, '\xA5');
-        EXPECT_EQ(encode(bytes).size(), expected);
+        EXPECT_EQ(encode(bytes).size(), base64Length(length)) << "the encoder and its sizing disagree";
     }
     EXPECT_EQ(encode("").size(), 0u);
     EXPECT_EQ(encode(std::string(1, '\0')), "AA==");
     EXPECT_EQ(encode(std::string(2, '\0')), "AAA=");
     EXPECT_EQ(encode(std::string(3, '\0')), "AAAA");
-    EXPECT_EQ(base64Length(16777216), 22369624u);  // the largest hand-off file
+    EXPECT_EQ(base64Length(16777216), 22369624u);  // the largest hand-off file: 5592406 groups
 }
 
 TEST(Base64, EveryByteValueInEveryPositionRoundTrips) {
