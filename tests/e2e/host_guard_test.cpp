@@ -63,7 +63,6 @@ class HostLinks : public ::testing::TestWithParam<LinkCase> {
 protected:
     void SetUp() override {
         if (!sandbox_.whyNot().empty()) GTEST_SKIP() << utf8(sandbox_.whyNot());
-        if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
         linkDouble_ = host_.folders() / L"link-handler\\links.exe";
         ASSERT_TRUE(placeBrowserDouble(linkDouble_));
         ASSERT_TRUE(sandbox_.registerHandler(linkDouble_));

@@ -59,9 +59,6 @@ const RecoveryCase RECOVERY_CASES[] = {
 
 class HostRecovery : public ::testing::TestWithParam<RecoveryCase> {
 protected:
-    void SetUp() override {
-        if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
-    }
 };
 
 TEST_P(HostRecovery, RepairsOrFallsBack) {
@@ -81,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostRecovery, ::testing::ValuesIn(RECOVERY_CASES)
 // A restarted engine gets the same settings, registrations and start URL, and is served the
 // same hand-off script.
 TEST(HostRestart, RestartedEngineIsSetUpAgainAndServedTheSameScript) {
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
     HostRun host;
     std::wstring schema = host.folders() / L"schema.er";
     ASSERT_TRUE(writeFile(schema, "{\"formato\":\"schemora-er\"}"));
@@ -110,7 +106,6 @@ TEST(HostRestart, RestartedEngineIsSetUpAgainAndServedTheSameScript) {
 
 // A WM_TIMER of the watchdog after the load, and one of any other id, change nothing.
 TEST(HostWatchdogTick, AfterTheLoadChangesNothing) {
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
     HostRun host;
     int step = 0;
     HostRunResult result = host.start(L"", "", [&](const std::vector<std::string>& journal, HWND window) {
@@ -131,7 +126,6 @@ TEST(HostWatchdogTick, AfterTheLoadChangesNothing) {
 class HostWatchdog : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostWatchdog, PageThatNeverLoadsFallsBackAfter30Seconds) {
-    if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
     HostRun host;
     ULONGLONG started = GetTickCount64();
     HostRunResult result = host.start(L"", GetParam());

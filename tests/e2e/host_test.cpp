@@ -57,7 +57,6 @@ int bodyNumberOf(const std::string& answerLine) {
 class HostMainPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (edgeRegisteredInAppPaths()) GTEST_SKIP() << "an Edge registered in App Paths would take the fallback";
         ASSERT_FALSE(host_.edge().empty());
         schema_ = host_.folders() / L"schema.er";
         ASSERT_TRUE(writeFile(schema_, SCHEMA));

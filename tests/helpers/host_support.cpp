@@ -20,7 +20,7 @@ std::vector<std::string> readLines(const std::wstring& path) {
 }
 
 HostRun::HostRun() {
-    edge_ = installEdgeDouble(folders_.programFiles());
+    edge_ = edgeDouble_.install(folders_.programFiles());
 }
 
 ChildEnv HostRun::env() const {

@@ -52,6 +52,7 @@ public:
 
 private:
     RunFolders folders_;
+    EdgeDouble edgeDouble_;
     std::wstring edge_;
     ChildEnv extra_;
 };
