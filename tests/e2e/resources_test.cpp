@@ -1,6 +1,7 @@
 // What build/bin/Schemora.exe carries besides its code, read back from the file: the icon groups
 // and their images, the manifest, the version block and the two RCDATA resources, all with the
 // neutral language.
+#include "embedded_loader.h"
 #include "launcher_support.h"
 
 #include <gtest/gtest.h>
@@ -525,10 +526,11 @@ TEST_F(BuildResources, PageContainerStartsWithItsHeader) {
 TEST_F(BuildResources, LoaderIsTheBuildsLoaderLibrary) {
     std::string loader;
     ASSERT_TRUE(resourceBytes(RT_RCDATA, 102, &loader));
-    std::string standin;
-    ASSERT_TRUE(readFile(standinLoaderPath(L"WebView2Loader.dll"), &standin));
-    ASSERT_EQ(loader.size(), standin.size());
-    EXPECT_TRUE(loader == standin);
+    std::string embedded;
+    const std::wstring embeddedPath = wide(SCHEMORA_EMBEDDED_LOADER_FILE);
+    ASSERT_TRUE(readFile(embeddedPath, &embedded)) << "cannot read " << utf8(embeddedPath);
+    ASSERT_EQ(loader.size(), embedded.size());
+    EXPECT_TRUE(loader == embedded);
     // An x64 DLL.
     size_t header = u32(loader, 0x3C);
     EXPECT_EQ(loader.substr(0, 2), "MZ");

@@ -17,9 +17,13 @@ std::wstring binPath(const std::wstring& name) {
     return testBinDir() + L"\\" + name;
 }
 
-std::wstring standinLoaderPath(const std::wstring& name) {
+std::wstring buildPath(const std::wstring& relative) {
     std::wstring bin = testBinDir();
-    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\standin\\" + name;
+    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\" + relative;
+}
+
+std::wstring standinLoaderPath(const std::wstring& name) {
+    return buildPath(L"standin\\" + name);
 }
 
 //--- scratch folders
@@ -194,10 +198,19 @@ std::string readRcDataOf(const std::wstring& module, WORD id) {
 
 //--- registry
 
-bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data) {
+// The registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY) as a RegGetValueW flag.
+static DWORD viewFlag(REGSAM view) {
+    if (view == KEY_WOW64_32KEY) return RRF_SUBKEY_WOW6432KEY;
+    return view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : 0;
+}
+
+bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data, REGSAM view) {
     wchar_t buffer[8192];
     DWORD size = sizeof buffer;
-    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return false;
+    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ | viewFlag(view), nullptr, buffer, &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
     data->assign(buffer);
     return true;
 }
@@ -212,9 +225,17 @@ uint64_t regKeyWriteTime(HKEY root, const std::wstring& key) {
     return status == ERROR_SUCCESS ? toValue(written) : 0;
 }
 
-bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data) {
+bool regKeyExists(HKEY root, const std::wstring& key, REGSAM view) {
     HKEY handle;
-    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data, REGSAM view) {
+    HKEY handle;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS) {
         return false;
     }
     LSTATUS status = RegSetValueExW(handle, value, 0, REG_SZ, (const BYTE*)data.c_str(),
@@ -223,9 +244,20 @@ bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, co
     return status == ERROR_SUCCESS;
 }
 
-void deleteRegTree(HKEY root, const std::wstring& key) {
-    RegDeleteTreeW(root, key.c_str());
-    RegDeleteKeyW(root, key.c_str());
+void deleteRegValue(HKEY root, const std::wstring& key, const wchar_t* value, REGSAM view) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_SET_VALUE | view, &handle) != ERROR_SUCCESS) return;
+    RegDeleteValueW(handle, value);
+    RegCloseKey(handle);
+}
+
+void deleteRegTree(HKEY root, const std::wstring& key, REGSAM view) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &handle) == ERROR_SUCCESS) {
+        RegDeleteTreeW(handle, nullptr);
+        RegCloseKey(handle);
+    }
+    RegDeleteKeyExW(root, key.c_str(), view, 0);
 }
 
 //--- running a program
