@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 std::wstring testBinDir() {
@@ -194,6 +196,75 @@ std::string readRcDataOf(const std::wstring& module, WORD id) {
     }
     FreeLibrary(image);
     return bytes;
+}
+
+//--- images
+
+namespace {
+
+// Mapped as an image but not run, so the headers and the tables are at their RVAs.
+struct MappedImage {
+    explicit MappedImage(const std::wstring& path)
+        : module(LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+    ~MappedImage() {
+        if (module != nullptr) FreeLibrary(module);
+    }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+    const BYTE* base() const { return (const BYTE*)module; }
+    // The data directory `entry`, or nullptr when the image has none.
+    const BYTE* directory(int entry) const {
+        if (module == nullptr) return nullptr;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)base();
+        const IMAGE_NT_HEADERS64* nt = (const IMAGE_NT_HEADERS64*)(base() + dos->e_lfanew);
+        if (dos->e_magic != IMAGE_DOS_SIGNATURE || nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
+        DWORD address = nt->OptionalHeader.DataDirectory[entry].VirtualAddress;
+        return address != 0 ? base() + address : nullptr;
+    }
+
+    HMODULE module;
+};
+
+}  // namespace
+
+std::vector<std::string> importedLibraries(const std::wstring& path) {
+    MappedImage image(path);
+    std::vector<std::string> names;
+    const IMAGE_IMPORT_DESCRIPTOR* import = (const IMAGE_IMPORT_DESCRIPTOR*)image.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (; import != nullptr && import->Name != 0; import++) {
+        std::string name = (const char*)(image.base() + import->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> exportedNames(const std::wstring& path) {
+    MappedImage image(path);
+    std::vector<std::string> names;
+    const IMAGE_EXPORT_DIRECTORY* exports = (const IMAGE_EXPORT_DIRECTORY*)image.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    if (exports == nullptr) return names;
+    const DWORD* nameAddresses = (const DWORD*)(image.base() + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; i++) names.push_back((const char*)(image.base() + nameAddresses[i]));
+    return names;
+}
+
+// The C runtime, libgcc and winpthread are linked in statically: what remains is the system's.
+static bool isSystemLibrary(const std::string& lowerCaseName) {
+    static const char* const SYSTEM[] = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll",
+                                         "advapi32.dll", "msvcrt.dll", "ucrtbase.dll", "gdi32.dll",
+                                         "ntdll.dll",    "combase.dll", "version.dll"};
+    for (const char* system : SYSTEM) {
+        if (lowerCaseName == system) return true;
+    }
+    return lowerCaseName.rfind("api-ms-win-", 0) == 0;
+}
+
+void expectOnlySystemLibraries(const std::wstring& path) {
+    std::vector<std::string> imported = importedLibraries(path);
+    ASSERT_FALSE(imported.empty()) << "no imports read from " << utf8(path);
+    for (const std::string& name : imported) EXPECT_TRUE(isSystemLibrary(name)) << name << " is not a system library";
 }
 
 //--- registry

@@ -47,6 +47,11 @@ std::wstring wide(const std::string& utf8Text);
 bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes);
 std::string readRcDataOf(const std::wstring& module, WORD id);
 
+//--- images: an executable or DLL of the build, mapped without running its code
+std::vector<std::string> importedLibraries(const std::wstring& path);  // lower case; empty when unmappable
+std::vector<std::string> exportedNames(const std::wstring& path);
+void expectOnlySystemLibraries(const std::wstring& path);  // a test failure for any other import
+
 //--- registry (view: 0 for the process's own, else KEY_WOW64_32KEY or KEY_WOW64_64KEY)
 bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data, REGSAM view = 0);
 uint64_t regKeyWriteTime(HKEY root, const std::wstring& key);  // 0 when the key is missing

@@ -288,6 +288,19 @@ private:
     bool comStarted_ = false;
 };
 
+//--- the library itself
+
+TEST(LoaderLibrary, ExportsTheTwoEntryPointsUndecorated) {
+    std::vector<std::string> names = exportedNames(buildPath(L"loader\\WebView2Loader.dll"));
+    std::vector<std::string> expected = {"CreateCoreWebView2EnvironmentWithOptions",
+                                         "GetAvailableCoreWebView2BrowserVersionString"};
+    EXPECT_EQ(names, expected);  // the export table lists names in order
+}
+
+TEST(LoaderLibrary, ImportsOnlySystemLibraries) {
+    expectOnlySystemLibraries(buildPath(L"loader\\WebView2Loader.dll"));
+}
+
 //--- which runtime is found
 
 enum Placement {
