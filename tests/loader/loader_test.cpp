@@ -1,10 +1,10 @@
 // The project's own WebView2Loader.dll (build\loader), loaded into this process and called through
 // its two exports. The runtimes it is to find are copies of the probe runtime (probe_runtime.cpp)
 // in the test's scratch folder, registered as the Evergreen installer registers a runtime or named
-// as a fixed-version folder. Each test first takes every registration and the fixed-folder
-// variable away and puts them back when it ends. The registrations are the machine's and the
-// user's, so these tests take turns with each other and with every run of Schemora.exe (ctest
-// lock schemora-user-registry).
+// as a fixed-version folder. The tests run where no runtime is registered (they skip elsewhere),
+// without the fixed-folder variable, and take away what they registered when they end. The
+// registrations are the machine's and the user's, so these tests take turns with each other and
+// with every run of Schemora.exe (ctest lock schemora-user-registry).
 #include "harness.h"
 #include "probe_runtime.h"
 #include "system_support.h"
@@ -201,12 +201,10 @@ private:
 
 //--- the fixture: no registration, no fixed-folder variable, the task allocator watched
 
-struct SavedRegistration {
+struct ChannelKey {
     HKEY root;
     const wchar_t* key;
-    bool keyExisted;
-    bool valueExisted;
-    std::wstring value;
+    bool existed;  // before the test
 };
 
 class LoaderTest : public ::testing::Test {
@@ -218,14 +216,15 @@ protected:
         wchar_t current[MAX_PATH];
         DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
         currentFolder_.assign(current, length < MAX_PATH ? length : 0);
+        // A machine with a runtime of its own is left alone: the tests need every registration
+        // to be theirs. (A test prefix of Wine has none.)
         for (HKEY root : ROOTS) {
             for (const wchar_t* key : CHANNEL_KEYS) {
-                SavedRegistration saved = {root, key, regKeyExists(root, key, KEY_WOW64_32KEY), false, std::wstring()};
-                saved.valueExisted = readRegString(root, key, L"EBWebView", &saved.value, KEY_WOW64_32KEY);
-                saved_.push_back(saved);
-                deleteRegValue(root, key, L"EBWebView", KEY_WOW64_32KEY);
-                ASSERT_FALSE(readRegString(root, key, L"EBWebView", &saved.value, KEY_WOW64_32KEY))
-                    << "cannot take away the registration under " << utf8(key);
+                std::wstring registered;
+                if (readRegString(root, key, L"EBWebView", &registered, KEY_WOW64_32KEY)) {
+                    GTEST_SKIP() << "a WebView2 runtime is registered here: " << utf8(registered);
+                }
+                keys_.push_back(ChannelKey{root, key, regKeyExists(root, key, KEY_WOW64_32KEY)});
             }
         }
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
@@ -244,13 +243,11 @@ protected:
         }
         if (comStarted_) CoUninitialize();
         if (!currentFolder_.empty()) SetCurrentDirectoryW(currentFolder_.c_str());
-        for (const SavedRegistration& saved : saved_) {
-            if (saved.valueExisted) {
-                EXPECT_TRUE(writeRegString(saved.root, saved.key, L"EBWebView", saved.value, KEY_WOW64_32KEY));
-            } else if (!saved.keyExisted) {
-                deleteRegTree(saved.root, saved.key, KEY_WOW64_32KEY);
+        for (const ChannelKey& key : keys_) {
+            if (key.existed) {
+                deleteRegValue(key.root, key.key, L"EBWebView", KEY_WOW64_32KEY);
             } else {
-                deleteRegValue(saved.root, saved.key, L"EBWebView", KEY_WOW64_32KEY);
+                deleteRegTree(key.root, key.key, KEY_WOW64_32KEY);
             }
         }
     }
@@ -284,7 +281,7 @@ protected:
 private:
     SavedEnvironment environment_;
     std::wstring currentFolder_;
-    std::vector<SavedRegistration> saved_;
+    std::vector<ChannelKey> keys_;  // the keys that the test may write, and whether they were there
     bool comStarted_ = false;
 };
 
