@@ -133,23 +133,36 @@ TaskMemorySpy& taskMemorySpy() {
     return *spy;
 }
 
-// A completion handler that counts what is done to it.
-class CountingHandler : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+// A test's COM object: answers IUnknown and its own interface, and counts references without
+// ever freeing itself (it lives on the test's stack).
+template <typename Interface>
+class TestObject : public Interface {
 public:
-    int invoked = 0;
+    explicit TestObject(const IID& iid) : iid_(iid) {}
     LONG references = 1;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, iid_)) {
             *object = nullptr;
             return E_NOINTERFACE;
         }
-        *object = this;
+        *object = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++references; }
     ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--references; }
+
+private:
+    const IID& iid_;
+};
+
+// A completion handler that counts what is done to it.
+class CountingHandler : public TestObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+public:
+    CountingHandler() : TestObject(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler) {}
+    int invoked = 0;
+
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment*) override {
         invoked++;
         return S_OK;
@@ -157,21 +170,9 @@ public:
 };
 
 // Options of a caller of the loader: fixed answers, and a count of references.
-class CallerOptions : public ICoreWebView2EnvironmentOptions {
+class CallerOptions : public TestObject<ICoreWebView2EnvironmentOptions> {
 public:
-    LONG references = 1;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--references; }
+    CallerOptions() : TestObject(IID_ICoreWebView2EnvironmentOptions) {}
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return give(L"--disable-features=Translate", value);
     }
