@@ -15,6 +15,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -563,6 +564,38 @@ TEST_F(LoaderTest, CallersOptionsArePassedOnUnchanged) {
     ProbeString again = {};
     EXPECT_EQ(releaseKeptOptions(library, &again), 1u);
     EXPECT_EQ(options.references, 1) << "the loader kept or dropped a reference to the caller's options";
+}
+
+// A runtime folder whose library cannot start the environment: the call fails with the reason
+// and the handler is never called.
+TEST_F(LoaderTest, RuntimeLibraryThatCannotBeUsedFailsTheCall) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::wstring& library)> make;
+        HRESULT expected;  // S_OK: any failure
+    } LIBRARIES[] = {
+        {"WithoutTheEntryPoint",
+         [](const std::wstring& library) {
+             return CopyFileW(standinLoaderPath(L"WebView2Loader-faulting.dll").c_str(), library.c_str(), FALSE) != 0;
+         },
+         HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
+        {"NotALibrary", [](const std::wstring& library) { return writeFile(library, "MZ, ma non una libreria"); },
+         S_OK},
+    };
+    for (const auto& broken : LIBRARIES) {
+        SCOPED_TRACE(broken.name);
+        std::wstring folder = scratch_ / (std::wstring(L"122.0.2365.") + (broken.expected == S_OK ? L"1" : L"2"));
+        std::wstring library = folder + RUNTIME_LIBRARY;
+        ASSERT_TRUE(makeDirs(folder + L"\\EBWebView\\x64"));
+        ASSERT_TRUE(broken.make(library));
+        registerRuntime(HKEY_LOCAL_MACHINE, STABLE, folder);
+        CountingHandler handler;
+        HRESULT result = loaderExports().createEnvironment(nullptr, nullptr, nullptr, &handler);
+        EXPECT_TRUE(FAILED(result)) << std::hex << result;
+        if (broken.expected != S_OK) EXPECT_EQ(result, broken.expected);
+        EXPECT_EQ(handler.invoked, 0);
+        EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr) << "the library was left loaded";
+    }
 }
 
 TEST_F(LoaderTest, NullPointersAreRefusedBeforeTheRuntimeIsLoaded) {
