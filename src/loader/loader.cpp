@@ -95,7 +95,8 @@ bool qualifyFixedFolder(wchar_t* folder) {
     wchar_t qualified[PATH_CAPACITY];
     DWORD length = GetModuleFileNameW(nullptr, qualified, (DWORD)PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return false;
-    while (length > 0 && qualified[length - 1] != L'\\') length--;  // keeps the separator
+    while (length > 0 && qualified[length - 1] != L'\\')
+        length--;  // keeps the separator
     qualified[length] = 0;
     return length > 0 && joinWide(qualified, PATH_CAPACITY, qualified, folder) &&
            joinWide(folder, PATH_CAPACITY, qualified, L"");
@@ -259,7 +260,9 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 
 // The runtime library stays loaded: the environment it creates lives on in it.
 extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    PCWSTR browserExecutableFolder,
+    PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     if (environmentCreatedHandler == nullptr) return E_POINTER;
     FoundRuntime runtime;

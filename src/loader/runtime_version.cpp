@@ -56,10 +56,12 @@ bool formatRuntimeVersion(const RuntimeVersion& version, wchar_t* destination, u
             reversed[count++] = (wchar_t)(L'0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (count > 0) text[length++] = reversed[--count];
+        while (count > 0)
+            text[length++] = reversed[--count];
     }
     if (length + 1 > capacity) return false;
-    for (uint64_t i = 0; i < length; i++) destination[i] = text[i];
+    for (uint64_t i = 0; i < length; i++)
+        destination[i] = text[i];
     destination[length] = 0;
     return true;
 }
@@ -80,10 +82,13 @@ bool isFolderRelativePath(const wchar_t* path) {
 
 bool lastPathComponent(const wchar_t* path, const wchar_t** component, uint64_t* length) {
     uint64_t end = 0;
-    while (path[end] != 0) end++;
-    while (end > 0 && isSeparator(path[end - 1])) end--;
+    while (path[end] != 0)
+        end++;
+    while (end > 0 && isSeparator(path[end - 1]))
+        end--;
     uint64_t start = end;
-    while (start > 0 && !isSeparator(path[start - 1])) start--;
+    while (start > 0 && !isSeparator(path[start - 1]))
+        start--;
     if (start == end) return false;
     *component = path + start;
     *length = end - start;

@@ -75,7 +75,8 @@ bool probeCallOf(const std::wstring& library, ProbeCall* call) {
 }
 
 ULONG releaseKeptOptions(const std::wstring& library, ProbeString* targetVersion) {
-    ProbeReleaseKeptFn releaseKept = exportOf<ProbeReleaseKeptFn>(GetModuleHandleW(library.c_str()), "ProbeReleaseKept");
+    ProbeReleaseKeptFn releaseKept =
+        exportOf<ProbeReleaseKeptFn>(GetModuleHandleW(library.c_str()), "ProbeReleaseKept");
     return releaseKept != nullptr ? releaseKept(targetVersion) : (ULONG)-1;
 }
 
@@ -317,17 +318,17 @@ struct Registration {
 
 enum FixedFolder {
     NO_FOLDER,
-    EMPTY_TEXT,            // the argument given as ""
-    VERSIONED_RUNTIME,     // a folder holding the probe with its version block
-    UNVERSIONED_RUNTIME,   // a folder holding the probe without one
+    EMPTY_TEXT,           // the argument given as ""
+    VERSIONED_RUNTIME,    // a folder holding the probe with its version block
+    UNVERSIONED_RUNTIME,  // a folder holding the probe without one
     FOLDER_WITHOUT_LIBRARY,
 };
 
 struct DiscoveryCase {
     const char* name;
     std::vector<Registration> registrations;
-    FixedFolder argument;  // browserExecutableFolder, folder <scratch>\argument
-    FixedFolder variable;  // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, folder <scratch>\variable
+    FixedFolder argument;    // browserExecutableFolder, folder <scratch>\argument
+    FixedFolder variable;    // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, folder <scratch>\variable
     const wchar_t* version;  // the version reported; nullptr when no runtime is found
     const wchar_t* found;    // the folder under the scratch folder whose library runs
     int runtimeType;         // 0 installed, 1 fixed folder
@@ -340,6 +341,8 @@ void PrintTo(const DiscoveryCase& discovery, std::ostream* out) {
 const HKEY MACHINE = HKEY_LOCAL_MACHINE;
 const HKEY USER = HKEY_CURRENT_USER;
 
+// One case to a few lines.
+// clang-format off
 const DiscoveryCase DISCOVERY_CASES[] = {
     {"MachineRegistration", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER, NO_FOLDER,
      L"120.0.2210.91", L"120.0.2210.91", 0},
@@ -388,6 +391,7 @@ const DiscoveryCase DISCOVERY_CASES[] = {
     {"VariableWithoutTheLibraryFindsNothing", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
      FOLDER_WITHOUT_LIBRARY, nullptr, nullptr, 0},
 };
+// clang-format on
 
 class RuntimeDiscovery : public LoaderTest, public ::testing::WithParamInterface<DiscoveryCase> {
 protected:
@@ -474,7 +478,9 @@ TEST_P(RuntimeDiscovery, FindsTheRuntimeThatComesFirst) {
     EXPECT_EQ(expectedPlaced, discovery.found != nullptr) << "the case names a folder it does not make";
 }
 
-INSTANTIATE_TEST_SUITE_P(, RuntimeDiscovery, ::testing::ValuesIn(DISCOVERY_CASES),
+INSTANTIATE_TEST_SUITE_P(,
+                         RuntimeDiscovery,
+                         ::testing::ValuesIn(DISCOVERY_CASES),
                          [](const ::testing::TestParamInfo<DiscoveryCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -16,12 +16,13 @@ ICoreWebView2EnvironmentOptions* kept = nullptr;
 void copyText(const wchar_t* text, wchar_t* destination) {
     int length = 0;
     if (text != nullptr) {
-        for (; text[length] != 0 && length + 1 < PROBE_TEXT_CAPACITY; length++) destination[length] = text[length];
+        for (; text[length] != 0 && length + 1 < PROBE_TEXT_CAPACITY; length++)
+            destination[length] = text[length];
     }
     destination[length] = 0;
 }
 
-typedef HRESULT(STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*StringGetter)(LPWSTR*);
+typedef HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*StringGetter)(LPWSTR*);
 
 void readString(ICoreWebView2EnvironmentOptions* options, StringGetter getter, ProbeString* read) {
     LPWSTR value = nullptr;
@@ -35,7 +36,10 @@ void readString(ICoreWebView2EnvironmentOptions* options, StringGetter getter, P
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
+    bool checkRunningInstance,
+    int runtimeType,
+    PCWSTR userDataFolder,
+    IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     ProbeCall call = {};
     call.calls = lastCall.calls + 1;

@@ -16,8 +16,8 @@ const int PROBE_TEXT_CAPACITY = 512;
 // How one getter of the options answered.
 struct ProbeString {
     HRESULT result;
-    bool null;                           // the getter gave a null string
-    const void* pointer;                 // the string as handed out, freed since with CoTaskMemFree
+    bool null;            // the getter gave a null string
+    const void* pointer;  // the string as handed out, freed since with CoTaskMemFree
     wchar_t text[PROBE_TEXT_CAPACITY];
 };
 
@@ -27,8 +27,8 @@ struct ProbeCall {
     int runtimeType;
     bool userDataFolderNull;
     wchar_t userDataFolder[PROBE_TEXT_CAPACITY];
-    const void* options;  // as received
-    const void* handler;  // as received
+    const void* options;   // as received
+    const void* handler;   // as received
     HRESULT optionsQuery;  // QueryInterface for ICoreWebView2EnvironmentOptions
     HRESULT laterOptionsQuery;
     bool laterOptionsNulled;  // the refused query set its out pointer to null

@@ -71,11 +71,11 @@ struct VersionOrder {
 TEST(RuntimeVersionOrder, ComparesPartByPartAsNumbers) {
     const VersionOrder ORDERS[] = {
         {{{120, 0, 2210, 91}}, {{120, 0, 2210, 91}}, 0},
-        {{{120, 0, 2210, 91}}, {{120, 0, 2210, 100}}, -1},   // 91 < 100 as numbers, not as text
+        {{{120, 0, 2210, 91}}, {{120, 0, 2210, 100}}, -1},  // 91 < 100 as numbers, not as text
         {{{121, 0, 0, 0}}, {{120, 9, 9999, 9999}}, 1},      // the first part decides
         {{{120, 1, 0, 0}}, {{120, 0, 9999, 9999}}, 1},
         {{{120, 0, 2211, 0}}, {{120, 0, 2210, 9999}}, 1},
-        {{{4000000000u, 0, 0, 0}}, {{1, 0, 0, 0}}, 1},      // unsigned parts
+        {{{4000000000u, 0, 0, 0}}, {{1, 0, 0, 0}}, 1},  // unsigned parts
     };
     for (const VersionOrder& order : ORDERS) {
         EXPECT_EQ(compareRuntimeVersions(order.left, order.right), order.order);
@@ -88,8 +88,8 @@ TEST(RuntimeVersionOrder, SupportedFrom86_0_616_0On) {
         RuntimeVersion version;
         bool supported;
     } CASES[] = {
-        {{{86, 0, 616, 0}}, true},   {{{86, 0, 616, 1}}, true},  {{{86, 0, 617, 0}}, true},
-        {{{86, 1, 0, 0}}, true},     {{{87, 0, 0, 0}}, true},    {{{146, 0, 3856, 49}}, true},
+        {{{86, 0, 616, 0}}, true},     {{{86, 0, 616, 1}}, true},         {{{86, 0, 617, 0}}, true},
+        {{{86, 1, 0, 0}}, true},       {{{87, 0, 0, 0}}, true},           {{{146, 0, 3856, 49}}, true},
         {{{86, 0, 615, 9999}}, false}, {{{85, 9999, 9999, 9999}}, false}, {{{0, 0, 0, 0}}, false},
     };
     for (const auto& check : CASES) {
@@ -100,8 +100,8 @@ TEST(RuntimeVersionOrder, SupportedFrom86_0_616_0On) {
 }
 
 TEST(RuntimeVersionText, WritesWhatItReadsBack) {
-    const RuntimeVersion VERSIONS[] = {{{0, 0, 0, 0}}, {{130, 0, 2849, 5}}, {{65535, 65535, 65535, 65535}},
-                                       {{4294967295u, 1, 10, 100}}};
+    const RuntimeVersion VERSIONS[] = {
+        {{0, 0, 0, 0}}, {{130, 0, 2849, 5}}, {{65535, 65535, 65535, 65535}}, {{4294967295u, 1, 10, 100}}};
     for (const RuntimeVersion& version : VERSIONS) {
         wchar_t text[48];
         ASSERT_TRUE(formatRuntimeVersion(version, text, 48));
@@ -141,8 +141,8 @@ TEST(RuntimePaths, FullyQualifiedOrFolderRelative) {
         {L"c:/runtime", true, false},
         {L"\\\\server\\share\\runtime", true, false},
         {L"\\\\?\\C:\\runtime", true, false},
-        {L"C:runtime", false, false},   // the current folder of drive C:
-        {L"\\runtime", false, false},   // the root of the current drive
+        {L"C:runtime", false, false},  // the current folder of drive C:
+        {L"\\runtime", false, false},  // the root of the current drive
         {L"/runtime", false, false},
         {L"runtime\\120.0.2210.91", false, true},
         {L"120.0.2210.91", false, true},
