@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,19 +24,6 @@ protected:
         if (image_ != nullptr) FreeLibrary(image_);
     }
 
-    std::vector<std::string> importedDlls() const {
-        std::vector<std::string> names;
-        const IMAGE_DATA_DIRECTORY& directory = nt_->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        const BYTE* base = (const BYTE*)image_;
-        for (const IMAGE_IMPORT_DESCRIPTOR* import = (const IMAGE_IMPORT_DESCRIPTOR*)(base + directory.VirtualAddress);
-             directory.VirtualAddress != 0 && import->Name != 0; import++) {
-            std::string name = (const char*)(base + import->Name);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-            names.push_back(name);
-        }
-        return names;
-    }
-
     HMODULE image_ = nullptr;
     const IMAGE_NT_HEADERS64* nt_ = nullptr;
 };
@@ -52,15 +37,7 @@ TEST_F(SchemoraImage, IsA64BitWindowsGuiProgram) {
 
 // Only system libraries: the C++ runtime, libgcc and winpthread are linked in.
 TEST_F(SchemoraImage, ImportsOnlySystemLibraries) {
-    const std::vector<std::string> SYSTEM = {"kernel32.dll", "user32.dll",   "shell32.dll", "ole32.dll",
-                                             "advapi32.dll", "msvcrt.dll",   "ucrtbase.dll", "gdi32.dll",
-                                             "ntdll.dll",    "combase.dll",  "shlwapi.dll"};
-    std::vector<std::string> imported = importedDlls();
-    ASSERT_FALSE(imported.empty());
-    for (const std::string& name : imported) {
-        bool system = std::find(SYSTEM.begin(), SYSTEM.end(), name) != SYSTEM.end() || name.rfind("api-ms-win-", 0) == 0;
-        EXPECT_TRUE(system) << name << " is not a system library";
-    }
+    expectOnlySystemLibraries(binPath(L"Schemora.exe"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What build/bin/Schemora.exe carries besides its code, read back from the file: the icon groups
 // and their images, the manifest, the version block and the two RCDATA resources, all with the
 // neutral language.
+#include "embedded_loader.h"
 #include "launcher_support.h"
 
 #include <gtest/gtest.h>
@@ -522,19 +523,13 @@ TEST_F(BuildResources, PageContainerStartsWithItsHeader) {
     EXPECT_EQ(u32(container, 4), container.size() - 12);
 }
 
-// The loader library that the build embedded (the stand-in, or the one a shipping build names),
-// by the path the build gave; a Unix path is reached through drive Z:.
-std::wstring embeddedLoaderFile() {
-    std::wstring path = wide(SCHEMORA_EMBEDDED_LOADER);
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return !path.empty() && path[0] == L'\\' ? L"Z:" + path : path;
-}
-
+// RCDATA 102 is the loader library that the build embedded: its own, or the one a build names.
 TEST_F(BuildResources, LoaderIsTheBuildsLoaderLibrary) {
     std::string loader;
     ASSERT_TRUE(resourceBytes(RT_RCDATA, 102, &loader));
     std::string embedded;
-    ASSERT_TRUE(readFile(embeddedLoaderFile(), &embedded)) << utf8(embeddedLoaderFile());
+    const std::wstring embeddedPath = wide(SCHEMORA_EMBEDDED_LOADER_FILE);
+    ASSERT_TRUE(readFile(embeddedPath, &embedded)) << "cannot read " << utf8(embeddedPath);
     ASSERT_EQ(loader.size(), embedded.size());
     EXPECT_TRUE(loader == embedded);
     // An x64 DLL.

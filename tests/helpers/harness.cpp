@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 std::wstring testBinDir() {
@@ -17,9 +19,13 @@ std::wstring binPath(const std::wstring& name) {
     return testBinDir() + L"\\" + name;
 }
 
-std::wstring standinLoaderPath(const std::wstring& name) {
+std::wstring buildPath(const std::wstring& relative) {
     std::wstring bin = testBinDir();
-    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\standin\\" + name;
+    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\" + relative;
+}
+
+std::wstring standinLoaderPath(const std::wstring& name) {
+    return buildPath(L"standin\\" + name);
 }
 
 //--- scratch folders
@@ -192,12 +198,90 @@ std::string readRcDataOf(const std::wstring& module, WORD id) {
     return bytes;
 }
 
+//--- images
+
+namespace {
+
+// Mapped as an image but not run, so the headers and the tables are at their RVAs.
+struct MappedImage {
+    explicit MappedImage(const std::wstring& path)
+        : module(LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+    ~MappedImage() {
+        if (module != nullptr) FreeLibrary(module);
+    }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+    const BYTE* base() const { return (const BYTE*)module; }
+    // The data directory `entry`, or nullptr when the image has none.
+    const BYTE* directory(int entry) const {
+        if (module == nullptr) return nullptr;
+        const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)base();
+        const IMAGE_NT_HEADERS64* nt = (const IMAGE_NT_HEADERS64*)(base() + dos->e_lfanew);
+        if (dos->e_magic != IMAGE_DOS_SIGNATURE || nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
+        DWORD address = nt->OptionalHeader.DataDirectory[entry].VirtualAddress;
+        return address != 0 ? base() + address : nullptr;
+    }
+
+    HMODULE module;
+};
+
+}  // namespace
+
+std::vector<std::string> importedLibraries(const std::wstring& path) {
+    MappedImage image(path);
+    std::vector<std::string> names;
+    const IMAGE_IMPORT_DESCRIPTOR* import = (const IMAGE_IMPORT_DESCRIPTOR*)image.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (; import != nullptr && import->Name != 0; import++) {
+        std::string name = (const char*)(image.base() + import->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> exportedNames(const std::wstring& path) {
+    MappedImage image(path);
+    std::vector<std::string> names;
+    const IMAGE_EXPORT_DIRECTORY* exports = (const IMAGE_EXPORT_DIRECTORY*)image.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    if (exports == nullptr) return names;
+    const DWORD* nameAddresses = (const DWORD*)(image.base() + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; i++) names.push_back((const char*)(image.base() + nameAddresses[i]));
+    return names;
+}
+
+// The C runtime, libgcc and winpthread are linked in statically: what remains is the system's.
+static bool isSystemLibrary(const std::string& lowerCaseName) {
+    static const char* const SYSTEM[] = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll",
+                                         "advapi32.dll", "msvcrt.dll", "ucrtbase.dll", "gdi32.dll",
+                                         "ntdll.dll",    "combase.dll", "version.dll", "shlwapi.dll"};
+    for (const char* system : SYSTEM) {
+        if (lowerCaseName == system) return true;
+    }
+    return lowerCaseName.rfind("api-ms-win-", 0) == 0;
+}
+
+void expectOnlySystemLibraries(const std::wstring& path) {
+    std::vector<std::string> imported = importedLibraries(path);
+    ASSERT_FALSE(imported.empty()) << "no imports read from " << utf8(path);
+    for (const std::string& name : imported) EXPECT_TRUE(isSystemLibrary(name)) << name << " is not a system library";
+}
+
 //--- registry
 
-bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data) {
+// The registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY) as a RegGetValueW flag.
+static DWORD viewFlag(REGSAM view) {
+    if (view == KEY_WOW64_32KEY) return RRF_SUBKEY_WOW6432KEY;
+    return view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : 0;
+}
+
+bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data, REGSAM view) {
     wchar_t buffer[8192];
     DWORD size = sizeof buffer;
-    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return false;
+    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ | viewFlag(view), nullptr, buffer, &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
     data->assign(buffer);
     return true;
 }
@@ -212,9 +296,17 @@ uint64_t regKeyWriteTime(HKEY root, const std::wstring& key) {
     return status == ERROR_SUCCESS ? toValue(written) : 0;
 }
 
-bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data) {
+bool regKeyExists(HKEY root, const std::wstring& key, REGSAM view) {
     HKEY handle;
-    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data, REGSAM view) {
+    HKEY handle;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS) {
         return false;
     }
     LSTATUS status = RegSetValueExW(handle, value, 0, REG_SZ, (const BYTE*)data.c_str(),
@@ -223,9 +315,20 @@ bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, co
     return status == ERROR_SUCCESS;
 }
 
-void deleteRegTree(HKEY root, const std::wstring& key) {
-    RegDeleteTreeW(root, key.c_str());
-    RegDeleteKeyW(root, key.c_str());
+void deleteRegValue(HKEY root, const std::wstring& key, const wchar_t* value, REGSAM view) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_SET_VALUE | view, &handle) != ERROR_SUCCESS) return;
+    RegDeleteValueW(handle, value);
+    RegCloseKey(handle);
+}
+
+void deleteRegTree(HKEY root, const std::wstring& key, REGSAM view) {
+    HKEY handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS | view, &handle) == ERROR_SUCCESS) {
+        RegDeleteTreeW(handle, nullptr);
+        RegCloseKey(handle);
+    }
+    RegDeleteKeyExW(root, key.c_str(), view, 0);
 }
 
 //--- running a program

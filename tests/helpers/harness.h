@@ -12,6 +12,7 @@
 //--- paths of the build
 std::wstring testBinDir();                       // the folder of the running test executable
 std::wstring binPath(const std::wstring& name);  // a file beside it
+std::wstring buildPath(const std::wstring& relative);      // ..\<relative>: the build folder
 std::wstring standinLoaderPath(const std::wstring& name);  // ..\standin\<name>
 
 //--- scratch folders: made fresh, removed with everything inside when the object goes
@@ -47,11 +48,19 @@ std::wstring wide(const std::string& utf8Text);
 bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes);
 std::string readRcDataOf(const std::wstring& module, WORD id);
 
-//--- registry (HKEY_CURRENT_USER unless a root is given)
-bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data);
+//--- images: an executable or DLL of the build, mapped without running its code
+std::vector<std::string> importedLibraries(const std::wstring& path);  // lower case; empty when unmappable
+std::vector<std::string> exportedNames(const std::wstring& path);
+void expectOnlySystemLibraries(const std::wstring& path);  // a test failure for any other import
+
+//--- registry (view: 0 for the process's own, else KEY_WOW64_32KEY or KEY_WOW64_64KEY)
+bool readRegString(HKEY root, const std::wstring& key, const wchar_t* value, std::wstring* data, REGSAM view = 0);
 uint64_t regKeyWriteTime(HKEY root, const std::wstring& key);  // 0 when the key is missing
-bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data);
-void deleteRegTree(HKEY root, const std::wstring& key);
+bool regKeyExists(HKEY root, const std::wstring& key, REGSAM view = 0);
+bool writeRegString(HKEY root, const std::wstring& key, const wchar_t* value, const std::wstring& data,
+                    REGSAM view = 0);
+void deleteRegValue(HKEY root, const std::wstring& key, const wchar_t* value, REGSAM view = 0);
+void deleteRegTree(HKEY root, const std::wstring& key, REGSAM view = 0);
 
 //--- running a program
 struct MessageBoxSeen {

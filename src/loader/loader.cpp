@@ -1,0 +1,296 @@
+// WebView2Loader.dll, the project's own: finds the installed WebView2 runtime and starts the
+// engine environment through the runtime's EmbeddedBrowserWebView.dll.
+//
+// Where the runtime is looked for, first match wins:
+//   1. a fixed-version folder: the caller's browserExecutableFolder, else the environment
+//      variable WEBVIEW2_BROWSER_EXECUTABLE_FOLDER. When one is named, only that folder counts.
+//   2. an installed Evergreen runtime: the REG_SZ value EBWebView (the versioned runtime folder,
+//      whose last component is the version) under
+//        HKLM, then HKCU \Software\Microsoft\EdgeUpdate\ClientState\{channel}   (32-bit view)
+//      for the channels stable, beta, dev and canary in that order. A registration below
+//      86.0.616.0, one that is not a full path, or one whose folder lacks the library is passed over.
+// Either way the library is <folder>\EBWebView\<arch>\EmbeddedBrowserWebView.dll.
+#include "host/webview2.h"
+#include "launcher/primitives.h"
+#include "loader/runtime_version.h"
+
+#include <objbase.h>
+
+#include <new>
+#include <type_traits>
+
+namespace {
+
+const uint64_t PATH_CAPACITY = 2048;
+const uint64_t VERSION_CAPACITY = 48;
+
+#if defined(_M_ARM64) || defined(__aarch64__)
+const wchar_t RUNTIME_LIBRARY[] = L"\\EBWebView\\arm64\\EmbeddedBrowserWebView.dll";
+#elif defined(_M_IX86) || defined(__i386__)
+const wchar_t RUNTIME_LIBRARY[] = L"\\EBWebView\\x86\\EmbeddedBrowserWebView.dll";
+#else
+const wchar_t RUNTIME_LIBRARY[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+#endif
+const char RUNTIME_ENTRY_POINT[] = "CreateWebViewEnvironmentWithOptionsInternal";
+const wchar_t FIXED_FOLDER_VARIABLE[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+// Reported as the target of a fixed-version runtime whose library carries no file version: the
+// runtime that SDK 1.0.3856.49, the loader's interface level, asks for.
+const wchar_t FIXED_RUNTIME_DEFAULT_VERSION[] = L"146.0.3856.49";
+const int RUNTIME_INSTALLED = 0;
+const int RUNTIME_FIXED_FOLDER = 1;
+
+const HKEY REGISTRATION_ROOTS[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+const wchar_t* const REGISTRATION_KEYS[] = {
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",  // stable
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",  // beta
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",  // dev
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{65C35B14-6C1D-4122-AC46-7148CC9D6497}",  // canary
+};
+
+struct FoundRuntime {
+    wchar_t library[PATH_CAPACITY];
+    wchar_t version[VERSION_CAPACITY];
+    int runtimeType;
+};
+
+HRESULT lastErrorResult() {
+    DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+bool isExistingPlainFile(const wchar_t* path) {
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+HRESULT copyToTaskMemory(const wchar_t* text, LPWSTR* out) {
+    if (out == nullptr) return E_POINTER;
+    uint64_t bytes = (wideLength(text) + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (*out == nullptr) return E_OUTOFMEMORY;
+    copyBytes(*out, text, bytes);
+    return S_OK;
+}
+
+//--- a fixed-version folder
+
+// The folder the caller names, else the environment's; false when neither names one.
+bool namedFixedFolder(PCWSTR argument, wchar_t* folder, bool* usable) {
+    *usable = false;
+    if (argument != nullptr && argument[0] != 0) {
+        *usable = joinWide(folder, PATH_CAPACITY, argument, L"");
+        return true;
+    }
+    DWORD length = GetEnvironmentVariableW(FIXED_FOLDER_VARIABLE, folder, (DWORD)PATH_CAPACITY);
+    if (length == 0) return false;  // unset or empty
+    *usable = length < PATH_CAPACITY;
+    return true;
+}
+
+// A folder-relative fixed folder belongs beside the program, never to the current folder; one
+// relative to a drive or to the current drive's root is refused.
+bool qualifyFixedFolder(wchar_t* folder) {
+    if (isFullyQualifiedPath(folder)) return true;
+    if (!isFolderRelativePath(folder)) return false;
+    wchar_t qualified[PATH_CAPACITY];
+    DWORD length = GetModuleFileNameW(nullptr, qualified, (DWORD)PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY) return false;
+    while (length > 0 && qualified[length - 1] != L'\\')
+        length--;  // keeps the separator
+    qualified[length] = 0;
+    return length > 0 && joinWide(qualified, PATH_CAPACITY, qualified, folder) &&
+           joinWide(folder, PATH_CAPACITY, qualified, L"");
+}
+
+// The file version of the runtime library as "a.b.c.d".
+bool fileVersionOf(const wchar_t* library, wchar_t* version) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(library, &ignored);
+    if (size == 0) return false;
+    void* block = HeapAlloc(GetProcessHeap(), 0, size);
+    if (block == nullptr) return false;
+    bool found = false;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (GetFileVersionInfoW(library, 0, size, block) && VerQueryValueW(block, L"\\", (void**)&fixed, &length) &&
+        fixed != nullptr && length >= sizeof(VS_FIXEDFILEINFO) && fixed->dwSignature == 0xFEEF04BD) {
+        RuntimeVersion parsed = {{HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                                  HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)}};
+        found = formatRuntimeVersion(parsed, version, VERSION_CAPACITY);
+    }
+    HeapFree(GetProcessHeap(), 0, block);
+    return found;
+}
+
+bool findFixedRuntime(wchar_t* folder, FoundRuntime* runtime) {
+    if (!qualifyFixedFolder(folder)) return false;
+    if (!joinWide(runtime->library, PATH_CAPACITY, folder, RUNTIME_LIBRARY)) return false;
+    if (!isExistingPlainFile(runtime->library)) return false;
+    if (!fileVersionOf(runtime->library, runtime->version) &&
+        !joinWide(runtime->version, VERSION_CAPACITY, FIXED_RUNTIME_DEFAULT_VERSION, L"")) {
+        return false;
+    }
+    runtime->runtimeType = RUNTIME_FIXED_FOLDER;
+    return true;
+}
+
+//--- an installed Evergreen runtime
+
+bool readRegisteredFolder(HKEY root, const wchar_t* key, wchar_t* folder) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS) return false;
+    DWORD bytes = (DWORD)(PATH_CAPACITY * sizeof(wchar_t));
+    LSTATUS status = RegGetValueW(opened, nullptr, L"EBWebView", RRF_RT_REG_SZ, nullptr, folder, &bytes);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS;
+}
+
+bool useRegisteredFolder(const wchar_t* folder, FoundRuntime* runtime) {
+    if (!isFullyQualifiedPath(folder)) return false;
+    const wchar_t* component = nullptr;
+    uint64_t length = 0;
+    RuntimeVersion version;
+    if (!lastPathComponent(folder, &component, &length) || !parseRuntimeVersion(component, length, &version) ||
+        !isSupportedRuntimeVersion(version)) {
+        return false;
+    }
+    if (!joinWide(runtime->library, PATH_CAPACITY, folder, RUNTIME_LIBRARY)) return false;
+    if (!isExistingPlainFile(runtime->library)) return false;
+    if (!formatRuntimeVersion(version, runtime->version, VERSION_CAPACITY)) return false;
+    runtime->runtimeType = RUNTIME_INSTALLED;
+    return true;
+}
+
+bool findInstalledRuntime(FoundRuntime* runtime) {
+    wchar_t folder[PATH_CAPACITY];
+    for (HKEY root : REGISTRATION_ROOTS) {
+        for (const wchar_t* key : REGISTRATION_KEYS) {
+            if (readRegisteredFolder(root, key, folder) && useRegisteredFolder(folder, runtime)) return true;
+        }
+    }
+    return false;
+}
+
+bool findRuntime(PCWSTR browserExecutableFolder, FoundRuntime* runtime) {
+    wchar_t folder[PATH_CAPACITY];
+    bool usable = false;
+    if (namedFixedFolder(browserExecutableFolder, folder, &usable)) return usable && findFixedRuntime(folder, runtime);
+    return findInstalledRuntime(runtime);
+}
+
+//--- the options handed to the runtime when the caller gives none
+
+// The runtime will not start without an options object that names a target version. This one
+// names the runtime found, which that runtime always satisfies, and leaves everything else
+// unset: the other strings are null and single sign-on is off. It only answers, so every put_
+// is refused. Reference-counted, since the runtime may keep it past the call.
+class LoaderOptions : public ICoreWebView2EnvironmentOptions {
+public:
+    static LoaderOptions* create(const wchar_t* targetVersion) {
+        void* memory = HeapAlloc(GetProcessHeap(), 0, sizeof(LoaderOptions));
+        if (memory == nullptr) return nullptr;
+        LoaderOptions* options = new (memory) LoaderOptions();
+        if (!joinWide(options->targetVersion_, VERSION_CAPACITY, targetVersion, L"")) {
+            options->Release();
+            return nullptr;
+        }
+        return options;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        LONG left = InterlockedDecrement(&references_);
+        if (left == 0) {
+            this->~LoaderOptions();
+            HeapFree(GetProcessHeap(), 0, this);
+        }
+        return (ULONG)left;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return unset(value); }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return unset(value); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+        return copyToTaskMemory(targetVersion_, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+        if (allow == nullptr) return E_POINTER;
+        *allow = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
+
+private:
+    LoaderOptions() : references_(1) { targetVersion_[0] = 0; }
+
+    static HRESULT unset(LPWSTR* value) {
+        if (value == nullptr) return E_POINTER;
+        *value = nullptr;
+        return S_OK;
+    }
+
+    LONG references_;
+    wchar_t targetVersion_[VERSION_CAPACITY];
+};
+
+}  // namespace
+
+//--- the exports (undecorated, see loader.def)
+
+extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
+                                                                               LPWSTR* versionInfo) {
+    if (versionInfo == nullptr) return E_POINTER;
+    *versionInfo = nullptr;
+    FoundRuntime runtime;
+    if (!findRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    return copyToTaskMemory(runtime.version, versionInfo);
+}
+
+// The runtime library stays loaded: the environment it creates lives on in it.
+extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder,
+    PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
+    if (environmentCreatedHandler == nullptr) return E_POINTER;
+    FoundRuntime runtime;
+    if (!findRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    HMODULE library = LoadLibraryExW(runtime.library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr) return lastErrorResult();
+    auto createEnvironment = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, RUNTIME_ENTRY_POINT)));
+    if (createEnvironment == nullptr) {
+        HRESULT missing = lastErrorResult();
+        FreeLibrary(library);
+        return missing;
+    }
+    LoaderOptions* ownOptions = nullptr;
+    IUnknown* options = environmentOptions;
+    if (options == nullptr) {
+        ownOptions = LoaderOptions::create(runtime.version);
+        if (ownOptions == nullptr) return E_OUTOFMEMORY;
+        options = ownOptions;
+    }
+    HRESULT result = createEnvironment(true, runtime.runtimeType, userDataFolder, options, environmentCreatedHandler);
+    if (ownOptions != nullptr) ownOptions->Release();
+    return result;
+}
+
+static_assert(std::is_same<decltype(&GetAvailableCoreWebView2BrowserVersionString),
+                           GetAvailableCoreWebView2BrowserVersionStringFn>::value,
+              "the runtime query has the loader's published signature");
+static_assert(std::is_same<decltype(&CreateCoreWebView2EnvironmentWithOptions),
+                           CreateCoreWebView2EnvironmentWithOptionsFn>::value,
+              "the environment call has the loader's published signature");

@@ -1,0 +1,25 @@
+#pragma once
+// Runtime versions and runtime paths as text: reading, comparing and writing "a.b.c.d" versions,
+// and telling which registered folders may be loaded. No platform calls.
+#include <stdint.h>
+
+struct RuntimeVersion {
+    uint32_t parts[4];
+};
+
+//--- versions (pure)
+// "a.b.c.d": exactly four decimal parts of at most nine digits each, nothing else around them.
+[[nodiscard]] bool parseRuntimeVersion(const wchar_t* text, uint64_t length, RuntimeVersion* version);
+int compareRuntimeVersions(const RuntimeVersion& left, const RuntimeVersion& right);
+// Whether a runtime of this version takes the loader's calls (86.0.616.0 and later).
+bool isSupportedRuntimeVersion(const RuntimeVersion& version);
+[[nodiscard]] bool formatRuntimeVersion(const RuntimeVersion& version, wchar_t* destination, uint64_t capacity);
+
+//--- paths (pure)
+// "X:\..." or "\\server\..." (which takes in "\\?\..."): a path that names the same place
+// whatever the current folder and drive are.
+bool isFullyQualifiedPath(const wchar_t* path);
+// A relative path without a drive or a leading separator, such as "runtime\148".
+bool isFolderRelativePath(const wchar_t* path);
+// The last component of a folder path, trailing separators left out; false when there is none.
+[[nodiscard]] bool lastPathComponent(const wchar_t* path, const wchar_t** component, uint64_t* length);
