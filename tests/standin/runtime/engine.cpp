@@ -308,8 +308,11 @@ void deliverEvent(Instance* instance, const EngineEvent& event) {
     }
     if (event.kind == EngineEvent::Fault) {
         journal("event fault");
-        int* volatile target = nullptr;
+        // A page of its own without access: a write through a null pointer does not fault under
+        // this Wine set-up (its low pages are mapped).
+        int* volatile target = static_cast<int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
         *target = 1;
+        journal("fault survived");  // never, if the fault did its work
         return;
     }
     if (event.kind == EngineEvent::Overflow) {

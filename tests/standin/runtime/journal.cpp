@@ -21,8 +21,9 @@ struct JournalState {
     std::wstring path;
     std::vector<Tracked*> objects;
     std::map<std::string, int> countByKind;
-    std::map<void*, std::string> strings;  // handed out and not yet freed, in allocation order of address
-    std::vector<void*> stringOrder;         // every string ever handed out, in order
+    // Handed out and not freed yet: the text, and the number of the hand-out for the order.
+    std::map<void*, std::pair<uint64_t, std::string>> strings;
+    uint64_t handedOut = 0;
 };
 
 JournalState& state() {
@@ -149,10 +150,10 @@ void journalSummary(bool processEnding) {
     // At the end of the process a thread that held the lock may be gone without leaving it.
     bool locked = processEnding ? TryEnterCriticalSection(&s.lock) != FALSE : (EnterCriticalSection(&s.lock), true);
     for (Tracked* object : s.objects) writeLine("refs " + object->name() + " " + std::to_string(object->hostReferences()));
-    for (void* pointer : s.stringOrder) {
-        auto found = s.strings.find(pointer);
-        if (found != s.strings.end()) writeLine("unfreed " + hexPointer(pointer) + " " + quoted(found->second));
-    }
+    std::map<uint64_t, std::string> unfreed;
+    for (const auto& string : s.strings)
+        unfreed[string.second.first] = "unfreed " + hexPointer(string.first) + " " + quoted(string.second.second);
+    for (const auto& line : unfreed) writeLine(line.second);
     writeLine("end");
     if (locked) LeaveCriticalSection(&s.lock);
 }
@@ -255,8 +256,7 @@ LPWSTR handOutString(const std::wstring& text) {
     memcpy(copy, text.c_str(), bytes);
     JournalState& s = state();
     EnterCriticalSection(&s.lock);
-    s.strings[copy] = wideToUtf8(text.data(), (int)text.size());
-    s.stringOrder.push_back(copy);
+    s.strings[copy] = std::make_pair(++s.handedOut, wideToUtf8(text.data(), (int)text.size()));
     LeaveCriticalSection(&s.lock);
     return copy;
 }
