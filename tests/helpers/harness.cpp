@@ -17,9 +17,17 @@ std::wstring binPath(const std::wstring& name) {
     return testBinDir() + L"\\" + name;
 }
 
-std::wstring standinLoaderPath(const std::wstring& name) {
+static std::wstring buildDir() {
     std::wstring bin = testBinDir();
-    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\standin\\" + name;
+    return bin.substr(0, bin.find_last_of(L"\\/"));
+}
+
+std::wstring standinLoaderPath(const std::wstring& name) {
+    return buildDir() + L"\\standin\\" + name;
+}
+
+std::wstring standinRuntimeFolder() {
+    return buildDir() + L"\\standin-runtime";
 }
 
 //--- scratch folders

@@ -12,6 +12,9 @@
 std::wstring testBinDir();                       // the folder of the running test executable
 std::wstring binPath(const std::wstring& name);  // a file beside it
 std::wstring standinLoaderPath(const std::wstring& name);  // ..\standin\<name>
+// ..\standin-runtime: a fixed-version runtime folder holding the stand-in runtime at
+// EBWebView\x64\EmbeddedBrowserWebView.dll (see tests/standin/runtime/engine.cpp)
+std::wstring standinRuntimeFolder();
 
 //--- scratch folders: made fresh, removed with everything inside when the object goes
 class ScratchDir {

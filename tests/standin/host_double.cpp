@@ -80,8 +80,7 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 std::wstring standinRuntimePath() {
-    std::wstring bin = testBinDir();
-    return bin.substr(0, bin.find_last_of(L"\\/")) + L"\\standin-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+    return standinRuntimeFolder() + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 }
 
 HostDouble::HostDouble()

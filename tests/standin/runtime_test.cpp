@@ -470,4 +470,33 @@ TEST_F(StandinRuntime, OverflowInTheDispatchEndsTheThreadThere) {
     EXPECT_EXIT(runHostUntilTheEnd(), ::testing::ExitedWithCode(runningUnderWine() ? 0 : FILTER_REACHED + 1), "");
 }
 
+//--- the end of the process
+
+// The child of the death test journals into the parent's journal, named by a variable that the
+// parent sets and the child inherits.
+const wchar_t* const SHARED_JOURNAL = L"SCHEMORA_STANDIN_TEST_SHARED_JOURNAL";
+
+void runSessionThenExit(HostDouble* host, const std::wstring& journal) {
+    setEnv(L"SCHEMORA_STANDIN_JOURNAL", journal);
+    if (host->create() != S_OK) ExitProcess(2);
+    host->pumpUntil([host] { return host->sawLine("title"); });
+    // Ends with the host's references still held, as a crash or a hasty exit would.
+    ExitProcess(0x33);
+}
+
+TEST_F(StandinRuntime, EndOfTheProcessAddsTheSummary) {
+    SavedEnvironment shared{SHARED_JOURNAL};
+    wchar_t inherited[4096];
+    DWORD length = GetEnvironmentVariableW(SHARED_JOURNAL, inherited, 4096);
+    std::wstring journal = length > 0 && length < 4096 ? std::wstring(inherited, length) : journalPath();
+    setEnv(SHARED_JOURNAL, journal);
+    EXPECT_EXIT(runSessionThenExit(&host_, journal), ::testing::ExitedWithCode(0x33), "");
+    std::vector<std::string> lines = linesOf(readFileOr(journal));
+    EXPECT_TRUE(inOrder(lines, {"event document-title-changed *", "refs environment#1 1", "refs controller#1 1",
+                                "refs webview#1 1", "refs settings#1 0", "end"}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "end");
+    EXPECT_EQ(matching(lines, "unfreed *"), std::vector<std::string>());
+}
+
 }  // namespace
