@@ -34,6 +34,7 @@ private:
 bool writeFile(const std::wstring& path, const std::string& bytes);
 bool readFile(const std::wstring& path, std::string* bytes);
 std::string readFileOr(const std::wstring& path, const std::string& fallback = std::string());
+std::vector<std::string> linesOf(const std::string& text);  // split at '\n'; no empty last line
 bool pathExists(const std::wstring& path);
 bool isDirectoryPath(const std::wstring& path);
 bool makeDirs(const std::wstring& path);

@@ -84,10 +84,12 @@ std::wstring standinRuntimePath() {
 }
 
 HostDouble::HostDouble()
-    : environmentDone(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                      [this](HRESULT result, ICoreWebView2Environment* created) { return onEnvironment(result, created); }),
-      controllerDone(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                     [this](HRESULT result, ICoreWebView2Controller* created) { return onController(result, created); }),
+    : environmentDone(
+          IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+          [this](HRESULT result, ICoreWebView2Environment* created) { return onEnvironment(result, created); }),
+      controllerDone(
+          IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+          [this](HRESULT result, ICoreWebView2Controller* created) { return onController(result, created); }),
       resourceRequested(IID_ICoreWebView2WebResourceRequestedEventHandler,
                         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                             return onResourceRequested(args);
@@ -102,16 +104,16 @@ HostDouble::HostDouble()
                              if (cancelNavigations) args->put_Cancel(TRUE);
                              return S_OK;
                          }),
-      navigationCompleted(IID_ICoreWebView2NavigationCompletedEventHandler,
-                          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                              BOOL success = FALSE;
-                              COREWEBVIEW2_WEB_ERROR_STATUS status = -1;
-                              args->get_IsSuccess(&success);
-                              args->get_WebErrorStatus(&status);
-                              note("navigation-completed success=" + std::to_string(success) +
-                                   " status=" + std::to_string(status));
-                              return S_OK;
-                          }),
+      navigationCompleted(
+          IID_ICoreWebView2NavigationCompletedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+              BOOL success = FALSE;
+              COREWEBVIEW2_WEB_ERROR_STATUS status = -1;
+              args->get_IsSuccess(&success);
+              args->get_WebErrorStatus(&status);
+              note("navigation-completed success=" + std::to_string(success) + " status=" + std::to_string(status));
+              return S_OK;
+          }),
       newWindowRequested(IID_ICoreWebView2NewWindowRequestedEventHandler,
                          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                              LPWSTR uri = nullptr;

@@ -15,20 +15,9 @@ namespace {
 
 const std::wstring PAGE_URL = L"https://schemora.example/editor.html";
 const std::wstring SCRIPT_URL = L"https://schemora.example/apri-0001.js";
-const std::string PAGE = "<!doctype html><html><head><TITLE>\n  Editor \xc2\xb7  prova </title></head><body></body></html>";
+const std::string PAGE =
+    "<!doctype html><html><head><TITLE>\n  Editor \xc2\xb7  prova </title></head><body></body></html>";
 const std::string SCRIPT = std::string("window.erInAttesa = [\"\xc3\xa8\"];\r\n\0\x01\xff", 33);
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
 
 // Whether the whole of `text` matches `pattern`, where * stands for any run of characters.
 bool matches(const std::string& pattern, const std::string& text) {
@@ -47,13 +36,15 @@ bool matches(const std::string& pattern, const std::string& text) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
 std::string listed(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += "\n    " + line;
+    for (const std::string& line : lines)
+        text += "\n    " + line;
     return text;
 }
 
@@ -61,9 +52,11 @@ std::string listed(const std::vector<std::string>& lines) {
 ::testing::AssertionResult inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
     size_t at = 0;
     for (const std::string& pattern : patterns) {
-        while (at < lines.size() && !matches(pattern, lines[at])) ++at;
+        while (at < lines.size() && !matches(pattern, lines[at]))
+            ++at;
         if (at == lines.size())
-            return ::testing::AssertionFailure() << "no line (in order) matches: " << pattern << "\nlines:" << listed(lines);
+            return ::testing::AssertionFailure()
+                   << "no line (in order) matches: " << pattern << "\nlines:" << listed(lines);
         ++at;
     }
     return ::testing::AssertionSuccess();
@@ -86,7 +79,8 @@ protected:
         HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_TRUE(SUCCEEDED(com));
         host_.site[PAGE_URL] = Served{200, L"OK", L"Content-Type: text/html; charset=utf-8", PAGE};
-        host_.site[SCRIPT_URL] = Served{200, L"OK", L"Content-Type: text/javascript\r\nCache-Control: no-store", SCRIPT};
+        host_.site[SCRIPT_URL] =
+            Served{200, L"OK", L"Content-Type: text/javascript\r\nCache-Control: no-store", SCRIPT};
         ASSERT_TRUE(host_.load()) << utf8(standinRuntimePath());
     }
 
@@ -116,10 +110,12 @@ protected:
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.back(), "end");
         std::vector<std::string> refs = matching(journal, "refs *");
-        for (const std::string& line : refs) EXPECT_TRUE(matches("refs * 0", line)) << line;
+        for (const std::string& line : refs)
+            EXPECT_TRUE(matches("refs * 0", line)) << line;
         EXPECT_EQ(matching(journal, "unfreed *"), std::vector<std::string>());
         EXPECT_EQ(matching(journal, "*unexpected*"), std::vector<std::string>());
-        for (long references : host_.handlerReferences()) EXPECT_EQ(references, 1);
+        for (long references : host_.handlerReferences())
+            EXPECT_EQ(references, 1);
         EXPECT_FALSE(host_.reentered) << "a handler ran inside a call of the host";
     }
 
@@ -132,19 +128,20 @@ protected:
 
 TEST_F(StandinRuntime, PlainEngineServesThePageAndItsScriptThenTakesTheTitle) {
     runUntil("title");
-    EXPECT_TRUE(inOrder(host_.seen, {"environment 0x00000000 object", "CreateCoreWebView2Controller 0x00000000",
-                                     "controller 0x00000000 object", "get_CoreWebView2 0x00000000 object",
-                                     "registered 0x00000000", "Navigate 0x00000000",
-                                     "navigation-starting " + utf8(host_.startUrl) + " user=0",
-                                     "request " + utf8(PAGE_URL), "request " + utf8(SCRIPT_URL),
-                                     "navigation-completed success=1 status=0", "title 0x00000000 Editor \xc2\xb7 prova"}))
+    EXPECT_TRUE(inOrder(host_.seen,
+                        {"environment 0x00000000 object", "CreateCoreWebView2Controller 0x00000000",
+                         "controller 0x00000000 object", "get_CoreWebView2 0x00000000 object", "registered 0x00000000",
+                         "Navigate 0x00000000", "navigation-starting " + utf8(host_.startUrl) + " user=0",
+                         "request " + utf8(PAGE_URL), "request " + utf8(SCRIPT_URL),
+                         "navigation-completed success=1 status=0", "title 0x00000000 Editor \xc2\xb7 prova"}))
         << listed(host_.seen);
     std::vector<std::string> journal = finish();
     std::string body1 = utf8(journalPath()) + ".body1";
     std::string body2 = utf8(journalPath()) + ".body2";
     EXPECT_TRUE(inOrder(
         journal,
-        {"process *", "malloc-spy -> 0x00000000",
+        {"process *",
+         "malloc-spy -> 0x00000000",
          "instance 1 create checkRunningInstance=1 runtimeType=1 userDataFolder=\"C:\\\\dati\\\\Schemora\" options: "
          "qi=0x00000000 target=\"146.0.3856.49\" args=null language=null sso=0 qi-other=0x80004002 -> 0x00000000",
          "event environment-completed environment#1 instance=1 hr=0x00000000",
@@ -183,21 +180,29 @@ TEST_F(StandinRuntime, PlainEngineServesThePageAndItsScriptThenTakesTheTitle) {
          "text/html; charset=utf-8\" -> 0x00000000 response#1",
          "call args#2 put_Response response#1 -> 0x00000000",
          "answer url=\"https://schemora.example/editor.html\" status=200 reason=\"OK\" headers=\"Content-Type: "
-         "text/html; charset=utf-8\" body=" + body1 + " length=" + std::to_string(PAGE.size()),
+         "text/html; charset=utf-8\" body=" +
+             body1 + " length=" + std::to_string(PAGE.size()),
          "call response#1 Release -> 0",
          "end-event web-resource-requested -> 0x00000000",
          "event web-resource-requested args#3 request#2 url=\"https://schemora.example/apri-0001.js\" method=\"GET\" "
          "context=6",
          "answer url=\"https://schemora.example/apri-0001.js\" status=200 reason=\"OK\" headers=\"Content-Type: "
-         "text/javascript\\r\\nCache-Control: no-store\" body=" + body2 + " length=33",
+         "text/javascript\\r\\nCache-Control: no-store\" body=" +
+             body2 + " length=33",
          "event navigation-completed args#4 success=1 status=0",
          "call args#4 get_IsSuccess -> 0x00000000 1",
          "call args#4 get_WebErrorStatus -> 0x00000000 0",
          "event document-title-changed args#5 title=\"Editor \xc2\xb7 prova\"",
          "call webview#1 get_DocumentTitle -> 0x00000000 \"Editor \xc2\xb7 prova\"",
-         "call controller#1 Close -> 0x00000000", "call controller#1 Release -> 0", "call webview#1 Release -> 0",
-         "call environment#1 Release -> 0", "refs environment#1 0", "refs controller#1 0", "refs webview#1 0",
-         "refs settings#1 0", "end"}));
+         "call controller#1 Close -> 0x00000000",
+         "call controller#1 Release -> 0",
+         "call webview#1 Release -> 0",
+         "call environment#1 Release -> 0",
+         "refs environment#1 0",
+         "refs controller#1 0",
+         "refs webview#1 0",
+         "refs settings#1 0",
+         "end"}));
     EXPECT_EQ(readFileOr(wide(body1)), PAGE);
     EXPECT_EQ(readFileOr(wide(body2)), SCRIPT);
     expectClean(journal);
@@ -248,7 +253,8 @@ TEST_F(StandinRuntime, CancelledNavigationCompletesAsCanceledWithoutARequest) {
     EXPECT_TRUE(host_.sawLine("navigation-completed success=0 status=14"));
     EXPECT_FALSE(host_.sawLine("request"));
     std::vector<std::string> journal = finish();
-    EXPECT_TRUE(inOrder(journal, {"call args#1 put_Cancel 1 -> 0x00000000", "end-event navigation-starting -> 0x00000000 cancel=1"}));
+    EXPECT_TRUE(inOrder(
+        journal, {"call args#1 put_Cancel 1 -> 0x00000000", "end-event navigation-starting -> 0x00000000 cancel=1"}));
     expectClean(journal);
 }
 
@@ -268,8 +274,9 @@ TEST_F(StandinRuntime, EventsOfOneLineComeInOneDispatch) {
     useScenario("navigation manual\ntitle uno ; title due\ntitle tre\n");
     host_.postAfterTitle = true;
     runUntil("host-message after title 0x00000000 tre");
-    EXPECT_TRUE(inOrder(host_.seen, {"title 0x00000000 uno", "title 0x00000000 due", "host-message after title 0x00000000 uno",
-                                     "host-message after title 0x00000000 due", "title 0x00000000 tre"}))
+    EXPECT_TRUE(
+        inOrder(host_.seen, {"title 0x00000000 uno", "title 0x00000000 due", "host-message after title 0x00000000 uno",
+                             "host-message after title 0x00000000 due", "title 0x00000000 tre"}))
         << listed(host_.seen);
 }
 
@@ -318,7 +325,8 @@ TEST_F(StandinRuntime, ScenarioThatCannotBeReadFailsTheCreation) {
     useScenario("environment sometimes\n");
     EXPECT_EQ(host_.create(), E_INVALIDARG);
     std::vector<std::string> journal = finish();
-    EXPECT_TRUE(inOrder(journal, {"scenario-error line 1: not understood: environment sometimes", "instance 1 create * -> 0x80070057"}));
+    EXPECT_TRUE(inOrder(journal, {"scenario-error line 1: not understood: environment sometimes",
+                                  "instance 1 create * -> 0x80070057"}));
 }
 
 struct ScenarioCase {
@@ -337,34 +345,78 @@ void PrintTo(const ScenarioCase& scenario, std::ostream* out) {
 const std::string EDITOR = "https://schemora.example/editor.html";
 
 const ScenarioCase SCENARIOS[] = {
-    {"EnvironmentFails", "environment fail", S_OK, {"environment 0x80004005 null"},
-     {"event environment-completed null instance=1 hr=0x80004005", "end-event environment-completed -> 0x00000000"}, {}},
-    {"EnvironmentNull", "environment null", S_OK, {"environment 0x00000000 null"},
-     {"event environment-completed null instance=1 hr=0x00000000"}, {}},
-    {"EnvironmentFailsAtOnce", "environment fail-at-once", E_FAIL, {},
-     {"instance 1 create * -> 0x80004005"}, {"event environment-completed*"}},
-    {"ControllerFails", "controller fail", S_OK, {"controller 0x80004005 null"},
-     {"event controller-completed null instance=1 hr=0x80004005"}, {}},
-    {"ControllerNull", "controller null", S_OK, {"controller 0x00000000 null"},
-     {"event controller-completed null instance=1 hr=0x00000000"}, {}},
-    {"ControllerFailsAtOnce", "controller fail-at-once", S_OK, {"CreateCoreWebView2Controller 0x80004005"},
-     {"call environment#1 CreateCoreWebView2Controller parent=* -> 0x80004005"}, {"event controller-completed*"}},
-    {"NoWebView", "webview none", S_OK, {"get_CoreWebView2 0x00000000 null"},
-     {"call controller#1 get_CoreWebView2 -> 0x00000000 null"}, {}},
-    {"WebViewFails", "webview fail", S_OK, {"get_CoreWebView2 0x80004005 null"},
-     {"call controller#1 get_CoreWebView2 -> 0x80004005"}, {}},
+    {"EnvironmentFails",
+     "environment fail",
+     S_OK,
+     {"environment 0x80004005 null"},
+     {"event environment-completed null instance=1 hr=0x80004005", "end-event environment-completed -> 0x00000000"},
+     {}},
+    {"EnvironmentNull",
+     "environment null",
+     S_OK,
+     {"environment 0x00000000 null"},
+     {"event environment-completed null instance=1 hr=0x00000000"},
+     {}},
+    {"EnvironmentFailsAtOnce",
+     "environment fail-at-once",
+     E_FAIL,
+     {},
+     {"instance 1 create * -> 0x80004005"},
+     {"event environment-completed*"}},
+    {"ControllerFails",
+     "controller fail",
+     S_OK,
+     {"controller 0x80004005 null"},
+     {"event controller-completed null instance=1 hr=0x80004005"},
+     {}},
+    {"ControllerNull",
+     "controller null",
+     S_OK,
+     {"controller 0x00000000 null"},
+     {"event controller-completed null instance=1 hr=0x00000000"},
+     {}},
+    {"ControllerFailsAtOnce",
+     "controller fail-at-once",
+     S_OK,
+     {"CreateCoreWebView2Controller 0x80004005"},
+     {"call environment#1 CreateCoreWebView2Controller parent=* -> 0x80004005"},
+     {"event controller-completed*"}},
+    {"NoWebView",
+     "webview none",
+     S_OK,
+     {"get_CoreWebView2 0x00000000 null"},
+     {"call controller#1 get_CoreWebView2 -> 0x00000000 null"},
+     {}},
+    {"WebViewFails",
+     "webview fail",
+     S_OK,
+     {"get_CoreWebView2 0x80004005 null"},
+     {"call controller#1 get_CoreWebView2 -> 0x80004005"},
+     {}},
     {"NoSettings", "settings none", S_OK, {"no settings", "title"}, {"call webview#1 get_Settings -> 0x80004005"}, {}},
-    {"SettingsUpToLevel3", "settings max 3", S_OK, {"title"},
+    {"SettingsUpToLevel3",
+     "settings max 3",
+     S_OK,
+     {"title"},
      {"call settings#1 QueryInterface ICoreWebView2Settings3 -> 0x00000000 refs=2",
       "call settings#1 QueryInterface ICoreWebView2Settings6 -> 0x80004002"},
      {"call settings#1 put_IsSwipeNavigationEnabled*"}},
-    {"RegistrationRefused", "refuse add_NavigationStarting", S_OK, {"registered 0x80004005", "title"},
+    {"RegistrationRefused",
+     "refuse add_NavigationStarting",
+     S_OK,
+     {"registered 0x80004005", "title"},
      {"call webview#1 add_NavigationStarting handler=0x* -> 0x80004005",
       "dropped navigation-starting no-handler url=\"" + EDITOR + "#apri=apri-0001.js\" user=0"},
      {}},
-    {"NavigateRefused", "refuse Navigate\n+200 title fine", S_OK, {"Navigate 0x80004005", "title 0x00000000 fine"},
-     {"call webview#1 Navigate * -> 0x80004005", "events start instance=1"}, {"event web-resource-requested*"}},
-    {"CompletionsRepeated", "repeat-completions", S_OK,
+    {"NavigateRefused",
+     "refuse Navigate\n+200 title fine",
+     S_OK,
+     {"Navigate 0x80004005", "title 0x00000000 fine"},
+     {"call webview#1 Navigate * -> 0x80004005", "events start instance=1"},
+     {"event web-resource-requested*"}},
+    {"CompletionsRepeated",
+     "repeat-completions",
+     S_OK,
      {"environment 0x00000000 object", "controller 0x00000000 object", "environment 0x00000000 object",
       "controller 0x00000000 object"},
      {"event environment-completed environment#1 instance=1*", "event environment-completed environment#2 instance=1*",
@@ -389,19 +441,30 @@ const ScenarioCase SCENARIOS[] = {
       "permission 2 https://schemora.example/", "title 0x00000000 Nuovo titolo", "process-failed 1", "WM_CLOSE"},
      {"event web-resource-requested args#* request#1 url=\"https://schemora.example/dati.json\" method=\"POST\" "
       "context=16",
-      "unanswered url=\"https://schemora.example/dati.json\"",
-      "end-event new-window-requested -> 0x00000000 handled=1",
+      "unanswered url=\"https://schemora.example/dati.json\"", "end-event new-window-requested -> 0x00000000 handled=1",
       "event web-message-received args#* string=\"apri: un file \\\\ da qui\" source=\"" + EDITOR + "\"",
       "event web-message-received args#* json=\"{\\\"a\\\": 1}\" source=\"" + EDITOR + "\"",
       "end-event permission-requested -> 0x00000000 state=1", "event process-failed args#* kind=1",
       "event close parent=0x*"},
      {"*editor.html#apri=apri-0001.js\" user=0"}},
-    {"RequestNoFilterMatches", "navigation manual\nrequest https://altrove.example/x\ntitle fatto", S_OK,
-     {"title 0x00000000 fatto"}, {"unfiltered url=\"https://altrove.example/x\""}, {"event web-resource-requested*"}},
-    {"EventsAfterAFailedEnvironmentHaveNoWindow", "environment fail\nclose\ntitle x", S_OK, {"environment"},
-     {"events start instance=1", "dropped close no-window", "dropped document-title-changed no-web-view"}, {}},
-    {"EventsStartWhenTheChainStopsAtTheWebView", "webview none\nclose", S_OK, {"get_CoreWebView2", "WM_CLOSE"},
-     {"end-event controller-completed*", "events start instance=1", "event close parent=0x*"}, {}},
+    {"RequestNoFilterMatches",
+     "navigation manual\nrequest https://altrove.example/x\ntitle fatto",
+     S_OK,
+     {"title 0x00000000 fatto"},
+     {"unfiltered url=\"https://altrove.example/x\""},
+     {"event web-resource-requested*"}},
+    {"EventsAfterAFailedEnvironmentHaveNoWindow",
+     "environment fail\nclose\ntitle x",
+     S_OK,
+     {"environment"},
+     {"events start instance=1", "dropped close no-window", "dropped document-title-changed no-web-view"},
+     {}},
+    {"EventsStartWhenTheChainStopsAtTheWebView",
+     "webview none\nclose",
+     S_OK,
+     {"get_CoreWebView2", "WM_CLOSE"},
+     {"end-event controller-completed*", "events start instance=1", "event close parent=0x*"},
+     {}},
 };
 
 class StandinScenario : public StandinRuntime, public ::testing::WithParamInterface<ScenarioCase> {};
@@ -416,16 +479,22 @@ TEST_P(StandinScenario, PlaysAsWritten) {
     }
     host_.pumpFor(150);
     std::vector<std::string> seenPatterns;
-    for (const std::string& line : scenario.hostSaw) seenPatterns.push_back(line + "*");
+    for (const std::string& line : scenario.hostSaw)
+        seenPatterns.push_back(line + "*");
     EXPECT_TRUE(inOrder(host_.seen, seenPatterns));
     std::vector<std::string> journal = finish();
     EXPECT_TRUE(inOrder(journal, scenario.journal));
-    for (const std::string& pattern : scenario.absent) EXPECT_EQ(matching(journal, pattern), std::vector<std::string>());
+    for (const std::string& pattern : scenario.absent)
+        EXPECT_EQ(matching(journal, pattern), std::vector<std::string>());
     expectClean(journal);
 }
 
-INSTANTIATE_TEST_SUITE_P(, StandinScenario, ::testing::ValuesIn(SCENARIOS),
-                         [](const ::testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(,
+                         StandinScenario,
+                         ::testing::ValuesIn(SCENARIOS),
+                         [](const ::testing::TestParamInfo<ScenarioCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 //--- faults inside the engine's dispatch reach the process's unhandled-exception filter
 
@@ -433,7 +502,9 @@ const UINT FILTER_REACHED = 0x5a;
 
 LONG WINAPI exitFromFilter(EXCEPTION_POINTERS* exception) {
     DWORD code = exception->ExceptionRecord->ExceptionCode;
-    ExitProcess(code == EXCEPTION_ACCESS_VIOLATION ? FILTER_REACHED : code == EXCEPTION_STACK_OVERFLOW ? FILTER_REACHED + 1 : 1);
+    ExitProcess(code == EXCEPTION_ACCESS_VIOLATION ? FILTER_REACHED
+                : code == EXCEPTION_STACK_OVERFLOW ? FILTER_REACHED + 1
+                                                   : 1);
 }
 
 // A host thread of its own, outside any handler the test framework puts around a test.

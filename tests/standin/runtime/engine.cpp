@@ -173,8 +173,10 @@ void post(unsigned delayMs, std::function<void()> job) {
     Scheduler& s = scheduler();
     UINT_PTR id = s.nextJob++;
     s.jobs[id] = std::move(job);
-    if (delayMs == 0) PostMessageW(s.window, RUN_JOB, id, 0);
-    else SetTimer(s.window, id, delayMs, nullptr);
+    if (delayMs == 0)
+        PostMessageW(s.window, RUN_JOB, id, 0);
+    else
+        SetTimer(s.window, id, delayMs, nullptr);
 }
 
 //--- the scenario
@@ -186,7 +188,8 @@ bool readWholeFile(const wchar_t* path, std::string* bytes) {
     char buffer[65536];
     DWORD got = 0;
     bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) bytes->append(buffer, got);
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0)
+        bytes->append(buffer, got);
     CloseHandle(file);
     return ok;
 }
@@ -217,24 +220,39 @@ EventsStart effectiveStart(const InstancePlan& plan) {
 
 const char* eventName(EngineEvent::Kind kind) {
     switch (kind) {
-        case EngineEvent::Request: return "web-resource-requested";
-        case EngineEvent::NavigationStarting: return "navigation-starting";
-        case EngineEvent::NavigationCompleted: return "navigation-completed";
-        case EngineEvent::NewWindow: return "new-window-requested";
-        case EngineEvent::Message: return "web-message-received";
-        case EngineEvent::Permission: return "permission-requested";
-        case EngineEvent::Title: return "document-title-changed";
-        case EngineEvent::ProcessFailed: return "process-failed";
-        case EngineEvent::Close: return "close";
-        case EngineEvent::Fault: return "fault";
-        case EngineEvent::Overflow: return "overflow";
+        case EngineEvent::Request:
+            return "web-resource-requested";
+        case EngineEvent::NavigationStarting:
+            return "navigation-starting";
+        case EngineEvent::NavigationCompleted:
+            return "navigation-completed";
+        case EngineEvent::NewWindow:
+            return "new-window-requested";
+        case EngineEvent::Message:
+            return "web-message-received";
+        case EngineEvent::Permission:
+            return "permission-requested";
+        case EngineEvent::Title:
+            return "document-title-changed";
+        case EngineEvent::ProcessFailed:
+            return "process-failed";
+        case EngineEvent::Close:
+            return "close";
+        case EngineEvent::Fault:
+            return "fault";
+        case EngineEvent::Overflow:
+            return "overflow";
     }
     return "?";
 }
 
 // Invokes every handler of `kind` with the lent arguments; false when there was none.
 template <class Handler, class Args>
-bool raise(WebViewObject* webview, HandlerKind kind, const std::string& what, Args* args, const std::string& details,
+bool raise(WebViewObject* webview,
+           HandlerKind kind,
+           const std::string& what,
+           Args* args,
+           const std::string& details,
            const std::function<std::string()>& outcome = nullptr) {
     // A copy, each held, since a handler may close the controller and so drop the list.
     std::vector<IUnknown*> handlers = webview->handlers[kind];
@@ -243,16 +261,20 @@ bool raise(WebViewObject* webview, HandlerKind kind, const std::string& what, Ar
         return false;
     }
     journal("event " + what + " " + args->name() + (details.empty() ? "" : " " + details));
-    for (IUnknown* handler : handlers) handler->AddRef();
+    for (IUnknown* handler : handlers)
+        handler->AddRef();
     for (IUnknown* handler : handlers) {
         HRESULT back = static_cast<Handler*>(handler)->Invoke(webview, args);
         journal("end-event " + what + " -> " + hexResult(back) + (outcome ? " " + outcome() : std::string()));
     }
-    for (IUnknown* handler : handlers) handler->Release();
+    for (IUnknown* handler : handlers)
+        handler->Release();
     return true;
 }
 
-Answer fetch(WebViewObject* webview, const std::wstring& url, const std::wstring& method,
+Answer fetch(WebViewObject* webview,
+             const std::wstring& url,
+             const std::wstring& method,
              COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
     std::string quotedUrl = quoted(url.c_str());
     if (!webview->filtered(url, context)) {
@@ -263,7 +285,8 @@ Answer fetch(WebViewObject* webview, const std::wstring& url, const std::wstring
     ResourceArgs* args = new ResourceArgs(request, url);
     bool raised = raise<ICoreWebView2WebResourceRequestedEventHandler>(
         webview, WEB_RESOURCE_REQUESTED, "web-resource-requested", args,
-        request->name() + " url=" + quotedUrl + " method=" + quoted(method.c_str()) + " context=" + std::to_string(context));
+        request->name() + " url=" + quotedUrl + " method=" + quoted(method.c_str()) +
+            " context=" + std::to_string(context));
     if (raised && !args->answer.answered) journal("unanswered url=" + quotedUrl);
     return args->answer;
 }
@@ -362,7 +385,8 @@ void deliverEvent(Instance* instance, const EngineEvent& event) {
         case EngineEvent::Permission: {
             PermissionArgs* args = new PermissionArgs(url, event.number);
             raise<ICoreWebView2PermissionRequestedEventHandler>(
-                webview, PERMISSION_REQUESTED, what, args, "kind=" + std::to_string(event.number) + " url=" + quoted(event.url),
+                webview, PERMISSION_REQUESTED, what, args,
+                "kind=" + std::to_string(event.number) + " url=" + quoted(event.url),
                 [args] { return "state=" + std::to_string(args->state); });
             break;
         }
@@ -382,7 +406,8 @@ void deliverEvent(Instance* instance, const EngineEvent& event) {
 void scheduleLine(Instance* instance, size_t index) {
     if (index >= instance->plan.events.size()) return;
     post(instance->plan.events[index].delayMs, [instance, index] {
-        for (const EngineEvent& event : instance->plan.events[index].events) deliverEvent(instance, event);
+        for (const EngineEvent& event : instance->plan.events[index].events)
+            deliverEvent(instance, event);
         scheduleLine(instance, index + 1);
     });
 }
@@ -396,47 +421,46 @@ void startEvents(Instance* instance) {
 
 //--- completions
 
-HRESULT completionResult(Delivery delivery) {
-    return delivery == Delivery::Fail ? E_FAIL : S_OK;
-}
-
-void completeEnvironment(Instance* instance, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
-                         int round) {
-    const InstancePlan& plan = instance->plan;
-    EnvironmentObject* environment = plan.environment == Delivery::Deliver ? new EnvironmentObject(instance) : nullptr;
-    HRESULT result = completionResult(plan.environment);
-    journal("event environment-completed " + (environment ? environment->name() : std::string("null")) +
+// Delivers one completion: a new object from `make` when the plan delivers one, else null;
+// comes again once with a new object for repeat-completions.
+template <class Handler, class Made>
+void complete(Instance* instance,
+              Handler* handler,
+              const char* what,
+              Delivery delivery,
+              EventsStart startsEvents,
+              const std::function<Made*()>& make,
+              int round) {
+    Made* made = delivery == Delivery::Deliver ? make() : nullptr;
+    HRESULT result = delivery == Delivery::Fail ? E_FAIL : S_OK;
+    journal(std::string("event ") + what + " " + (made != nullptr ? made->name() : std::string("null")) +
             " instance=" + std::to_string(instance->number) + " hr=" + hexResult(result));
-    HRESULT back = handler->Invoke(result, environment);
-    journal("end-event environment-completed -> " + hexResult(back));
-    if (round == 1 && plan.repeatCompletions) {
-        post(plan.completionDelayMs, [instance, handler] { completeEnvironment(instance, handler, 2); });
+    HRESULT back = handler->Invoke(result, made);
+    journal(std::string("end-event ") + what + " -> " + hexResult(back));
+    if (round == 1 && instance->plan.repeatCompletions) {
+        post(instance->plan.completionDelayMs, [instance, handler, what, delivery, startsEvents, make] {
+            complete(instance, handler, what, delivery, startsEvents, make, 2);
+        });
         return;
     }
     handler->Release();
-    if (effectiveStart(plan) == EventsStart::Environment) startEvents(instance);
+    if (effectiveStart(instance->plan) == startsEvents) startEvents(instance);
 }
 
-void completeController(EnvironmentObject* environment, Instance* instance,
-                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler, int round) {
-    const InstancePlan& plan = instance->plan;
-    ControllerObject* controller = nullptr;
-    if (plan.controller == Delivery::Deliver) {
-        controller = new ControllerObject(instance, environment);
+void completeEnvironment(Instance* instance, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    std::function<EnvironmentObject*()> make = [instance] { return new EnvironmentObject(instance); };
+    complete(instance, handler, "environment-completed", instance->plan.environment, EventsStart::Environment, make, 1);
+}
+
+void completeController(EnvironmentObject* environment,
+                        Instance* instance,
+                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    std::function<ControllerObject*()> make = [environment, instance] {
+        ControllerObject* controller = new ControllerObject(instance, environment);
         if (instance->controller == nullptr) instance->controller = controller;
-    }
-    HRESULT result = completionResult(plan.controller);
-    journal("event controller-completed " + (controller ? controller->name() : std::string("null")) +
-            " instance=" + std::to_string(instance->number) + " hr=" + hexResult(result));
-    HRESULT back = handler->Invoke(result, controller);
-    journal("end-event controller-completed -> " + hexResult(back));
-    if (round == 1 && plan.repeatCompletions) {
-        post(plan.completionDelayMs,
-             [environment, instance, handler] { completeController(environment, instance, handler, 2); });
-        return;
-    }
-    handler->Release();
-    if (effectiveStart(plan) == EventsStart::Controller) startEvents(instance);
+        return controller;
+    };
+    complete(instance, handler, "controller-completed", instance->plan.controller, EventsStart::Controller, make, 1);
 }
 
 //--- the plain engine's navigation
@@ -461,7 +485,8 @@ std::wstring scriptOf(const std::wstring& url) {
     page = page.substr(0, page.find(L'?'));
     size_t authority = page.find(L"://");
     size_t slash = page.find_last_of(L'/');
-    if (slash == std::wstring::npos || (authority != std::wstring::npos && slash < authority + 3)) return page + L"/" + name;
+    if (slash == std::wstring::npos || (authority != std::wstring::npos && slash < authority + 3))
+        return page + L"/" + name;
     return page.substr(0, slash + 1) + name;
 }
 
@@ -534,10 +559,10 @@ void stepNavigation(const std::shared_ptr<PlainNavigation>& run) {
             break;
         case 3: {
             bool success = !run->cancelled && isPage(run->page);
-            int status = success                 ? 0
-                         : run->cancelled        ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
-                         : !run->page.answered   ? WEB_ERROR_HOST_NAME_NOT_RESOLVED
-                                                 : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+            int status = success               ? 0
+                         : run->cancelled      ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+                         : !run->page.answered ? WEB_ERROR_HOST_NAME_NOT_RESOLVED
+                                               : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
             navigationCompleted(webview, success, status);
             if (!success) return;
             break;
@@ -597,17 +622,21 @@ bool readOptions(IUnknown* options, std::string* text) {
 
 //--- what the objects ask of the engine
 
-void controllerRequested(EnvironmentObject* environment, Instance* instance, HWND parent,
-                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler, HRESULT result) {
+void controllerRequested(EnvironmentObject* environment,
+                         Instance* instance,
+                         HWND parent,
+                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                         HRESULT result) {
     if (instance->parent == nullptr) instance->parent = parent;
     if (result != S_OK) {
-        if (instance->plan.controller == Delivery::FailAtOnce && effectiveStart(instance->plan) == EventsStart::Controller)
+        if (instance->plan.controller == Delivery::FailAtOnce &&
+            effectiveStart(instance->plan) == EventsStart::Controller)
             post(0, [instance] { startEvents(instance); });
         return;
     }
     handler->AddRef();
     post(instance->plan.completionDelayMs,
-         [environment, instance, handler] { completeController(environment, instance, handler, 1); });
+         [environment, instance, handler] { completeController(environment, instance, handler); });
 }
 
 void navigationRequested(WebViewObject* webview, const std::wstring& uri, bool accepted) {
@@ -626,9 +655,12 @@ void navigationRequested(WebViewObject* webview, const std::wstring& uri, bool a
 
 //--- exports
 
-extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+extern "C" HRESULT STDAPICALLTYPE
+CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance,
+                                            int runtimeType,
+                                            PCWSTR userDataFolder,
+                                            IUnknown* environmentOptions,
+                                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     // Pinned: objects and the malloc spy must outlive any FreeLibrary of the loader.
     HMODULE pinned = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
@@ -646,16 +678,20 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     bool planned = planFromEnvironment(instance->number, &instance->plan, &error);
     if (!planned) journal("scenario-error " + error);
     HRESULT result = S_OK;
-    if (!planned || !optionsUsable) result = E_INVALIDARG;
-    else if (handler == nullptr) result = E_POINTER;
-    else if (!ensureScheduler()) result = HRESULT_FROM_WIN32(GetLastError());
-    else if (instance->plan.environment == Delivery::FailAtOnce) result = E_FAIL;
+    if (!planned || !optionsUsable)
+        result = E_INVALIDARG;
+    else if (handler == nullptr)
+        result = E_POINTER;
+    else if (!ensureScheduler())
+        result = HRESULT_FROM_WIN32(GetLastError());
+    else if (instance->plan.environment == Delivery::FailAtOnce)
+        result = E_FAIL;
     journal(line + " -> " + hexResult(result));
     if (result == E_FAIL && effectiveStart(instance->plan) == EventsStart::Environment)
         post(0, [instance] { startEvents(instance); });
     if (result != S_OK) return result;
     handler->AddRef();
-    post(instance->plan.completionDelayMs, [instance, handler] { completeEnvironment(instance, handler, 1); });
+    post(instance->plan.completionDelayMs, [instance, handler] { completeEnvironment(instance, handler); });
     return S_OK;
 }
 

@@ -132,8 +132,8 @@ std::string writeBodyFile(const std::string& bytes) {
     if (s.path.empty()) return "none";
     for (int n = 1;; ++n) {
         std::wstring path = s.path + L".body" + std::to_wstring(n);
-        HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS && n < 100000) continue;
             return "unwritten";
@@ -149,11 +149,13 @@ void journalSummary(bool processEnding) {
     JournalState& s = state();
     // At the end of the process a thread that held the lock may be gone without leaving it.
     bool locked = processEnding ? TryEnterCriticalSection(&s.lock) != FALSE : (EnterCriticalSection(&s.lock), true);
-    for (Tracked* object : s.objects) writeLine("refs " + object->name() + " " + std::to_string(object->hostReferences()));
+    for (Tracked* object : s.objects)
+        writeLine("refs " + object->name() + " " + std::to_string(object->hostReferences()));
     std::map<uint64_t, std::string> unfreed;
     for (const auto& string : s.strings)
         unfreed[string.second.first] = "unfreed " + hexPointer(string.first) + " " + quoted(string.second.second);
-    for (const auto& line : unfreed) writeLine(line.second);
+    for (const auto& line : unfreed)
+        writeLine(line.second);
     writeLine("end");
     if (locked) LeaveCriticalSection(&s.lock);
 }
@@ -176,11 +178,16 @@ std::string quoted(const std::string& utf8Text) {
     std::string result = "\"";
     for (char c : utf8Text) {
         unsigned char code = (unsigned char)c;
-        if (c == '"') result += "\\\"";
-        else if (c == '\\') result += "\\\\";
-        else if (c == '\n') result += "\\n";
-        else if (c == '\r') result += "\\r";
-        else if (c == '\t') result += "\\t";
+        if (c == '"')
+            result += "\\\"";
+        else if (c == '\\')
+            result += "\\\\";
+        else if (c == '\n')
+            result += "\\n";
+        else if (c == '\r')
+            result += "\\r";
+        else if (c == '\t')
+            result += "\\t";
         else if (code < 0x20 || code == 0x7f) {
             char escape[8];
             snprintf(escape, sizeof escape, "\\x%02x", code);
@@ -302,7 +309,10 @@ HRESULT Tracked::unexpected(int slot, const char* method) {
     return journalCall(*this, method, "(unexpected, slot " + std::to_string(slot) + ")", E_NOTIMPL);
 }
 
-HRESULT journalCall(const Tracked& object, const char* method, const std::string& arguments, HRESULT result,
+HRESULT journalCall(const Tracked& object,
+                    const char* method,
+                    const std::string& arguments,
+                    HRESULT result,
                     const std::string& out) {
     std::string line = "call " + object.name() + " " + method;
     if (!arguments.empty()) line += " " + arguments;

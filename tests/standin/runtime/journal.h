@@ -20,7 +20,7 @@ std::string utf8Of(const wchar_t* text);  // "" for null
 std::wstring wideOf(const std::string& text);
 std::string quoted(const std::string& utf8Text);
 std::string quoted(const wchar_t* text);  // null for a null pointer
-std::string hexResult(HRESULT result);  // 0x80004005
+std::string hexResult(HRESULT result);    // 0x80004005
 std::string hexPointer(const void* pointer);
 std::string rectText(const RECT& rect);  // {l,t,r,b}
 std::string iidName(REFIID iid);
@@ -53,5 +53,8 @@ private:
 };
 
 // "call <object> <method>[ <arguments>] -> 0x<result>[ <out>]"
-HRESULT journalCall(const Tracked& object, const char* method, const std::string& arguments, HRESULT result,
+HRESULT journalCall(const Tracked& object,
+                    const char* method,
+                    const std::string& arguments,
+                    HRESULT result,
                     const std::string& out = std::string());

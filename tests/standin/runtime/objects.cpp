@@ -39,7 +39,8 @@ bool wildcardMatch(const wchar_t* pattern, const wchar_t* text) {
             return false;
         }
     }
-    while (*pattern == L'*') ++pattern;
+    while (*pattern == L'*')
+        ++pattern;
     return *pattern == L'\0';
 }
 
@@ -48,18 +49,24 @@ bool wildcardMatch(const wchar_t* pattern, const wchar_t* text) {
 //--- environment
 
 HRESULT EnvironmentObject::CreateCoreWebView2Controller(
-    HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    HWND parentWindow,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     HRESULT result = S_OK;
-    if (handler == nullptr) result = E_INVALIDARG;
-    else if (instance_->plan.controller == Delivery::FailAtOnce) result = E_FAIL;
-    journalCall(*this, "CreateCoreWebView2Controller", "parent=" + hexPointer(parentWindow) + " handler=" + hexPointer(handler),
-                result);
+    if (handler == nullptr)
+        result = E_INVALIDARG;
+    else if (instance_->plan.controller == Delivery::FailAtOnce)
+        result = E_FAIL;
+    journalCall(*this, "CreateCoreWebView2Controller",
+                "parent=" + hexPointer(parentWindow) + " handler=" + hexPointer(handler), result);
     controllerRequested(this, instance_, parentWindow, handler, result);
     return result;
 }
 
-HRESULT EnvironmentObject::CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase,
-                                                     LPCWSTR headers, ICoreWebView2WebResourceResponse** response) {
+HRESULT EnvironmentObject::CreateWebResourceResponse(IStream* content,
+                                                     int statusCode,
+                                                     LPCWSTR reasonPhrase,
+                                                     LPCWSTR headers,
+                                                     ICoreWebView2WebResourceResponse** response) {
     std::string arguments = "content=" + (content == nullptr ? std::string("null") : hexPointer(content)) +
                             " status=" + std::to_string(statusCode) + " reason=" + quoted(reasonPhrase) +
                             " headers=" + quoted(headers);
@@ -146,7 +153,10 @@ HRESULT WebViewObject::get_Settings(ICoreWebView2Settings** out) {
 }
 
 HRESULT WebViewObject::Navigate(LPCWSTR uri) {
-    HRESULT result = closed ? CLOSED_RESULT : instance->refuses("Navigate") ? E_FAIL : uri == nullptr ? E_INVALIDARG : S_OK;
+    HRESULT result = closed                          ? CLOSED_RESULT
+                     : instance->refuses("Navigate") ? E_FAIL
+                     : uri == nullptr                ? E_INVALIDARG
+                                                     : S_OK;
     journalCall(*this, "Navigate", quoted(uri), result);
     navigationRequested(this, uri == nullptr ? std::wstring() : std::wstring(uri), result == S_OK);
     return result;
@@ -168,21 +178,21 @@ HRESULT WebViewObject::get_DocumentTitle(LPWSTR* out) {
 
 HRESULT WebViewObject::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) {
     std::string arguments = quoted(uri) + " " + std::to_string(resourceContext);
-    HRESULT result = closed ? CLOSED_RESULT
+    HRESULT result = closed                                               ? CLOSED_RESULT
                      : instance->refuses("AddWebResourceRequestedFilter") ? E_FAIL
-                     : uri == nullptr ? E_INVALIDARG
-                     : S_OK;
+                     : uri == nullptr                                     ? E_INVALIDARG
+                                                                          : S_OK;
     if (result == S_OK) filters.push_back(Filter{uri, resourceContext});
     return journalCall(*this, "AddWebResourceRequestedFilter", arguments, result);
 }
 
 HRESULT WebViewObject::addHandler(const char* method, HandlerKind kind, IUnknown* handler, EventToken* token) {
     std::string arguments = "handler=" + hexPointer(handler);
-    HRESULT result = closed ? CLOSED_RESULT
+    HRESULT result = closed                      ? CLOSED_RESULT
                      : instance->refuses(method) ? E_FAIL
-                     : handler == nullptr ? E_INVALIDARG
-                     : token == nullptr ? E_POINTER
-                     : S_OK;
+                     : handler == nullptr        ? E_INVALIDARG
+                     : token == nullptr          ? E_POINTER
+                                                 : S_OK;
     if (result != S_OK) return journalCall(*this, method, arguments, result);
     handler->AddRef();
     handlers[kind].push_back(handler);
@@ -192,7 +202,8 @@ HRESULT WebViewObject::addHandler(const char* method, HandlerKind kind, IUnknown
 
 void WebViewObject::releaseHandlers() {
     for (std::vector<IUnknown*>& list : handlers) {
-        for (IUnknown* handler : list) handler->Release();
+        for (IUnknown* handler : list)
+            handler->Release();
         list.clear();
     }
 }
@@ -252,8 +263,8 @@ HRESULT ResourceArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
     journalCall(*this, "put_Response", ours->name(), S_OK);
     answer = ours->readBack();
     journal("answer url=" + quoted(utf8Of(url_.c_str())) + " status=" + std::to_string(answer.status) +
-            " reason=" + quoted(answer.reason) + " headers=" + quoted(answer.headers) + " body=" + writeBodyFile(answer.body) +
-            " length=" + std::to_string(answer.body.size()));
+            " reason=" + quoted(answer.reason) + " headers=" + quoted(answer.headers) +
+            " body=" + writeBodyFile(answer.body) + " length=" + std::to_string(answer.body.size()));
     return S_OK;
 }
 

@@ -11,10 +11,19 @@
 #include <string>
 #include <vector>
 
-#define STANDIN_UNEXPECTED(n, method) \
-    HRESULT STDMETHODCALLTYPE slot##n() override { return unexpected(n, method); }
-#define STANDIN_EXTRA_SLOT(n, method) \
-    virtual HRESULT STDMETHODCALLTYPE extraSlot##n() { return unexpected(n, method); }
+#define STANDIN_UNEXPECTED(n, method)              \
+    HRESULT STDMETHODCALLTYPE slot##n() override { \
+        return unexpected(n, method);              \
+    }
+#define STANDIN_EXTRA_SLOT(n, method)                  \
+    virtual HRESULT STDMETHODCALLTYPE extraSlot##n() { \
+        return unexpected(n, method);                  \
+    }
+// A web view's add_* method: keeps the handler in the list of its kind.
+#define STANDIN_ADD_HANDLER(method, Handler, kind)                                   \
+    HRESULT STDMETHODCALLTYPE method(Handler* handler, EventToken* token) override { \
+        return addHandler(#method, kind, handler, token);                            \
+    }
 
 class ControllerObject;
 class WebViewObject;
@@ -23,9 +32,9 @@ class WebViewObject;
 struct Instance {
     int number = 0;
     InstancePlan plan;
-    HWND parent = nullptr;          // given to the first CreateCoreWebView2Controller
+    HWND parent = nullptr;  // given to the first CreateCoreWebView2Controller
     bool eventsStarted = false;
-    bool closed = false;                  // Close was called on its first controller
+    bool closed = false;                     // Close was called on its first controller
     ControllerObject* controller = nullptr;  // the first controller delivered
     WebViewObject* webview = nullptr;        // the first controller's, once the host asked for it
     bool refuses(const char* method) const { return plan.refused.count(method) != 0; }
@@ -58,10 +67,14 @@ private:
 
 class EnvironmentObject final : public Object<ICoreWebView2Environment> {
 public:
-    explicit EnvironmentObject(Instance* instance) : Object("environment", IID_ICoreWebView2Environment), instance_(instance) {}
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int statusCode, LPCWSTR reasonPhrase,
+    explicit EnvironmentObject(Instance* instance)
+        : Object("environment", IID_ICoreWebView2Environment), instance_(instance) {}
+    HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2Controller(HWND parentWindow,
+                                 ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content,
+                                                        int statusCode,
+                                                        LPCWSTR reasonPhrase,
                                                         LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override;
     STANDIN_EXTRA_SLOT(5, "get_BrowserVersionString")
@@ -113,15 +126,21 @@ private:
 class SettingsObject final : public Object<ICoreWebView2Settings6> {
 public:
     explicit SettingsObject(int maxLevel) : Object("settings", IID_ICoreWebView2Settings), maxLevel_(maxLevel) {}
-    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) override { return put("put_IsStatusBarEnabled", enabled); }
-    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override { return put("put_AreDevToolsEnabled", enabled); }
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) override {
+        return put("put_IsStatusBarEnabled", enabled);
+    }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override {
+        return put("put_AreDevToolsEnabled", enabled);
+    }
     HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override {
         return put("put_AreDefaultContextMenusEnabled", enabled);
     }
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) override {
         return put("put_AreHostObjectsAllowed", allowed);
     }
-    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override { return put("put_IsZoomControlEnabled", enabled); }
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override {
+        return put("put_IsZoomControlEnabled", enabled);
+    }
     HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override {
         return put("put_AreBrowserAcceleratorKeysEnabled", enabled);
     }
@@ -131,7 +150,9 @@ public:
     HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL enabled) override {
         return put("put_IsGeneralAutofillEnabled", enabled);
     }
-    HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL enabled) override { return put("put_IsPinchZoomEnabled", enabled); }
+    HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL enabled) override {
+        return put("put_IsPinchZoomEnabled", enabled);
+    }
     HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL enabled) override {
         return put("put_IsSwipeNavigationEnabled", enabled);
     }
@@ -188,40 +209,16 @@ public:
         : Object("webview", IID_ICoreWebView2), instance(owner), environment(creator) {}
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                     EventToken* token) override {
-        return addHandler("add_NavigationStarting", NAVIGATION_STARTING, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                      EventToken* token) override {
-        return addHandler("add_NavigationCompleted", NAVIGATION_COMPLETED, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
-                                                      EventToken* token) override {
-        return addHandler("add_PermissionRequested", PERMISSION_REQUESTED, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                                EventToken* token) override {
-        return addHandler("add_ProcessFailed", PROCESS_FAILED, handler, token);
-    }
+    STANDIN_ADD_HANDLER(add_NavigationStarting, ICoreWebView2NavigationStartingEventHandler, NAVIGATION_STARTING)
+    STANDIN_ADD_HANDLER(add_NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, NAVIGATION_COMPLETED)
+    STANDIN_ADD_HANDLER(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, PERMISSION_REQUESTED)
+    STANDIN_ADD_HANDLER(add_ProcessFailed, ICoreWebView2ProcessFailedEventHandler, PROCESS_FAILED)
     HRESULT STDMETHODCALLTYPE Reload() override;
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                     EventToken* token) override {
-        return addHandler("add_WebMessageReceived", WEB_MESSAGE_RECEIVED, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                     EventToken* token) override {
-        return addHandler("add_NewWindowRequested", NEW_WINDOW_REQUESTED, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
-                                                       EventToken* token) override {
-        return addHandler("add_DocumentTitleChanged", DOCUMENT_TITLE_CHANGED, handler, token);
-    }
+    STANDIN_ADD_HANDLER(add_WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, WEB_MESSAGE_RECEIVED)
+    STANDIN_ADD_HANDLER(add_NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, NEW_WINDOW_REQUESTED)
+    STANDIN_ADD_HANDLER(add_DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, DOCUMENT_TITLE_CHANGED)
     HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                       EventToken* token) override {
-        return addHandler("add_WebResourceRequested", WEB_RESOURCE_REQUESTED, handler, token);
-    }
+    STANDIN_ADD_HANDLER(add_WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, WEB_RESOURCE_REQUESTED)
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
     STANDIN_UNEXPECTED(4, "get_Source")
@@ -281,7 +278,7 @@ public:
     std::vector<IUnknown*> handlers[HANDLER_KINDS];
     std::vector<Filter> filters;
     std::wstring title;
-    std::wstring source;       // the URL of the last navigation
+    std::wstring source;      // the URL of the last navigation
     unsigned navigation = 0;  // counts navigations; a later one supersedes the one in progress
 
 private:
@@ -338,7 +335,8 @@ private:
 // Every event's arguments are named args#N; they are lent to the host for the Invoke.
 class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
 public:
-    ResourceArgs(RequestObject* request, const std::wstring& url) : Object("args", IID_ICoreWebView2WebResourceRequestedEventArgs), request_(request), url_(url) {}
+    ResourceArgs(RequestObject* request, const std::wstring& url)
+        : Object("args", IID_ICoreWebView2WebResourceRequestedEventArgs), request_(request), url_(url) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
     STANDIN_UNEXPECTED(4, "get_Response")
@@ -413,7 +411,10 @@ private:
 class WebMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
     WebMessageArgs(const std::wstring& source, const std::wstring& message, bool isString)
-        : Object("args", IID_ICoreWebView2WebMessageReceivedEventArgs), source_(source), message_(message), isString_(isString) {}
+        : Object("args", IID_ICoreWebView2WebMessageReceivedEventArgs),
+          source_(source),
+          message_(message),
+          isString_(isString) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override;
     STANDIN_UNEXPECTED(4, "get_WebMessageAsJson")
@@ -449,7 +450,10 @@ public:
 
 //--- what the objects ask of the engine (engine.cpp)
 // After CreateCoreWebView2Controller answered `result` (the completion follows S_OK only).
-void controllerRequested(EnvironmentObject* environment, Instance* instance, HWND parent,
-                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler, HRESULT result);
+void controllerRequested(EnvironmentObject* environment,
+                         Instance* instance,
+                         HWND parent,
+                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                         HRESULT result);
 // After Navigate or Reload answered; `accepted` when it answered S_OK.
 void navigationRequested(WebViewObject* webview, const std::wstring& uri, bool accepted);

@@ -6,12 +6,23 @@
 namespace {
 
 const char* const REFUSABLE[] = {
-    "add_WebResourceRequested", "AddWebResourceRequestedFilter", "add_NavigationStarting",
-    "add_NavigationCompleted",  "add_NewWindowRequested",        "add_DocumentTitleChanged",
-    "add_ProcessFailed",        "add_WebMessageReceived",        "add_PermissionRequested",
-    "Navigate",                 "Reload",                        "get_DocumentTitle",
-    "put_Bounds",               "put_IsVisible",                 "MoveFocus",
-    "NotifyParentWindowPositionChanged", "CreateWebResourceResponse",
+    "add_WebResourceRequested",
+    "AddWebResourceRequestedFilter",
+    "add_NavigationStarting",
+    "add_NavigationCompleted",
+    "add_NewWindowRequested",
+    "add_DocumentTitleChanged",
+    "add_ProcessFailed",
+    "add_WebMessageReceived",
+    "add_PermissionRequested",
+    "Navigate",
+    "Reload",
+    "get_DocumentTitle",
+    "put_Bounds",
+    "put_IsVisible",
+    "MoveFocus",
+    "NotifyParentWindowPositionChanged",
+    "CreateWebResourceResponse",
 };
 
 std::string trimmed(const std::string& text) {
@@ -51,10 +62,14 @@ std::string unescaped(const std::string& text) {
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             char next = text[++i];
-            if (next == 'n') c = '\n';
-            else if (next == 'r') c = '\r';
-            else if (next == 't') c = '\t';
-            else if (next == '\\') c = '\\';
+            if (next == 'n')
+                c = '\n';
+            else if (next == 'r')
+                c = '\r';
+            else if (next == 't')
+                c = '\t';
+            else if (next == '\\')
+                c = '\\';
             else {
                 result += '\\';
                 c = next;
@@ -66,11 +81,16 @@ std::string unescaped(const std::string& text) {
 }
 
 bool delivery(const std::string& word, Delivery* value) {
-    if (word == "deliver") *value = Delivery::Deliver;
-    else if (word == "fail") *value = Delivery::Fail;
-    else if (word == "null") *value = Delivery::Null;
-    else if (word == "fail-at-once") *value = Delivery::FailAtOnce;
-    else return false;
+    if (word == "deliver")
+        *value = Delivery::Deliver;
+    else if (word == "fail")
+        *value = Delivery::Fail;
+    else if (word == "null")
+        *value = Delivery::Null;
+    else if (word == "fail-at-once")
+        *value = Delivery::FailAtOnce;
+    else
+        return false;
     return true;
 }
 
@@ -143,7 +163,9 @@ bool parseEvent(const std::string& text, EngineEvent* event) {
         return true;
     }
     if (w.size() == 1 && (what == "close" || what == "fault" || what == "overflow")) {
-        event->kind = what == "close" ? EngineEvent::Close : what == "fault" ? EngineEvent::Fault : EngineEvent::Overflow;
+        event->kind = what == "close"   ? EngineEvent::Close
+                      : what == "fault" ? EngineEvent::Fault
+                                        : EngineEvent::Overflow;
         return true;
     }
     return false;
@@ -173,9 +195,17 @@ bool parseEventLine(const std::string& line, EventLine* result) {
 }
 
 bool isEventLine(const std::string& line) {
-    static const char* const EVENTS[] = {"request",    "navigation-starting", "navigation-completed", "new-window",
-                                         "message",    "permission",          "title",                "process-failed",
-                                         "close",      "fault",               "overflow"};
+    static const char* const EVENTS[] = {"request",
+                                         "navigation-starting",
+                                         "navigation-completed",
+                                         "new-window",
+                                         "message",
+                                         "permission",
+                                         "title",
+                                         "process-failed",
+                                         "close",
+                                         "fault",
+                                         "overflow"};
     if (!line.empty() && line[0] == '+') return true;
     std::string first = line.substr(0, line.find(' '));
     for (const char* name : EVENTS)
@@ -190,10 +220,14 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
     if (w.size() == 2 && w[0] == "environment") return delivery(w[1], &plan->environment);
     if (w.size() == 2 && w[0] == "controller") return delivery(w[1], &plan->controller);
     if (w.size() == 2 && w[0] == "webview") {
-        if (w[1] == "deliver") plan->webview = WebViewMode::Deliver;
-        else if (w[1] == "none") plan->webview = WebViewMode::None;
-        else if (w[1] == "fail") plan->webview = WebViewMode::Fail;
-        else return false;
+        if (w[1] == "deliver")
+            plan->webview = WebViewMode::Deliver;
+        else if (w[1] == "none")
+            plan->webview = WebViewMode::None;
+        else if (w[1] == "fail")
+            plan->webview = WebViewMode::Fail;
+        else
+            return false;
         return true;
     }
     if (w.size() == 2 && w[0] == "settings" && w[1] == "none") {
@@ -222,10 +256,14 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
         return true;
     }
     if (w.size() == 3 && w[0] == "events" && w[1] == "after") {
-        if (w[2] == "environment") plan->eventsStart = EventsStart::Environment;
-        else if (w[2] == "controller") plan->eventsStart = EventsStart::Controller;
-        else if (w[2] == "navigate") plan->eventsStart = EventsStart::Navigate;
-        else return false;
+        if (w[2] == "environment")
+            plan->eventsStart = EventsStart::Environment;
+        else if (w[2] == "controller")
+            plan->eventsStart = EventsStart::Controller;
+        else if (w[2] == "navigate")
+            plan->eventsStart = EventsStart::Navigate;
+        else
+            return false;
         return true;
     }
     return false;

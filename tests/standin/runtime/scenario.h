@@ -24,8 +24,8 @@ struct EngineEvent {
         Overflow
     };
     Kind kind = Request;
-    std::string url;   // request, navigation-starting, new-window, permission; the message's source
-    std::string text;  // the request's method, the message, the title
+    std::string url;    // request, navigation-starting, new-window, permission; the message's source
+    std::string text;   // the request's method, the message, the title
     bool flag = false;  // user-initiated; the message is a string; the navigation succeeded
     int number = 0;     // web error status, permission kind, process failure kind
 };
