@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 #include <shlwapi.h>
+#include <stdio.h>
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <objbase.h>
 #include <objidl.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <map>
