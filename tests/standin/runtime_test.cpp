@@ -268,6 +268,23 @@ TEST_F(StandinRuntime, CreationWithoutOptionsFailsAtOnce) {
                                   "null -> 0x80070057"}));
 }
 
+// A slot the host should not call answers E_NOTIMPL and names itself, also past the end of the
+// project's declaration of the interface.
+TEST_F(StandinRuntime, UnexpectedSlotsAreJournaled) {
+    host_.navigate = false;
+    runUntil("registered");
+    typedef HRESULT(STDMETHODCALLTYPE * Slot)(void*);
+    Slot* environmentTable = *reinterpret_cast<Slot**>(host_.environment);
+    EXPECT_EQ(environmentTable[5](host_.environment), E_NOTIMPL);
+    EXPECT_EQ(host_.controller->slot3(), E_NOTIMPL);
+    Slot* webviewTable = *reinterpret_cast<Slot**>(host_.webview);
+    EXPECT_EQ(webviewTable[60](host_.webview), E_NOTIMPL);
+    std::vector<std::string> journal = finish();
+    EXPECT_TRUE(inOrder(journal, {"call environment#1 get_BrowserVersionString (unexpected, slot 5) -> 0x80004001",
+                                  "call controller#1 get_IsVisible (unexpected, slot 3) -> 0x80004001",
+                                  "call webview#1 remove_WindowCloseRequested (unexpected, slot 60) -> 0x80004001"}));
+}
+
 //--- scenarios
 
 TEST_F(StandinRuntime, EventsOfOneLineComeInOneDispatch) {
@@ -528,8 +545,13 @@ void runHostUntilTheEnd() {
     ExitProcess(code);
 }
 
-TEST_F(StandinRuntime, FaultInTheDispatchReachesTheFilter) {
+TEST_F(StandinRuntime, FaultInThePostedDispatchReachesTheFilter) {
     useScenario("navigation manual\nfault\n");
+    EXPECT_EXIT(runHostUntilTheEnd(), ::testing::ExitedWithCode(FILTER_REACHED), "");
+}
+
+TEST_F(StandinRuntime, FaultInTheTimerDispatchReachesTheFilter) {
+    useScenario("navigation manual\n+50 fault\n");
     EXPECT_EXIT(runHostUntilTheEnd(), ::testing::ExitedWithCode(FILTER_REACHED), "");
 }
 

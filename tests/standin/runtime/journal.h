@@ -30,11 +30,11 @@ LPWSTR handOutString(const std::wstring& text);
 
 //--- objects handed out
 // Every object the runtime hands out counts the references the host holds, starting at 0;
-// objects live until the process ends so that the count can be reported.
+// objects live until the process ends so that the count can be reported. No virtual functions
+// here: an object's only table is its interface's, with nothing in between its slots.
 class Tracked {
 public:
     explicit Tracked(const char* kind);
-    virtual ~Tracked() {}
     const std::string& name() const { return name_; }
     long hostReferences() const { return references_; }
     // For out parameters: one reference for the caller, not journaled as a call.

@@ -131,7 +131,7 @@ HRESULT ControllerObject::get_CoreWebView2(ICoreWebView2** coreWebView2) {
 
 //--- settings
 
-bool SettingsObject::answers(REFIID iid) const {
+bool SettingsObject::offers(REFIID iid) const {
     const IID* levels[] = {&IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
                            &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
     if (IsEqualIID(iid, IID_IUnknown)) return true;

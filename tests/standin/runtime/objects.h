@@ -42,6 +42,8 @@ struct Instance {
 
 const HRESULT CLOSED_RESULT = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
+// The interface's table is the object's only one: a virtual function added here or in a derived
+// class (the extra slots aside) would take the slot after the interface's last.
 template <class Interface>
 class Object : public Interface, public Tracked {
 public:
@@ -57,7 +59,7 @@ public:
     }
 
 protected:
-    virtual bool answers(REFIID iid) const { return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_); }
+    bool answers(REFIID iid) const { return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_); }
 
 private:
     const IID& iid_;
@@ -177,10 +179,13 @@ public:
     STANDIN_UNEXPECTED(29, "get_IsPinchZoomEnabled")
     STANDIN_UNEXPECTED(31, "get_IsSwipeNavigationEnabled")
 
-protected:
-    bool answers(REFIID iid) const override;
+    // Settings2..6 only up to the scenario's level.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return answerQuery(iid, offers(iid), static_cast<ICoreWebView2Settings6*>(this), out);
+    }
 
 private:
+    bool offers(REFIID iid) const;
     HRESULT put(const char* method, BOOL value) { return journalCall(*this, method, std::to_string(value), S_OK); }
     int maxLevel_;
 };
