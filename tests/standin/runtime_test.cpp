@@ -285,6 +285,20 @@ TEST_F(StandinRuntime, UnexpectedSlotsAreJournaled) {
                                   "call webview#1 remove_WindowCloseRequested (unexpected, slot 60) -> 0x80004001"}));
 }
 
+TEST_F(StandinRuntime, CarriesTheVersionOfARuntime) {
+    std::wstring path = standinRuntimePath();
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (146u << 16) | 0u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (3856u << 16) | 49u);
+}
+
 //--- scenarios
 
 TEST_F(StandinRuntime, EventsOfOneLineComeInOneDispatch) {
