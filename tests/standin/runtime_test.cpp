@@ -5,6 +5,7 @@
 #include "host_double.h"
 
 #include "harness.h"
+#include "journal_reading.h"
 #include "system_support.h"
 
 #include <gtest/gtest.h>
@@ -18,56 +19,6 @@ const std::wstring SCRIPT_URL = L"https://schemora.example/apri-0001.js";
 const std::string PAGE =
     "<!doctype html><html><head><TITLE>\n  Editor \xc2\xb7  prova </title></head><body></body></html>";
 const std::string SCRIPT = std::string("window.erInAttesa = [\"\xc3\xa8\"];\r\n\0\x01\xff", 33);
-
-// Whether the whole of `text` matches `pattern`, where * stands for any run of characters.
-bool matches(const std::string& pattern, const std::string& text) {
-    size_t p = 0, t = 0, star = std::string::npos, resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
-std::string listed(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n    " + line;
-    return text;
-}
-
-// Every pattern matches a line, each after the line the previous one matched.
-::testing::AssertionResult inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
-    size_t at = 0;
-    for (const std::string& pattern : patterns) {
-        while (at < lines.size() && !matches(pattern, lines[at]))
-            ++at;
-        if (at == lines.size())
-            return ::testing::AssertionFailure()
-                   << "no line (in order) matches: " << pattern << "\nlines:" << listed(lines);
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& pattern) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (matches(pattern, line)) found.push_back(line);
-    return found;
-}
 
 class StandinRuntime : public ::testing::Test {
 protected:
