@@ -219,31 +219,19 @@ EventsStart effectiveStart(const InstancePlan& plan) {
 //--- raising events
 
 const char* eventName(EngineEvent::Kind kind) {
-    switch (kind) {
-        case EngineEvent::Request:
-            return "web-resource-requested";
-        case EngineEvent::NavigationStarting:
-            return "navigation-starting";
-        case EngineEvent::NavigationCompleted:
-            return "navigation-completed";
-        case EngineEvent::NewWindow:
-            return "new-window-requested";
-        case EngineEvent::Message:
-            return "web-message-received";
-        case EngineEvent::Permission:
-            return "permission-requested";
-        case EngineEvent::Title:
-            return "document-title-changed";
-        case EngineEvent::ProcessFailed:
-            return "process-failed";
-        case EngineEvent::Close:
-            return "close";
-        case EngineEvent::Fault:
-            return "fault";
-        case EngineEvent::Overflow:
-            return "overflow";
-    }
-    return "?";
+    // In the order of EngineEvent::Kind.
+    static const char* const NAMES[] = {"web-resource-requested",
+                                        "navigation-starting",
+                                        "navigation-completed",
+                                        "new-window-requested",
+                                        "web-message-received",
+                                        "permission-requested",
+                                        "document-title-changed",
+                                        "process-failed",
+                                        "close",
+                                        "fault",
+                                        "overflow"};
+    return NAMES[kind];
 }
 
 // Invokes every handler of `kind` with the lent arguments; false when there was none.

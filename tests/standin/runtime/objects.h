@@ -19,6 +19,11 @@
     virtual HRESULT STDMETHODCALLTYPE extraSlot##n() { \
         return unexpected(n, method);                  \
     }
+// A settings switch: journaled with its value.
+#define STANDIN_SETTING(method)                             \
+    HRESULT STDMETHODCALLTYPE method(BOOL value) override { \
+        return put(#method, value);                         \
+    }
 // A web view's add_* method: keeps the handler in the list of its kind.
 #define STANDIN_ADD_HANDLER(method, Handler, kind)                                   \
     HRESULT STDMETHODCALLTYPE method(Handler* handler, EventToken* token) override { \
@@ -128,36 +133,16 @@ private:
 class SettingsObject final : public Object<ICoreWebView2Settings6> {
 public:
     explicit SettingsObject(int maxLevel) : Object("settings", IID_ICoreWebView2Settings), maxLevel_(maxLevel) {}
-    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) override {
-        return put("put_IsStatusBarEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override {
-        return put("put_AreDevToolsEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override {
-        return put("put_AreDefaultContextMenusEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) override {
-        return put("put_AreHostObjectsAllowed", allowed);
-    }
-    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override {
-        return put("put_IsZoomControlEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override {
-        return put("put_AreBrowserAcceleratorKeysEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL enabled) override {
-        return put("put_IsPasswordAutosaveEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL enabled) override {
-        return put("put_IsGeneralAutofillEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL enabled) override {
-        return put("put_IsPinchZoomEnabled", enabled);
-    }
-    HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL enabled) override {
-        return put("put_IsSwipeNavigationEnabled", enabled);
-    }
+    STANDIN_SETTING(put_IsStatusBarEnabled)
+    STANDIN_SETTING(put_AreDevToolsEnabled)
+    STANDIN_SETTING(put_AreDefaultContextMenusEnabled)
+    STANDIN_SETTING(put_AreHostObjectsAllowed)
+    STANDIN_SETTING(put_IsZoomControlEnabled)
+    STANDIN_SETTING(put_AreBrowserAcceleratorKeysEnabled)
+    STANDIN_SETTING(put_IsPasswordAutosaveEnabled)
+    STANDIN_SETTING(put_IsGeneralAutofillEnabled)
+    STANDIN_SETTING(put_IsPinchZoomEnabled)
+    STANDIN_SETTING(put_IsSwipeNavigationEnabled)
     STANDIN_UNEXPECTED(3, "get_IsScriptEnabled")
     STANDIN_UNEXPECTED(4, "put_IsScriptEnabled")
     STANDIN_UNEXPECTED(5, "get_IsWebMessageEnabled")

@@ -10,7 +10,7 @@ enum class WebViewMode { Deliver, None, Fail };
 enum class EventsStart { Auto, Environment, Controller, Navigate };
 
 struct EngineEvent {
-    enum Kind {
+    enum Kind {  // the journal's names for them: eventName in engine.cpp
         Request,
         NavigationStarting,
         NavigationCompleted,
