@@ -48,7 +48,7 @@
 //   navigation-completed success | navigation-completed error <web error status>
 //   new-window <url> user|script
 //   message string <text> from <source-url>   the text runs up to the last " from "; in it
-//   message json <json> from <source-url>     \n \r \t \\ are escapes, all else is literal
+//   message json <json> from <source-url>     \n \r \t \\ are escapes, all else (\q too) is literal
 //                                             (json: TryGetWebMessageAsString gives E_INVALIDARG)
 //   permission <kind number> <url>
 //   title <text>                      the document title becomes the rest of the line (may be
@@ -74,7 +74,7 @@
 // Journal: UTF-8, one line per entry, written through at once (the process may end abruptly);
 // appended to, each process starting with "process <pid>" and "malloc-spy -> 0x<hr>".
 //   instance <n> create checkRunningInstance=<0|1> runtimeType=<t> userDataFolder=<"..."|null>
-//       options: qi=<hr> target=<v> args=<v> language=<v> sso=<0|1|error> qi-other=<hr> -> <hr>
+//       options: qi=<hr> target=<v> args=<v> language=<v> sso=<0|1|error:<hr>> qi-other=<hr> -> <hr>
 //     where <v> is "..." or null (or error:<hr>), and qi-other is the answer to an interface ID
 //     that no options object implements (E_NOINTERFACE, 0x80004002, from a correct one)
 //   scenario-error <message>
@@ -86,7 +86,9 @@
 //     Release below zero adds "released-too-often". Slots the host should not call give
 //     "(unexpected, slot N)" and E_NOTIMPL. Calls on a closed controller or its web view answer
 //     0x8007139f (ERROR_INVALID_STATE).
-//   event <what> <object or null>[ <details>]    before the handler's Invoke
+//     QueryInterface names the interface (or gives its ID) and adds refs=<n> when it answered.
+//   event <what> <object or null>[ <details>]    before the handler's Invoke; besides those,
+//       "event close parent=0x<hwnd>", "event fault" and "event overflow" (nothing follows them)
 //   end-event <what> -> 0x<Invoke's result>[ <outcome>]   cancel=, handled=, state= where the
 //       host can answer
 //   answer url="..." status=<n> reason="..." headers="..." body=<path> length=<bytes>
