@@ -209,6 +209,32 @@ TEST_F(StandinRuntime, CancelledNavigationCompletesAsCanceledWithoutARequest) {
     expectClean(journal);
 }
 
+TEST_F(StandinRuntime, ReloadLoadsThePageAgainWithoutATitleChange) {
+    runUntil("title");
+    host_.seen.clear();
+    EXPECT_EQ(host_.webview->Reload(), S_OK);
+    ASSERT_TRUE(host_.pumpUntil([&] { return host_.sawLine("navigation-completed"); })) << listed(host_.seen);
+    host_.pumpFor(100);
+    EXPECT_TRUE(
+        inOrder(host_.seen, {"navigation-starting " + utf8(host_.startUrl) + " user=0", "request " + utf8(PAGE_URL),
+                             "request " + utf8(SCRIPT_URL), "navigation-completed success=1 status=0"}));
+    EXPECT_FALSE(host_.sawLine("title"));
+    expectClean(finish());
+}
+
+TEST_F(StandinRuntime, LaterNavigateSupersedesTheOneInProgress) {
+    host_.startUrl = L"https://schemora.example/editor.html";
+    runUntil("Navigate");
+    EXPECT_EQ(host_.webview->Navigate(L"https://schemora.example/editor.html#apri=apri-0001.js"), S_OK);
+    ASSERT_TRUE(host_.pumpUntil([&] { return host_.sawLine("title"); })) << listed(host_.seen);
+    host_.pumpFor(100);
+    std::vector<std::string> journal = finish();
+    EXPECT_TRUE(inOrder(journal, {"dropped navigation superseded url=\"https://schemora.example/editor.html\"",
+                                  "event web-resource-requested args#* request#* url=\"" + utf8(SCRIPT_URL) + "\"*"}));
+    EXPECT_EQ(matching(journal, "event navigation-completed *").size(), 1u) << listed(journal);
+    expectClean(journal);
+}
+
 TEST_F(StandinRuntime, CreationWithoutOptionsFailsAtOnce) {
     HRESULT result = host_.createEnvironment(true, 0, nullptr, nullptr, &host_.environmentDone);
     EXPECT_EQ(result, E_INVALIDARG);
