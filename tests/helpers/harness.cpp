@@ -28,6 +28,10 @@ std::wstring standinLoaderPath(const std::wstring& name) {
     return buildPath(L"standin\\" + name);
 }
 
+std::wstring standinRuntimeFolder() {
+    return buildPath(L"standin-runtime");
+}
+
 //--- scratch folders
 
 static std::wstring scratchRoot() {
@@ -89,6 +93,18 @@ bool readFile(const std::wstring& path, std::string* bytes) {
 std::string readFileOr(const std::wstring& path, const std::string& fallback) {
     std::string bytes;
     return readFile(path, &bytes) ? bytes : fallback;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 bool pathExists(const std::wstring& path) {

@@ -14,6 +14,9 @@ std::wstring testBinDir();                       // the folder of the running te
 std::wstring binPath(const std::wstring& name);  // a file beside it
 std::wstring buildPath(const std::wstring& relative);      // ..\<relative>: the build folder
 std::wstring standinLoaderPath(const std::wstring& name);  // ..\standin\<name>
+// ..\standin-runtime: a fixed-version runtime folder holding the stand-in runtime at
+// EBWebView\x64\EmbeddedBrowserWebView.dll (see tests/standin/runtime/engine.cpp)
+std::wstring standinRuntimeFolder();
 
 //--- scratch folders: made fresh, removed with everything inside when the object goes
 class ScratchDir {
@@ -33,6 +36,7 @@ private:
 bool writeFile(const std::wstring& path, const std::string& bytes);
 bool readFile(const std::wstring& path, std::string* bytes);
 std::string readFileOr(const std::wstring& path, const std::string& fallback = std::string());
+std::vector<std::string> linesOf(const std::string& text);  // split at '\n'; no empty last line
 bool pathExists(const std::wstring& path);
 bool isDirectoryPath(const std::wstring& path);
 bool makeDirs(const std::wstring& path);

@@ -1,22 +1,10 @@
 #include "host_support.h"
 
-#include <sstream>
+#include "journal_reading.h"
 
-std::wstring standinRuntimeFolder() {
-    return testBinDir() + L"\\..\\standin-runtime";
-}
 
 std::vector<std::string> readLines(const std::wstring& path) {
-    std::vector<std::string> lines;
-    std::string text;
-    if (!readFile(path, &text)) return lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
+    return linesOf(readFileOr(path));
 }
 
 HostRun::HostRun() {
@@ -121,22 +109,14 @@ std::vector<std::string> journalLinesWith(const std::vector<std::string>& journa
 }
 
 std::string describeJournal(const std::vector<std::string>& journal) {
-    std::string text = "journal:\n";
-    for (const std::string& line : journal) text += "  " + line + "\n";
-    return text;
+    return "journal:\n" + listed(journal);
 }
 
 ::testing::AssertionResult journalInOrder(const std::vector<std::string>& journal,
                                           const std::vector<std::string>& texts) {
-    size_t at = 0;
-    for (const std::string& text : texts) {
-        while (at < journal.size() && journal[at].find(text) == std::string::npos) at++;
-        if (at == journal.size()) {
-            return ::testing::AssertionFailure() << "not found in order: " << text << "\n" << describeJournal(journal);
-        }
-        at++;
-    }
-    return ::testing::AssertionSuccess();
+    std::vector<std::string> patterns;
+    for (const std::string& text : texts) patterns.push_back("*" + text + "*");
+    return inOrder(journal, patterns);
 }
 
 static std::wstring schemeCommandKey(const wchar_t* scheme) {

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-// The stand-in runtime of the build, laid out as a fixed-version runtime folder.
-std::wstring standinRuntimeFolder();
-
 struct HostWindowSeen {
     HWND handle = nullptr;  // null: no host window appeared
     std::wstring className;

@@ -69,17 +69,9 @@ std::vector<std::string> browserLogLines(const std::wstring& exe, DWORD timeoutM
             break;
         }
     }
-    std::vector<std::string> lines;
     std::string log;
-    if (!readFile(exe + L".log", &log)) return lines;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        lines.push_back(log.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    if (!readFile(exe + L".log", &log)) return std::vector<std::string>();
+    return linesOf(log);
 }
 
 std::string describeBoxes(const RunResult& run) {
