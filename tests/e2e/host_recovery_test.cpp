@@ -67,7 +67,7 @@ TEST_P(HostRecovery, RepairsOrFallsBack) {
     const std::vector<std::string>& journal = result.journal;
     EXPECT_EQ(result.run.exitCode, 0u) << describeBoxes(result.run);
     EXPECT_EQ(result.browserLines.size(), (size_t)GetParam().fallbacks) << describeJournal(journal);
-    EXPECT_EQ(journalCount(journal, "instance "), (size_t)GetParam().instances) << describeJournal(journal);
+    EXPECT_EQ(journalCount(journal, " create checkRunningInstance="), (size_t)GetParam().instances) << describeJournal(journal);
     EXPECT_EQ(journalCount(journal, " Reload "), (size_t)GetParam().reloads) << describeJournal(journal);
     EXPECT_TRUE(journalClean(journal));
 }
@@ -83,7 +83,7 @@ TEST(HostRestart, RestartedEngineIsSetUpAgainAndServedTheSameScript) {
     ASSERT_TRUE(writeFile(schema, "{\"formato\":\"schemora-er\"}"));
     HostRunResult result = host.start(quoteArg(schema), "[instance 1]\n+300 process-failed 0\n",
                                       [](const std::vector<std::string>& journal, HWND) {
-                                          return journalCount(journal, "event title") >= 2;
+                                          return journalCount(journal, "event document-title-changed") >= 2;
                                       });
     const std::vector<std::string>& journal = result.journal;
     EXPECT_TRUE(result.closedByTest) << describeJournal(journal);
@@ -109,7 +109,7 @@ TEST(HostWatchdogTick, AfterTheLoadChangesNothing) {
     HostRun host;
     int step = 0;
     HostRunResult result = host.start(L"", "", [&](const std::vector<std::string>& journal, HWND window) {
-        if (!journalHas(journal, "event title")) return false;
+        if (!journalHas(journal, "event document-title-changed")) return false;
         if (step == 0) {
             PostMessageW(window, WM_TIMER, 1, 0);
             PostMessageW(window, WM_TIMER, 7, 0);

@@ -30,7 +30,7 @@ const std::vector<std::string> REGISTRATIONS_IN_ORDER = {
 // The window is closed by the test once the runtime has delivered the page's title, so the whole
 // plain load has been played.
 bool loaded(const std::vector<std::string>& journal, HWND) {
-    return journalHas(journal, "event title");
+    return journalHas(journal, "event document-title-changed");
 }
 
 std::string scriptNameIn(const std::string& navigateLine) {
@@ -42,7 +42,7 @@ std::string scriptNameIn(const std::string& navigateLine) {
 // The answer lines of the journal, by URL.
 std::string answerLineFor(const std::vector<std::string>& journal, const std::string& url) {
     for (const std::string& line : journal) {
-        if (line.rfind("answer url=" + url + " ", 0) == 0) return line;
+        if (line.rfind("answer url=\"" + url + "\" ", 0) == 0) return line;
     }
     return std::string();
 }
@@ -81,7 +81,7 @@ TEST_F(HostMainPath, ShowsThePageWithTheFileAndEndsCleanlyWhenClosed) {
     EXPECT_FALSE(pathExists(host_.folders().dataFolder() + L"\\Schemora.html"));
 
     // the engine's user-data folder, in the data folder
-    EXPECT_TRUE(journalHas(journal, "userDataFolder=" + utf8(host_.folders().dataFolder()) + "\\WebView2"))
+    EXPECT_TRUE(journalHas(journal, "userDataFolder=" + journalQuoted(utf8(host_.folders().dataFolder()) + "\\WebView2")))
         << describeJournal(journal);
 
     // settings, then registrations, then bounds, visibility and the start URL
@@ -105,7 +105,7 @@ TEST_F(HostMainPath, ShowsThePageWithTheFileAndEndsCleanlyWhenClosed) {
         << navigations[0];
 
     // the page and the script, byte for byte, with their exact headers
-    std::string pageAnswer = answerLineFor(journal, ORIGIN + "index.html#apri=" + script);
+    std::string pageAnswer = answerLineFor(journal, ORIGIN + "index.html");
     ASSERT_FALSE(pageAnswer.empty()) << describeJournal(journal);
     EXPECT_NE(pageAnswer.find("status=200 reason=\"OK\" headers=\"" + std::string(PAGE_HEADERS) + "\""),
               std::string::npos)
@@ -130,8 +130,8 @@ TEST_F(HostMainPath, UnknownPathsAreAnsweredNotFoundWithAnEmptyBody) {
         "request " + ORIGIN + "Index.html POST\n"
         "request " + ORIGIN + "index.html?x=1 POST\n";
     HostRunResult result = host_.start(L"", scenario, [](const std::vector<std::string>& journal, HWND) {
-        return journalHas(journal, "answer url=https://schemora.example/index.html?x=1 ") &&
-               journalHas(journal, "event title");
+        return journalHas(journal, "answer url=\"https://schemora.example/index.html?x=1\"") &&
+               journalHas(journal, "event document-title-changed");
     });
     const std::vector<std::string>& journal = result.journal;
     EXPECT_EQ(result.run.exitCode, 0u);

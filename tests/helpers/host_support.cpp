@@ -165,3 +165,12 @@ bool LinkHandlerSandbox::registerHandler(const std::wstring& handler) {
     }
     return ::testing::AssertionSuccess();
 }
+
+std::string journalQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}

@@ -74,3 +74,6 @@ public:
     LinkHandlerSandbox();
     bool registerHandler(const std::wstring& handler);
 };
+
+// A text as the journal quotes it: in double quotes, with backslashes and quotes escaped.
+std::string journalQuoted(const std::string& text);
