@@ -83,7 +83,7 @@ TEST(HostRestart, RestartedEngineIsSetUpAgainAndServedTheSameScript) {
     ASSERT_TRUE(writeFile(schema, "{\"formato\":\"schemora-er\"}"));
     HostRunResult result = host.start(quoteArg(schema), "[instance 1]\n+300 process-failed 0\n",
                                       [](const std::vector<std::string>& journal, HWND) {
-                                          return journalCount(journal, "event document-title-changed") >= 2;
+                                          return journalCount(journal, "event document-title-changed args") >= 2;
                                       });
     const std::vector<std::string>& journal = result.journal;
     EXPECT_TRUE(result.closedByTest) << describeJournal(journal);
@@ -98,9 +98,15 @@ TEST(HostRestart, RestartedEngineIsSetUpAgainAndServedTheSameScript) {
                              "AddWebResourceRequestedFilter", "add_PermissionRequested", "put_IsVisible 1"}) {
         EXPECT_EQ(journalCount(journal, call), 2u) << call;
     }
-    std::vector<std::string> scripts = journalLinesWith(journal, "text/javascript");
+    std::vector<std::string> scripts;
+    for (const std::string& line : journalLinesWith(journal, "text/javascript")) {
+        if (line.rfind("answer ", 0) == 0) scripts.push_back(line);
+    }
     ASSERT_EQ(scripts.size(), 2u) << describeJournal(journal);
-    EXPECT_EQ(host.answerBody(2), host.answerBody(4)) << "the same script both times";
+    EXPECT_EQ(scripts[0].substr(0, scripts[0].find(" body=")), scripts[1].substr(0, scripts[1].find(" body=")));
+    std::string firstBody = host.answerBody(answerBodyNumber(scripts[0]));
+    EXPECT_NE(firstBody.find("erFileEsterno("), std::string::npos) << firstBody;
+    EXPECT_EQ(host.answerBody(answerBodyNumber(scripts[1])), firstBody) << "the same script both times";
     EXPECT_TRUE(journalClean(journal));
 }
 

@@ -47,13 +47,6 @@ std::string answerLineFor(const std::vector<std::string>& journal, const std::st
     return std::string();
 }
 
-// The number N of "body=<journal>.bodyN" in an answer line; 0 when there is none.
-int bodyNumberOf(const std::string& answerLine) {
-    std::smatch match;
-    if (!std::regex_search(answerLine, match, std::regex("\\.body([0-9]+) "))) return 0;
-    return std::stoi(match[1].str());
-}
-
 class HostMainPath : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,7 +103,7 @@ TEST_F(HostMainPath, ShowsThePageWithTheFileAndEndsCleanlyWhenClosed) {
     EXPECT_NE(pageAnswer.find("status=200 reason=\"OK\" headers=\"" + std::string(PAGE_HEADERS) + "\""),
               std::string::npos)
         << pageAnswer;
-    EXPECT_TRUE(host_.answerBody(bodyNumberOf(pageAnswer)) == embeddedPageOf(binPath(L"Schemora.exe")))
+    EXPECT_TRUE(host_.answerBody(answerBodyNumber(pageAnswer)) == embeddedPageOf(binPath(L"Schemora.exe")))
         << "the page is served as the executable carries it";
 
     std::string scriptAnswer = answerLineFor(journal, ORIGIN + script);
@@ -118,7 +111,7 @@ TEST_F(HostMainPath, ShowsThePageWithTheFileAndEndsCleanlyWhenClosed) {
     EXPECT_NE(scriptAnswer.find("status=200 reason=\"OK\" headers=\"" + std::string(SCRIPT_HEADERS) + "\""),
               std::string::npos)
         << scriptAnswer;
-    EXPECT_EQ(host_.answerBody(bodyNumberOf(scriptAnswer)), handoffScriptFor(L"schema.er", SCHEMA));
+    EXPECT_EQ(host_.answerBody(answerBodyNumber(scriptAnswer)), handoffScriptFor(L"schema.er", SCHEMA));
 
     EXPECT_TRUE(journalInOrder(journal, {" Close", "end"}));
     EXPECT_TRUE(journalClean(journal));

@@ -174,3 +174,9 @@ std::string journalQuoted(const std::string& text) {
     }
     return quoted + "\"";
 }
+
+int answerBodyNumber(const std::string& answerLine) {
+    size_t at = answerLine.find(".body");
+    if (at == std::string::npos) return 0;
+    return atoi(answerLine.c_str() + at + 5);
+}

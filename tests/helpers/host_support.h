@@ -77,3 +77,5 @@ public:
 
 // A text as the journal quotes it: in double quotes, with backslashes and quotes escaped.
 std::string journalQuoted(const std::string& text);
+// The number N of "body=<journal>.bodyN" in an answer line; 0 when there is none.
+int answerBodyNumber(const std::string& answerLine);
