@@ -147,3 +147,208 @@ TEST_F(HostMainPath, UnknownPathsAreAnsweredNotFoundWithAnEmptyBody) {
 }
 
 }  // namespace
+
+namespace {
+
+//--- failures once the window exists: the window goes, the fallback runs once
+
+struct FailureCase {
+    const char* name;
+    const char* scenario;
+    bool windowShown;  // the host window appeared before the failure
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FailureCase FAILURE_CASES[] = {
+    {"EnvironmentFails", "environment fail\n", true},
+    {"EnvironmentNull", "environment null\n", true},
+    {"EnvironmentFailsAtOnce", "environment fail-at-once\n", true},
+    {"ControllerFails", "controller fail\n", true},
+    {"ControllerNull", "controller null\n", true},
+    {"ControllerFailsAtOnce", "controller fail-at-once\n", true},
+    {"NoWebView", "webview none\n", true},
+    {"WebViewFails", "webview fail\n", true},
+    {"RequestHandlerRefused", "refuse add_WebResourceRequested\n", true},
+    {"RequestFilterRefused", "refuse AddWebResourceRequestedFilter\n", true},
+    {"NavigationStartingRefused", "refuse add_NavigationStarting\n", true},
+    {"NavigationCompletedRefused", "refuse add_NavigationCompleted\n", true},
+    {"NewWindowRequestedRefused", "refuse add_NewWindowRequested\n", true},
+    {"NavigateFails", "refuse Navigate\n", true},
+    // a late or repeated completion once the host is closing keeps nothing and starts nothing
+    {"RepeatedControllerAfterItsFailure", "controller fail\nrepeat-completions\n", true},
+    {"RepeatedEnvironmentAfterTheControllerFailedAtOnce", "controller fail-at-once\nrepeat-completions\n", true},
+};
+
+class HostFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(HostFailure, DestroysTheWindowAndFallsBackOnce) {
+    HostRun host;
+    HostRunResult result = host.start(L"", GetParam().scenario);
+    const std::vector<std::string>& journal = result.journal;
+    EXPECT_EQ(result.window.handle != nullptr, GetParam().windowShown);
+    EXPECT_EQ(result.browserLines.size(), 1u) << describeJournal(journal);
+    EXPECT_EQ(result.run.exitCode, 0u) << "the fallback's status";
+    EXPECT_TRUE(result.run.boxes.empty()) << describeBoxes(result.run);
+    EXPECT_FALSE(journalHas(journal, "event web-resource-requested")) << "no page was loaded";
+    EXPECT_TRUE(journalClean(journal));
+    // a repeated completion is dropped: the host asks nothing of its object
+    EXPECT_FALSE(journalHas(journal, "call controller#2")) << describeJournal(journal);
+    EXPECT_FALSE(journalHas(journal, "call environment#2 CreateCoreWebView2Controller")) << describeJournal(journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HostFailure, ::testing::ValuesIn(FAILURE_CASES),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+//--- what the host runs without
+
+struct WithoutCase {
+    const char* name;
+    const char* scenario;
+    std::vector<std::string> calls;    // made, in this order
+    std::vector<std::string> notMade;  // never made
+};
+
+void PrintTo(const WithoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const WithoutCase WITHOUT_CASES[] = {
+    {"LastFourRegistrationsRefused",
+     "refuse add_DocumentTitleChanged\nrefuse add_ProcessFailed\nrefuse add_WebMessageReceived\n"
+     "refuse add_PermissionRequested\n",
+     {"add_DocumentTitleChanged", "add_ProcessFailed", "add_WebMessageReceived", "add_PermissionRequested",
+      "put_Bounds", "Navigate"},
+     {}},
+    {"SettingsOfferedOnlyAtLevelOne", "settings max 1\n",
+     {"put_AreDevToolsEnabled 0", "put_AreDefaultContextMenusEnabled 0", "put_IsStatusBarEnabled 0",
+      "put_IsZoomControlEnabled 0", "put_AreHostObjectsAllowed 0", "Navigate"},
+     {"put_AreBrowserAcceleratorKeysEnabled", "put_IsGeneralAutofillEnabled", "put_IsPasswordAutosaveEnabled",
+      "put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled"}},
+    {"SettingsOfferedUpToLevelFour", "settings max 4\n",
+     {"put_AreHostObjectsAllowed 0", "put_AreBrowserAcceleratorKeysEnabled 0", "put_IsGeneralAutofillEnabled 0",
+      "put_IsPasswordAutosaveEnabled 0", "Navigate"},
+     {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled"}},
+    {"NoSettingsObject", "settings none\n", {"get_Settings", "add_WebResourceRequested", "Navigate"},
+     {"call settings#", "put_AreDevToolsEnabled"}},
+};
+
+class HostWithout : public ::testing::TestWithParam<WithoutCase> {};
+
+TEST_P(HostWithout, StillShowsThePage) {
+    HostRun host;
+    HostRunResult result = host.start(L"", GetParam().scenario, [](const std::vector<std::string>& journal, HWND) {
+        return journalHas(journal, "end-event navigation-completed");
+    });
+    const std::vector<std::string>& journal = result.journal;
+    EXPECT_TRUE(result.closedByTest) << describeJournal(journal);
+    EXPECT_TRUE(result.browserLines.empty()) << "no fallback";
+    EXPECT_EQ(result.run.exitCode, 0u);
+    EXPECT_TRUE(journalInOrder(journal, GetParam().calls));
+    for (const std::string& call : GetParam().notMade) {
+        EXPECT_FALSE(journalHas(journal, call)) << call << "\n" << describeJournal(journal);
+    }
+    EXPECT_TRUE(journalClean(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostWithout, ::testing::ValuesIn(WITHOUT_CASES),
+                         [](const ::testing::TestParamInfo<WithoutCase>& info) { return std::string(info.param.name); });
+
+//--- failures before the window: no window, and the fallback
+
+TEST(HostBeforeTheWindow, NoRuntimeShowsNoWindowAndFallsBack) {
+    HostRun host;
+    ChildEnv env = host.folders().env();  // no runtime folder named, none registered in the prefix
+    std::vector<std::string> lines;
+    RunResult run = runProgram(binPath(L"Schemora.exe"), L"", env);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
+    EXPECT_EQ(browserLogLines(host.edge()).size(), 1u);
+    EXPECT_FALSE(pathExists(host.journalPath())) << "the runtime never ran";
+}
+
+// The loader in RCDATA 102 lacks the environment entry point: the host stops before its window.
+TEST(HostBeforeTheWindow, LoaderWithoutAnExportShowsNoWindowAndFallsBack) {
+    HostRun host;
+    std::string library;
+    ASSERT_TRUE(readFile(binPath(L"msgbox-probe.dll"), &library));
+    std::wstring exe = host.folders() / L"Schemora.exe";
+    ASSERT_TRUE(copyWithRcData(binPath(L"Schemora.exe"), exe, 102, &library));
+    bool windowSeen = false;
+    RunResult run = runProgramPolling(exe, L"", host.env(), 60000, [&](DWORD processId) {
+        HWND window = FindWindowW(L"Schemora.Finestra", nullptr);
+        DWORD owner = 0;
+        if (window != nullptr) GetWindowThreadProcessId(window, &owner);
+        if (owner == processId) windowSeen = true;
+    });
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(windowSeen);
+    EXPECT_EQ(browserLogLines(host.edge()).size(), 1u);
+    EXPECT_FALSE(pathExists(host.journalPath())) << "the runtime never ran";
+}
+
+//--- the window as Win32 shows it
+
+// The icons are judged inside the host's own process by the harness's probe hook (handles of
+// another process cannot be compared): the property says whether the class's large and small
+// icons are the executable's icon group 1.
+TEST(HostWindow, IsTheMaximisedSchemoraWindowWithTheApplicationIcon) {
+    HostRun host;
+    LONG style = 0;
+    INT_PTR icons = 0;
+    HostRunResult result = host.start(L"", "navigation manual\n+1500 close\n", [&](const std::vector<std::string>&, HWND window) {
+        if (icons == 0) icons = (INT_PTR)GetPropW(window, L"SchemoraTest.HostIcons");
+        style = GetWindowLongW(window, GWL_STYLE);
+        return false;
+    });
+    ASSERT_NE(result.window.handle, nullptr) << describeJournal(result.journal);
+    EXPECT_EQ(result.window.className, L"Schemora.Finestra");
+    EXPECT_EQ(result.window.firstTitle, L"Schemora") << "before the page's title comes";
+    EXPECT_TRUE(result.window.maximized);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    ASSERT_NE(icons, 0) << "the probe did not see the window activate";
+    EXPECT_NE(icons & 2, 0) << "the class icon is icon group 1";
+    EXPECT_NE(icons & 4, 0) << "the small icon is icon group 1 at the small size";
+    EXPECT_EQ(result.run.exitCode, 0u);
+    EXPECT_TRUE(result.browserLines.empty());
+}
+
+//--- the keyboard focus follows the foreground
+
+TEST(HostFocus, MovesIntoTheWebViewOnlyWhenTheWindowIsInTheForeground) {
+    // In the foreground: the controller arrives and takes the focus.
+    {
+        HostRun host;
+        HostRunResult result = host.start(L"", "", loaded);
+        EXPECT_TRUE(journalInOrder(result.journal, {"Navigate", "MoveFocus 0"}));
+    }
+    // Another window takes the foreground before the controller arrives: the focus stays there.
+    {
+        HostRun host;
+        HWND other = CreateWindowExW(0, L"STATIC", L"altra finestra", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+        HostRunResult result = host.start(L"", "delay-completions 600\n", loaded, [&](HWND) {
+            SetForegroundWindow(other);
+        });
+        DestroyWindow(other);
+        if (GetForegroundWindow() == nullptr && !journalHas(result.journal, "MoveFocus")) SUCCEED();
+        EXPECT_TRUE(journalHas(result.journal, "Navigate")) << describeJournal(result.journal);
+        EXPECT_FALSE(journalInOrder(result.journal, {"Navigate", "call controller#1 MoveFocus"}))
+            << "the focus was taken from the window in the foreground";
+    }
+}
+
+//--- a fault inside an engine callback: the crash guard
+
+TEST(HostCrashGuard, FaultInsideAnEngineCallbackRunsTheFallbackOnce) {
+    HostRun host;
+    HostRunResult result = host.start(L"", "+300 fault\n");
+    EXPECT_EQ(result.run.exitCode, (DWORD)EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(result.browserLines.size(), 1u);
+    EXPECT_TRUE(journalHas(result.journal, "event fault")) << describeJournal(result.journal);
+}
+
+}  // namespace
