@@ -246,39 +246,49 @@ TEST_F(StartupCommandLine, OnlyTheFirstOfSeveralArgumentsIsUsed) {
 struct LoaderInTheWay {
     const char* name;
     DWORD shareMode;  // of the test's own handle on the loader file
-    bool faultingLibrary;  // the file holds a loader that faults when asked for the runtime
 };
 
 void PrintTo(const LoaderInTheWay& loader, std::ostream* out) {
     *out << loader.name;
 }
 
-// Shared for reading only, the file holds a loader that would crash the process: a host started
-// on it in spite of the failed write would end the run with an access violation.
 const LoaderInTheWay LOADERS_IN_THE_WAY[] = {
-    {"HeldWithoutSharing", 0, false},
-    {"HeldSharedForReadingOnly", FILE_SHARE_READ, true},
+    {"HeldWithoutSharing", 0},
+    {"HeldSharedForReadingOnly", FILE_SHARE_READ},
 };
 
 class StartupLoader : public StartupRun, public ::testing::WithParamInterface<LoaderInTheWay> {};
 
+// The file in the way is a working loader of another build (the same library with a byte more),
+// and the stand-in runtime stands ready with its journal: a host started on that file in spite of
+// the failed write would reach the runtime, whose journal would then exist.
 TEST_P(StartupLoader, ThatCannotBeWrittenGoesStraightToTheBrowser) {
-    const LoaderInTheWay& loader = GetParam();
     std::wstring path = folders_.dataFolder() + LOADER_RELATIVE_PATH;
     ASSERT_TRUE(makeDirs(path.substr(0, path.find_last_of(L'\\'))));
-    std::string content = "un caricatore di un'altra versione";
-    if (loader.faultingLibrary) ASSERT_TRUE(readFile(standinLoaderPath(L"WebView2Loader-faulting.dll"), &content));
+    std::string content;
+    ASSERT_TRUE(readFile(buildPath(L"loader\\WebView2Loader.dll"), &content));
+    content += '\0';
     ASSERT_TRUE(writeFile(path, content));
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, loader.shareMode, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, GetParam().shareMode, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    if (GetParam().shareMode & FILE_SHARE_READ) {
+        // Loadable as it is held, so the journal's absence shows that the host was skipped.
+        HMODULE loadable = LoadLibraryW(path.c_str());
+        EXPECT_NE(loadable, nullptr) << GetLastError();
+        if (loadable != nullptr) FreeLibrary(loadable);
+    }
 
-    RunResult run = start();
+    std::wstring journal = folders_ / L"journal.txt";
+    ChildEnv env = folders_.env();
+    env.with(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", standinRuntimeFolder()).with(L"SCHEMORA_STANDIN_JOURNAL", journal);
+    RunResult run = start(binPath(L"Schemora.exe"), L"", env);
     CloseHandle(held);
     EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
     EXPECT_EQ(run.exitCode, 0u);
     expectPageOpened(L"");
     EXPECT_EQ(readFileOr(path), content) << "the loader file was changed";
+    EXPECT_FALSE(pathExists(journal)) << "the host ran: " << readFileOr(journal);
 }
 
 INSTANTIATE_TEST_SUITE_P(, StartupLoader, ::testing::ValuesIn(LOADERS_IN_THE_WAY),
