@@ -21,7 +21,8 @@ public:
     explicit ScenarioMaker(uint64_t seed) : random_(seed) {}
 
     std::string make() {
-        std::string text;
+        // Instances past the generated ones (a restart more) take the common line: a close.
+        std::string text = "+400 close\n";
         int instances = 1 + below(3);
         for (int instance = 1; instance <= instances; instance++) {
             text += "[instance " + std::to_string(instance) + "]\n";

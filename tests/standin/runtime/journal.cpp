@@ -146,6 +146,20 @@ std::string writeBodyFile(const std::string& bytes) {
     }
 }
 
+void journalClock(const char* what) {
+    FILETIME created, exited, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return;
+    GetSystemTimePreciseAsFileTime(&now);
+    ULARGE_INTEGER start, at;
+    start.LowPart = created.dwLowDateTime;
+    start.HighPart = created.dwHighDateTime;
+    at.LowPart = now.dwLowDateTime;
+    at.HighPart = now.dwHighDateTime;
+    char line[96];
+    snprintf(line, sizeof line, "clock %s %.3f", what, (double)(at.QuadPart - start.QuadPart) / 10000.0);
+    journal(line);
+}
+
 void journalSummary(bool processEnding) {
     JournalState& s = state();
     // At the end of the process a thread that held the lock may be gone without leaving it.

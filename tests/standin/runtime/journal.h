@@ -10,6 +10,8 @@
 // registers the malloc spy that sees which handed-out strings are freed.
 void startJournal();
 void journal(const std::string& line);
+// "clock <what> <ms>": milliseconds since the process was created, for the benchmark.
+void journalClock(const char* what);
 // Writes a response body to "<journal>.body<N>", the first N not taken; gives the file's path.
 std::string writeBodyFile(const std::string& bytes);
 // "refs ..." for every object, "unfreed ..." for every string not freed yet, then "end".

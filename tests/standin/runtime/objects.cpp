@@ -157,6 +157,7 @@ HRESULT WebViewObject::Navigate(LPCWSTR uri) {
                      : instance->refuses("Navigate") ? E_FAIL
                      : uri == nullptr                ? E_INVALIDARG
                                                      : S_OK;
+    journalClock("navigate");
     journalCall(*this, "Navigate", quoted(uri), result);
     navigationRequested(this, uri == nullptr ? std::wstring() : std::wstring(uri), result == S_OK);
     return result;
