@@ -125,15 +125,9 @@ struct ControllerCompletedHandler
             requestFallback();
             return S_OK;
         }
-        // A second controller (after a second environment) replaces the first, which is closed.
-        if (hostEngine.controller != nullptr) {
-            hostEngine.controller->Close();
-            hostEngine.controller->Release();
-        }
-        if (hostEngine.webView != nullptr) {
-            hostEngine.webView->Release();
-            hostEngine.webView = nullptr;
-        }
+        // A second controller of the same engine start (after a repeated environment) is dropped:
+        // the first one keeps the page, and nothing of the second is kept.
+        if (hostEngine.controller != nullptr) return S_OK;
         hostEngine.controller = created;
         created->AddRef();
         if (FAILED(created->get_CoreWebView2(&hostEngine.webView)) || hostEngine.webView == nullptr) {

@@ -125,7 +125,10 @@ TEST_P(HostRobustness, RandomScenariosEndCleanly) {
             ASSERT_TRUE(placeBrowserDouble(links));
             ASSERT_TRUE(sandbox.registerHandler(links));
         }
+        ULONGLONG started = GetTickCount64();
         HostRunResult result = host.start(L"", scenario);
+        ULONGLONG took = GetTickCount64() - started;
+        if (took > 5000) printf("slow run %d: %llu ms\n%s\n", run, (unsigned long long)took, scenario.c_str());
         std::string where = "seed " + std::to_string(seed) + ", batch " + std::to_string(GetParam()) + ", run " +
                             std::to_string(run) + ", scenario:\n" + scenario;
         EXPECT_TRUE(result.run.exitCode == 0 || result.run.exitCode == 1)

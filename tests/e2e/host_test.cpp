@@ -233,6 +233,9 @@ const WithoutCase WITHOUT_CASES[] = {
      {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled"}},
     {"NoSettingsObject", "settings none\n", {"get_Settings", "add_WebResourceRequested", "Navigate"},
      {"call settings#", "put_AreDevToolsEnabled"}},
+    // Every completion comes twice: the second controller is dropped, the first keeps the page.
+    {"RepeatedCompletions", "repeat-completions\n", {"call controller#1 AddRef", "Navigate"},
+     {"call controller#2 AddRef", "call controller#3 AddRef"}},
 };
 
 class HostWithout : public ::testing::TestWithParam<WithoutCase> {};
