@@ -128,10 +128,11 @@ static uint32_t multiplyModP(uint32_t a, uint32_t b) {
     return product;
 }
 
-// x^n modulo the polynomial, by squaring.
-static uint32_t xPowerModP(uint64_t n) {
+// x^(8n) modulo the polynomial, what n zero bytes multiply a register by: (x^8)^n by squaring,
+// so that no length overflows.
+static uint32_t zeroBytesFactor(uint64_t n) {
     uint32_t result = 0x80000000u;  // 1
-    uint32_t square = 0x40000000u;  // x
+    uint32_t square = 0x00800000u;  // x^8
     for (; n != 0; n >>= 1) {
         if ((n & 1) != 0) result = multiplyModP(result, square);
         square = multiplyModP(square, square);
@@ -142,7 +143,7 @@ static uint32_t xPowerModP(uint64_t n) {
 // A register that has run over B from its value after A holds A's register times x^(8|B|), XOR
 // the register that B gives from zero. The initial and final XORs cancel in the same way.
 uint32_t combineCrc32(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
-    return multiplyModP(crcA, xPowerModP(8 * lengthB)) ^ crcB;
+    return multiplyModP(crcA, zeroBytesFactor(lengthB)) ^ crcB;
 }
 
 //--- the paths
@@ -162,7 +163,7 @@ static uint32_t runInLanes(const LaneKernel& kernel, const unsigned char* bytes,
     if (stretch != 0) {
         uint32_t registers[CRC32_AVX2_LANE_COUNT] = {CRC32_INITIAL};
         kernel.run(bytes, stretch, registers);
-        const uint32_t shift = xPowerModP(8 * stretch);
+        const uint32_t shift = zeroBytesFactor(stretch);
         crc = registers[0];
         for (int lane = 1; lane < kernel.lanes; lane++) crc = multiplyModP(crc, shift) ^ registers[lane];
         done = stretch * (uint64_t)kernel.lanes;
