@@ -254,7 +254,7 @@ Crc32Path chosenCrc32Path() {
 }
 
 bool chooseCrc32Path(Crc32Path path) {
-    if (path < 0 || path >= CRC32_PATH_COUNT || !crc32PathAvailable(path)) return false;
+    if ((int)path < 0 || (int)path >= CRC32_PATH_COUNT || !crc32PathAvailable(path)) return false;
     chosenPath = path;
     return true;
 }

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum Crc32Path {
+enum Crc32Path : int {
     CRC32_ONE_REGISTER = 0,  // one register over the bytes in order
     CRC32_SCALAR_LANES = 1,  // four registers in general-purpose registers, interleaved
     CRC32_SSE2_LANES = 2,    // sixteen registers in four SSE2 vectors (every x64 processor)
