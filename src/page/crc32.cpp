@@ -82,38 +82,21 @@ static void runScalarLanes(const unsigned char* bytes, uint64_t stretch, uint32_
 
 #if CRC32_HAVE_SSE2
 static const int SSE2_LANE_COUNT = 16;
-static const uint64_t SSE2_BLOCK = 16;
 
-// The polynomial where bit `bit` of a register is 1, else zero.
-static inline __m128i sse2Term(__m128i crc, __m128i bit, __m128i polynomial) {
-    return _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(crc, bit), bit), polynomial);
-}
-
-static void runSse2Lanes(const unsigned char* bytes, uint64_t stretch, uint32_t* registers) {
-    const __m128i polynomial = _mm_set1_epi32((int)CRC32_POLYNOMIAL);
-    const __m128i bit0 = _mm_set1_epi32(1), bit1 = _mm_set1_epi32(2);
-    __m128i crc[4];
-    for (int v = 0; v < 4; v++) crc[v] = _mm_loadu_si128((const __m128i*)(registers + 4 * v));
-    for (uint64_t at = 0; at < stretch; at += SSE2_BLOCK) {
-        __m128i words[4][4];  // [vector][k]: word k of this block in each of the vector's stretches
-        for (int v = 0; v < 4; v++) loadFourStretches(bytes + 4 * v * stretch + at, stretch, words[v]);
-        for (int k = 0; k < 4; k++) {
-            __m128i term[4];  // what the next step XORs in
-            for (int v = 0; v < 4; v++) {
-                crc[v] = _mm_xor_si128(crc[v], words[v][k]);
-                term[v] = sse2Term(crc[v], bit0, polynomial);
-            }
-            for (int step = 0; step < 32; step++) {
-                for (int v = 0; v < 4; v++) {
-                    __m128i nextTerm = sse2Term(crc[v], bit1, polynomial);
-                    crc[v] = _mm_xor_si128(_mm_srli_epi32(crc[v], 1), term[v]);
-                    term[v] = nextTerm;
-                }
-            }
-        }
+struct Sse2Vectors {
+    typedef __m128i Vector;
+    static const int LANES = 4;
+    static Vector broadcast(uint32_t value) { return _mm_set1_epi32((int)value); }
+    static Vector load(const uint32_t* at) { return _mm_loadu_si128((const __m128i*)at); }
+    static void store(uint32_t* at, Vector value) { _mm_storeu_si128((__m128i*)at, value); }
+    static Vector exclusiveOr(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector whereSet(Vector value, Vector bit) { return _mm_cmpeq_epi32(_mm_and_si128(value, bit), bit); }
+    static Vector shiftRightOne(Vector value) { return _mm_srli_epi32(value, 1); }
+    static void loadWords(const unsigned char* first, uint64_t stretch, Vector* words) {
+        loadFourStretches(first, stretch, words);
     }
-    for (int v = 0; v < 4; v++) _mm_storeu_si128((__m128i*)(registers + 4 * v), crc[v]);
-}
+};
 #endif
 
 //--- joining registers: multiplication modulo the polynomial, bit by bit
@@ -229,10 +212,10 @@ uint32_t computeCrc32On(Crc32Path path, const unsigned char* bytes, uint64_t cou
         return ~runInLanes(LaneKernel{SCALAR_LANE_COUNT, SCALAR_BLOCK, runScalarLanes}, bytes, count);
 #if CRC32_HAVE_SSE2
     case CRC32_SSE2_LANES:
-        return ~runInLanes(LaneKernel{SSE2_LANE_COUNT, SSE2_BLOCK, runSse2Lanes}, bytes, count);
+        return ~runInLanes(LaneKernel{SSE2_LANE_COUNT, CRC32_VECTOR_BLOCK, runVectorLanes<Sse2Vectors>}, bytes, count);
 #endif
     case CRC32_AVX2_LANES:
-        return ~runInLanes(LaneKernel{CRC32_AVX2_LANE_COUNT, CRC32_AVX2_BLOCK, runCrc32Avx2Lanes}, bytes, count);
+        return ~runInLanes(LaneKernel{CRC32_AVX2_LANE_COUNT, CRC32_VECTOR_BLOCK, runCrc32Avx2Lanes}, bytes, count);
     default:
         return ~runOneRegister(CRC32_INITIAL, bytes, count);
     }

@@ -9,15 +9,15 @@
 // as four bytes XORed in one by one, each followed by eight steps.
 //
 // Each step shifts a register right by one and XORs the polynomial in when the bit shifted out
-// was 1. The five low bits of the polynomial are zero, so bit 2 of a register is bit 0 two steps
-// later: the kernels read the bit of each step two steps ahead, which keeps the test of the bit
-// off the chain of shifts.
+// was 1. The low bits of the polynomial are zero, so bit 1 of a register is bit 0 one step later:
+// the kernels test the bit of each step one step ahead, which keeps the test off the chain of
+// shifts.
 #include <stdint.h>
 
 const uint32_t CRC32_POLYNOMIAL = 0xEDB88320u;
 
 const int CRC32_AVX2_LANE_COUNT = 32;
-const uint64_t CRC32_AVX2_BLOCK = 16;  // bytes of each stretch per round: four words
+const uint64_t CRC32_VECTOR_BLOCK = 16;  // bytes of each stretch per round of a SIMD kernel: four words
 // False when this build has no AVX2 kernel (a compiler or a target without AVX2 code).
 bool crc32Avx2Built();
 void runCrc32Avx2Lanes(const unsigned char* bytes, uint64_t stretch, uint32_t* registers);
@@ -41,5 +41,36 @@ static inline void loadFourStretches(const unsigned char* first, uint64_t stretc
     words[1] = _mm_unpackhi_epi64(abLow, cdLow);
     words[2] = _mm_unpacklo_epi64(abHigh, cdHigh);
     words[3] = _mm_unpackhi_epi64(abHigh, cdHigh);
+}
+
+// The kernel of the SIMD paths, over four vectors of V::LANES registers each: vector v holds the
+// registers of stretches V::LANES * v onwards, the first in the lowest lane. V gives the vector
+// type and its operations on 32-bit lanes; static, so that each file that runs it (compiled for
+// its own instruction set) keeps its own copy.
+template <typename V>
+static void runVectorLanes(const unsigned char* bytes, uint64_t stretch, uint32_t* registers) {
+    typedef typename V::Vector Vector;
+    const Vector polynomial = V::broadcast(CRC32_POLYNOMIAL), bit0 = V::broadcast(1), bit1 = V::broadcast(2);
+    Vector crc[4];
+    for (int v = 0; v < 4; v++) crc[v] = V::load(registers + V::LANES * v);
+    for (uint64_t at = 0; at < stretch; at += CRC32_VECTOR_BLOCK) {
+        Vector words[4][4];  // [vector][k]: word k of this block in each of the vector's stretches
+        for (int v = 0; v < 4; v++) V::loadWords(bytes + V::LANES * v * stretch + at, stretch, words[v]);
+        for (int k = 0; k < 4; k++) {
+            Vector term[4];  // what the next step XORs in: the polynomial where the bit is 1
+            for (int v = 0; v < 4; v++) {
+                crc[v] = V::exclusiveOr(crc[v], words[v][k]);
+                term[v] = V::both(V::whereSet(crc[v], bit0), polynomial);
+            }
+            for (int step = 0; step < 32; step++) {
+                for (int v = 0; v < 4; v++) {
+                    Vector nextTerm = V::both(V::whereSet(crc[v], bit1), polynomial);
+                    crc[v] = V::exclusiveOr(V::shiftRightOne(crc[v]), term[v]);
+                    term[v] = nextTerm;
+                }
+            }
+        }
+    }
+    for (int v = 0; v < 4; v++) V::store(registers + V::LANES * v, crc[v]);
 }
 #endif
