@@ -2,8 +2,9 @@
 //
 // Each input is read twice:
 // - as a container: whatever opens is the packing of the page it gives back, byte for byte;
-// - as a page: packed, it opens to exactly itself, every CRC-32 path gives the same value for it,
-//   and a change to the container is refused. The change is a burst of up to 32 bits inside one
+// - as a page: packed, it opens to exactly itself, every CRC-32 path gives the same value for it
+//   (and so does joining the CRCs of its two parts at a split the input picks), and a change to
+//   the container is refused. The change is a burst of up to 32 bits inside one
 //   field of the header or inside the payload, at a place and of a pattern the input picks:
 //   every such change breaks the magic, the length or the CRC-32 (which finds every burst of
 //   up to 32 bits), so each must be refused.
@@ -68,13 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int path = 0; path < CRC32_PATH_COUNT; path++) {
         if (crc32PathAvailable((Crc32Path)path)) FUZZ_CHECK(computeCrc32On((Crc32Path)path, data, size) == crc);
     }
+    const uint64_t hash = fnv1a(data, size);
+    const size_t split = (size_t)(hash % (size + 1));
+    const uint32_t first = computeCrc32On(CRC32_ONE_REGISTER, data, split);
+    const uint32_t second = computeCrc32On(CRC32_ONE_REGISTER, data + split, size - split);
+    FUZZ_CHECK(combineCrc32(first, second, size - split) == crc);
+
     Bytes container(CONTAINER_HEADER_SIZE + size);
     packContainer(data, (uint32_t)size, container.data());
     Bytes opened;
     FUZZ_CHECK(opens(container, &opened));
     FUZZ_CHECK(opened == input);
 
-    const uint64_t hash = fnv1a(data, size);
     Bytes changed = container;
     flipBurst(&changed, (hash & 0xFFFFFFFFull) % (8ull * changed.size()), (uint32_t)(hash >> 32) | 1u);
     FUZZ_CHECK(!opens(changed, nullptr));
