@@ -67,11 +67,12 @@ static void runScalarLanes(const unsigned char* bytes, uint64_t stretch, uint32_
             crc[lane] ^= readLe32(bytes + lane * stretch + at);
             term[lane] = CRC32_POLYNOMIAL & bitMask(crc[lane], 0);
         }
-        for (int step = 0; step < 32; step++) {
+        for (int step = 0; step < 32; step += 2) {  // two steps a turn, as in the SIMD kernels
             for (int lane = 0; lane < SCALAR_LANE_COUNT; lane++) {
-                uint32_t nextTerm = CRC32_POLYNOMIAL & bitMask(crc[lane], 1);
+                uint32_t secondTerm = CRC32_POLYNOMIAL & bitMask(crc[lane], 1);
                 crc[lane] = (crc[lane] >> 1) ^ term[lane];
-                term[lane] = nextTerm;
+                term[lane] = CRC32_POLYNOMIAL & bitMask(crc[lane], 1);
+                crc[lane] = (crc[lane] >> 1) ^ secondTerm;
             }
         }
     }

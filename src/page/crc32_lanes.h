@@ -62,11 +62,13 @@ static void runVectorLanes(const unsigned char* bytes, uint64_t stretch, uint32_
                 crc[v] = V::exclusiveOr(crc[v], words[v][k]);
                 term[v] = V::both(V::whereSet(crc[v], bit0), polynomial);
             }
-            for (int step = 0; step < 32; step++) {
+            // Two steps a turn, so that each term takes the register of the one just used.
+            for (int step = 0; step < 32; step += 2) {
                 for (int v = 0; v < 4; v++) {
-                    Vector nextTerm = V::both(V::whereSet(crc[v], bit1), polynomial);
+                    Vector secondTerm = V::both(V::whereSet(crc[v], bit1), polynomial);
                     crc[v] = V::exclusiveOr(V::shiftRightOne(crc[v]), term[v]);
-                    term[v] = nextTerm;
+                    term[v] = V::both(V::whereSet(crc[v], bit1), polynomial);
+                    crc[v] = V::exclusiveOr(V::shiftRightOne(crc[v]), secondTerm);
                 }
             }
         }
