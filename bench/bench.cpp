@@ -8,12 +8,19 @@
 //
 // Measures, each the median of repeated runs:
 //   page unpack   openContainer + free of a 1,700,000-byte page, against a memcpy of the same
-//                 bytes into a fresh malloc, and against 15 ms
+//                 bytes into a fresh malloc (goal within 2.5x where the CRC-32 runs in SIMD
+//                 lanes), and against 15 ms; once on each CRC-32 path this processor runs
 //   hand-off      buildHandoffScript of a 16 MiB file, end to end, against reading the file
 //                 (CreateFileW + one ReadFile into a fresh malloc) plus a memcpy of as many bytes
 //                 as the script has; goal within 2x
 //   hand-off peak the private bytes (PeakPagefileUsage) that one buildHandoffScript adds to a
 //                 fresh process, against the file's size plus the script's; goal within 1.2x
+//   start-up      Schemora.exe from its start to its end in the fallback, which starts a browser
+//                 double, against an empty program that loads the same system DLLs and starts the
+//                 same double with the same command line; goal within 1.05x. The double is found
+//                 through HKCU's App Paths entry for msedge.exe, set for the run and put back after;
+//                 the data folder lies in a scratch LOCALAPPDATA. Like any run of the program, it
+//                 registers .er for this user to the Schemora.exe beside the benchmark.
 //   page answer   the host's answer to the engine's request for the page: a fresh memory stream
 //                 holding a copy of it, and a response object; against a memcpy; goal within 2x
 #include "host/handlers.h"
@@ -38,12 +45,14 @@
 
 static const uint32_t PAGE_SIZE_BYTES = 1700000;
 static const double PAGE_GOAL_MS = 15.0;
+static const double PAGE_COPY_GOAL = 2.5;  // for the paths with SIMD lanes
 static const uint64_t HANDOFF_FILE_SIZE = HANDOFF_MAX_FILE_SIZE;
 static const double HANDOFF_TIME_GOAL = 2.0;
 static const double HANDOFF_MEMORY_GOAL = 1.2;
 static const int TIMED_RUNS = 21;
 static const int CHILD_RUNS = 15;
 static const DWORD CHILD_TIMEOUT_MS = 60000;
+static const double STARTUP_GOAL = 1.05;
 
 //--- clock and statistics
 
@@ -144,7 +153,7 @@ static void printTable(const std::vector<Row>& rows) {
         snprintf(median, sizeof median, "%.2f %s", row.value, row.unit);
         snprintf(bound, sizeof bound, "%.2f %s", row.boundValue, row.unit);
         if (row.goal > 0) {
-            snprintf(goal, sizeof goal, "<= %.1f", row.goal);
+            snprintf(goal, sizeof goal, "<= %g", row.goal);
         } else {
             snprintf(goal, sizeof goal, "-");
         }
@@ -158,7 +167,8 @@ static void printTable(const std::vector<Row>& rows) {
 
 //--- a. page unpack
 
-static bool benchPageUnpack(std::vector<Row>* rows) {
+static bool benchPageUnpack(std::vector<Row>* rows, Crc32Path path) {
+    if (!chooseCrc32Path(path)) return false;
     unsigned char* page = (unsigned char*)malloc(PAGE_SIZE_BYTES);
     unsigned char* container = (unsigned char*)malloc(CONTAINER_HEADER_SIZE + PAGE_SIZE_BYTES);
     if (page == nullptr || container == nullptr) {
@@ -224,12 +234,27 @@ static bool benchPageUnpack(std::vector<Row>* rows) {
         return false;
     }
     double unpack = median(unpackMs);
-    rows->push_back(
-        {"page unpack (1,700,000 B)", unpack, "memcpy of the same bytes", median(copyMs), "ms", 0, nullptr});
-    rows->push_back({"page unpack (1,700,000 B)", unpack, "fixed bound", PAGE_GOAL_MS, "ms", 1.0, nullptr});
-    addNote("page unpack: of which keystream %.2f ms and CRC-32 %.2f ms (medians, each pass alone)",
-            median(keystreamMs), median(crcMs));
+    const bool simd = path == CRC32_SSE2_LANES || path == CRC32_AVX2_LANES;
+    const std::string measure = std::string("page unpack, ") + crc32PathName(path);
+    rows->push_back({measure, unpack, "memcpy of the same bytes", median(copyMs), "ms", simd ? PAGE_COPY_GOAL : 0,
+                     nullptr});
+    rows->push_back({measure, unpack, "fixed bound", PAGE_GOAL_MS, "ms", 1.0, nullptr});
+    addNote("page unpack, %s: of which keystream %.2f ms and CRC-32 %.2f ms (medians, each pass alone)",
+            crc32PathName(path), median(keystreamMs), median(crcMs));
     return true;
+}
+
+// The unpack once on each CRC-32 path this processor runs, the program's own (the widest) last;
+// the program's choice is put back afterwards.
+static bool benchPageUnpackOnEveryPath(std::vector<Row>* rows) {
+    const Crc32Path programPath = chosenCrc32Path();
+    bool ok = true;
+    for (int path = 0; path < CRC32_PATH_COUNT; path++) {
+        if (path != programPath && crc32PathAvailable((Crc32Path)path)) ok = benchPageUnpack(rows, (Crc32Path)path) && ok;
+    }
+    ok = benchPageUnpack(rows, programPath) && ok;
+    addNote("page unpack: the program runs the CRC-32 on %s here", crc32PathName(programPath));
+    return ok;
 }
 
 //--- b. hand-off script time
@@ -487,6 +512,177 @@ static bool benchHandoffMemory(std::vector<Row>* rows, uint64_t scriptLength, bo
     return true;
 }
 
+//--- d. start-up to the fallback, against an empty program that starts the same browser
+
+// A folder beside the benchmark, and files in it.
+static std::wstring besideBenchmark(const wchar_t* name) {
+    wchar_t self[MAX_PATH * 4];
+    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    if (length == 0 || length >= MAX_PATH * 4) return std::wstring();
+    std::wstring folder(self, length);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+}
+
+static void removeTree(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = path + L"\\" + name;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                removeTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+static std::string readWholeFile(const std::wstring& path) {
+    uint64_t length = 0;
+    unsigned char* bytes = readFileOnce(path, &length);
+    std::string text = bytes != nullptr ? std::string((const char*)bytes, (size_t)length) : std::string();
+    free(bytes);
+    return text;
+}
+
+// The lines the double has logged so far, one per start.
+static size_t loggedStarts(const std::wstring& log) {
+    std::string text = readWholeFile(log);
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
+
+// Times one program from CreateProcess to its end, then waits (untimed) until the double it
+// started has logged its start.
+static bool timeStart(const std::wstring& exe, const std::wstring& arguments, const std::wstring& log,
+                      double* ms) {
+    const size_t before = loggedStarts(log);
+    std::wstring command = L"\"" + exe + L"\"" + arguments;
+    std::vector<wchar_t> commandBuffer(command.begin(), command.end());
+    commandBuffer.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    double start = clockMs();
+    if (!CreateProcessW(exe.c_str(), commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    DWORD waited = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS);
+    *ms = clockMs() - start;
+    DWORD exitCode = 1;
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 3);  // a message box nobody will press
+        WaitForSingleObject(process.hProcess, 5000);
+    } else {
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 1000 && loggedStarts(log) == before; i++) Sleep(10);
+    return exitCode == 0 && loggedStarts(log) == before + 1;
+}
+
+// HKCU's App Paths entry for msedge.exe, pointed at the double for the run and put back after.
+static struct {
+    bool existed;
+    std::wstring previous;
+} appPathsEntry;
+static const wchar_t* const EDGE_APP_PATHS = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
+
+static bool pointAppPathsAt(const std::wstring& browser) {
+    wchar_t previous[2048];
+    DWORD size = sizeof previous;
+    appPathsEntry.existed =
+        RegGetValueW(HKEY_CURRENT_USER, EDGE_APP_PATHS, nullptr, RRF_RT_REG_SZ, nullptr, previous, &size) == ERROR_SUCCESS;
+    if (appPathsEntry.existed) appPathsEntry.previous = previous;
+    return RegSetKeyValueW(HKEY_CURRENT_USER, EDGE_APP_PATHS, nullptr, REG_SZ, browser.c_str(),
+                           (DWORD)((browser.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+static void restoreAppPaths() {
+    if (appPathsEntry.existed) {
+        const std::wstring& value = appPathsEntry.previous;
+        RegSetKeyValueW(HKEY_CURRENT_USER, EDGE_APP_PATHS, nullptr, REG_SZ, value.c_str(),
+                        (DWORD)((value.size() + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteKeyW(HKEY_CURRENT_USER, EDGE_APP_PATHS);
+    }
+}
+
+static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
+    const std::wstring schemora = besideBenchmark(L"Schemora.exe");
+    const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
+    const std::wstring browser = folder + L"\\msedge.exe";
+    const std::wstring log = browser + L".log";
+    if (!CopyFileW(besideBenchmark(L"browser-double.exe").c_str(), browser.c_str(), FALSE) ||
+        GetFileAttributesW(schemora.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesW(floorProgram.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "schemora-bench: Schemora.exe, schemora-startup-floor.exe or browser-double.exe is missing\n");
+        return false;
+    }
+    if (!pointAppPathsAt(browser)) {
+        fprintf(stderr, "schemora-bench: cannot set the App Paths entry of the browser double\n");
+        return false;
+    }
+    // Once untimed: it writes the data folder, and its logged command line is the floor's.
+    double ms = 0;
+    bool ok = timeStart(schemora, L"", log, &ms);
+    std::string first = readWholeFile(log);
+    const size_t app = first.find(" --app=\"");
+    ok = ok && app != std::string::npos && first.size() >= app + 10;
+    std::wstring url;
+    if (ok) {
+        const std::string quoted = first.substr(app + 8, first.find('\n') - (app + 8));
+        const std::string unquoted = quoted.substr(0, quoted.rfind('"'));
+        url.assign(unquoted.begin(), unquoted.end());  // a file URL: ASCII only
+    }
+    const std::wstring floorArguments = L" \"" + browser + L"\" \"" + url + L"\"";
+    ok = ok && timeStart(floorProgram, floorArguments, log, &ms);
+
+    std::vector<double> schemoraMs, floorMs;
+    for (int run = 0; run < TIMED_RUNS && ok; run++) {
+        ok = timeStart(schemora, L"", log, &ms);
+        schemoraMs.push_back(ms);
+        ok = ok && timeStart(floorProgram, floorArguments, log, &ms);
+        floorMs.push_back(ms);
+    }
+    restoreAppPaths();
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: a start did not end with the browser double started once\n");
+        return false;
+    }
+    rows->push_back({"start-up to the fallback", median(schemoraMs), "empty program, same DLLs + double",
+                     median(floorMs), "ms", STARTUP_GOAL, nullptr});
+    addNote("start-up: from CreateProcess to the end of the process; both start the double with --app=\"%s\"",
+            std::string(url.begin(), url.end()).c_str());
+    return true;
+}
+
+static bool benchStartup(std::vector<Row>* rows) {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return false;
+    const std::wstring folder = std::wstring(temp, length) + L"schemora-bench-start-" + std::to_wstring(GetCurrentProcessId());
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+        fprintf(stderr, "schemora-bench: cannot make the start-up folder\n");
+        return false;
+    }
+    wchar_t previousLocal[MAX_PATH * 4];
+    DWORD previousLength = GetEnvironmentVariableW(L"LOCALAPPDATA", previousLocal, MAX_PATH * 4);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", folder.c_str());
+    bool ok = runStartups(folder, rows);
+    SetEnvironmentVariableW(L"LOCALAPPDATA",
+                            previousLength != 0 && previousLength < MAX_PATH * 4 ? previousLocal : nullptr);
+    removeTree(folder);
+    return ok;
+}
+
 //--- main
 
 
@@ -649,7 +845,7 @@ int main() {
            wine != nullptr ? ", under Wine " : "", wine != nullptr ? wine : "");
 
     std::vector<Row> rows;
-    bool ok = benchPageUnpack(&rows);
+    bool ok = benchPageUnpackOnEveryPath(&rows);
     uint64_t scriptLength = 0;
     if (!makeHandoffFile()) {
         fprintf(stderr, "schemora-bench: cannot write the 16 MiB test file\n");
@@ -661,6 +857,7 @@ int main() {
     }
     removeHandoffFile();
     ok = benchPageAnswer(&rows) && ok;
+    ok = benchStartup(&rows) && ok;
     printTable(rows);
     printf("\n");
     for (const std::string& note : notes)

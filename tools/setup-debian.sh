@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs everything the build and the tests need on Debian 12: the MinGW-w64 cross toolchain,
 # CMake and Ninja, a compiler for the build machine's own tools, GoogleTest's sources, Wine,
-# Python and Chromium (the page's browser test). Safe to run again; installs only what is missing.
+# Python and Chromium (the page's browser test), and clang with its sanitizer and libFuzzer
+# runtimes (the native build of the platform-free files). Safe to run again; installs only what is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     wine wine64
     python3
     chromium
+    clang libclang-rt-14-dev
 )
 
 missing=()

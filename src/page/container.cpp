@@ -5,6 +5,7 @@
 #include "page_seed.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 constexpr bool seedStateIsZero = PAGE_SEED_PIECE_0 == PAGE_SEED_PIECE_1 && PAGE_SEED_PIECE_2 == PAGE_SEED_PIECE_3;
 static_assert(!seedStateIsZero, "an all-zero xorshift128+ state yields only zeros");
@@ -26,49 +27,36 @@ uint64_t nextWord(PageKeystream* stream) {
     return stream->s1 + y;
 }
 
+// On a little-endian machine a word's bytes, lowest first, are its bytes in memory: whole blocks
+// then go through one 64-bit load and store instead of eight byte steps.
+static bool machineIsLittleEndian() {
+    const uint16_t one = 1;
+    unsigned char first = 0;
+    memcpy(&first, &one, 1);
+    return first == 1;
+}
+
 void applyKeystream(unsigned char* destination, const unsigned char* source, uint64_t count) {
     PageKeystream stream;
     seedKeystream(&stream);
+    const bool littleEndian = machineIsLittleEndian();
     uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t word = nextWord(&stream);
-        for (int k = 0; k < 8; k++) destination[i + k] = (unsigned char)(source[i + k] ^ (word >> (8 * k)));
+        if (littleEndian) {
+            uint64_t block;
+            memcpy(&block, source + i, 8);
+            block ^= word;
+            memcpy(destination + i, &block, 8);
+        } else {
+            for (int k = 0; k < 8; k++) destination[i + k] = (unsigned char)(source[i + k] ^ (word >> (8 * k)));
+        }
     }
     // A final partial block takes the low-order bytes of its word; the rest of it is dropped.
     if (i < count) {
         uint64_t word = nextWord(&stream);
         for (int k = 0; i < count; i++, k++) destination[i] = (unsigned char)(source[i] ^ (word >> (8 * k)));
     }
-}
-
-static inline uint32_t bitMask(uint32_t value, int bit) {
-    return 0u - ((value >> bit) & 1u);
-}
-
-// Bit by bit, eight shift steps per byte and no table: each step shifts the register right by one
-// and XORs the polynomial in when the bit shifted out was 1. The five low bits of the polynomial
-// are zero, so a bit of the register reaches bit 0 unchanged up to five steps later; the bit each
-// step shifts out is therefore read ahead from an earlier register, which keeps the steps from
-// waiting on one another.
-uint32_t computeCrc32(const unsigned char* bytes, uint64_t count) {
-    const uint32_t POLYNOMIAL = 0xEDB88320u;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint64_t i = 0; i < count; i++) {
-        crc ^= bytes[i];
-        uint32_t out0 = bitMask(crc, 0), out1 = bitMask(crc, 1), out2 = bitMask(crc, 2);
-        uint32_t out3 = bitMask(crc, 3), out4 = bitMask(crc, 4), out5 = bitMask(crc, 5);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out0);
-        uint32_t out6 = bitMask(crc, 5);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out1);
-        uint32_t out7 = bitMask(crc, 5);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out2);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out3);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out4);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out5);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out6);
-        crc = (crc >> 1) ^ (POLYNOMIAL & out7);
-    }
-    return ~crc;
 }
 
 static uint32_t readLe32(const unsigned char* bytes) {

@@ -8,6 +8,8 @@
 //       12      n  payload        the page XORed with the PageKeystream
 //
 // All integers are unsigned little-endian; the container is exactly 12 + n bytes long.
+#include "page/crc32.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -24,7 +26,6 @@ void seedKeystream(PageKeystream* stream);
 uint64_t nextWord(PageKeystream* stream);
 // XORs the keystream onto count bytes from source into destination (which may be source).
 void applyKeystream(unsigned char* destination, const unsigned char* source, uint64_t count);
-uint32_t computeCrc32(const unsigned char* bytes, uint64_t count);
 
 // Checks a container and unscrambles its payload into a new buffer of n + 1 bytes (the last one
 // NUL), which the caller releases with free(). Fails, leaving nothing allocated, on any defect.

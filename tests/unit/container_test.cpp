@@ -3,8 +3,9 @@
 
 #include "page_seed.h"
 
+#include "guarded_bytes.h"
+
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <random>
 #include <stdlib.h>
@@ -66,36 +67,6 @@ Bytes randomBytes(size_t count, unsigned seed) {
     for (unsigned char& b : bytes) b = (unsigned char)(generator() & 0xFF);
     return bytes;
 }
-
-// A copy of some bytes that ends exactly where a no-access page begins, so that a reader that
-// looks even one byte past the container faults instead of reading neighbouring memory.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const Bytes& bytes) : size_(bytes.size()) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t readable = (size_ + page - 1) / page * page;
-        base_ = (unsigned char*)VirtualAlloc(nullptr, readable + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (base_ == nullptr) return;
-        DWORD previous = 0;
-        if (!VirtualProtect(base_ + readable, page, PAGE_NOACCESS, &previous)) return;
-        data_ = base_ + readable - size_;
-        if (size_ != 0) memcpy(data_, bytes.data(), size_);
-    }
-    ~GuardedBytes() {
-        if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    unsigned char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    size_t size_;
-    unsigned char* base_ = nullptr;
-    unsigned char* data_ = nullptr;
-};
 
 // Opens a container and releases the page; the size passed may differ from the buffer's.
 bool opens(const unsigned char* container, uint64_t size) {

@@ -1,5 +1,8 @@
-// The exported page's file URL: percent-encoding, network paths and the URL buffer's bound.
+// The exported page's file URL: percent-encoding, network paths and the URL buffer's bound (the
+// platform-free encodeFileUrl; fileurl_wide_test.cpp has buildFileUrl, which converts from UTF-16).
 #include "fallback/fallback.h"
+
+#include "url_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,55 +11,11 @@
 
 namespace {
 
-const wchar_t FILL = L'#';
-const size_t SPARE = 16;  // marked characters after the 6144 the URL may use
-
-// The URL buffer with marked room after its capacity, to catch writes past the bound.
-struct UrlBuffer {
-    UrlBuffer() : chars(FILE_URL_CAPACITY + SPARE, FILL) {}
-    wchar_t* data() { return chars.data(); }
-    std::wstring text() const { return std::wstring(chars.data()); }
-    bool spareUntouched() const {
-        for (size_t i = FILE_URL_CAPACITY; i < chars.size(); i++) {
-            if (chars[i] != FILL) return false;
-        }
-        return true;
-    }
-    std::vector<wchar_t> chars;
-};
-
 bool encode(const std::string& utf8Path, UrlBuffer* url) {
     return encodeFileUrl((const unsigned char*)utf8Path.c_str(), url->data());
 }
 
 }  // namespace
-
-TEST(FileUrl, PathWithSpaceAndAccentFromWideText) {
-    UrlBuffer url;
-    ASSERT_TRUE(buildFileUrl(L"C:\\dir with space\\\u00e8\\x", url.data()));
-    EXPECT_EQ(url.text(), L"file:///C:/dir%20with%20space/%C3%A8/x");
-}
-
-TEST(FileUrl, BuildFileUrlPassesTheWholePathAsUtf8) {
-    struct Case {
-        const wchar_t* path;
-        const wchar_t* url;
-    };
-    const Case cases[] = {
-        {L"C:\\Users\\m.rossi\\AppData\\Local\\Schemora\\Schemora.html",
-         L"file:///C:/Users/m.rossi/AppData/Local/Schemora/Schemora.html"},
-        {L"\\\\server\\share\\x", L"file://server/share/x"},
-        {L"D:\\a_b-c~d\\Schemora.html", L"file:///D:/a_b-c~d/Schemora.html"},
-        {L"C:\\\u20ac\\\U0001F600", L"file:///C:/%E2%82%AC/%F0%9F%98%80"},  // three- and four-byte UTF-8
-        {L"C:\\Perch\u00e9 s\u00ec", L"file:///C:/Perch%C3%A9%20s%C3%AC"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.path);
-        UrlBuffer url;
-        ASSERT_TRUE(buildFileUrl(c.path, url.data()));
-        EXPECT_EQ(url.text(), c.url);
-    }
-}
 
 TEST(FileUrl, OnlyUnreservedBytesStayAndEveryOtherIsEscapedInUpperCase) {
     const std::string unchanged =
@@ -128,30 +87,5 @@ TEST(FileUrl, BoundFallsExactlyAtSixThousandOneHundredForty) {
         if (c.fits) {
             EXPECT_EQ(url.text().size(), c.length);
         }
-    }
-}
-
-TEST(FileUrl, BuildFileUrlKeepsTheSameBoundForWidePaths) {
-    {
-        SCOPED_TRACE("6139 characters, then a space");
-        UrlBuffer url;
-        std::wstring path = L"C:" + std::wstring(6139 - 8 - 2, L'a') + L" ";
-        ASSERT_TRUE(buildFileUrl(path.c_str(), url.data()));
-        EXPECT_EQ(url.text().size(), 6142u);
-        EXPECT_EQ(url.text().substr(6139), L"%20");
-    }
-    {
-        SCOPED_TRACE("6140 characters, then a letter");
-        UrlBuffer url;
-        std::wstring path = L"C:" + std::wstring(6140 - 8 - 2, L'a') + L"b";
-        EXPECT_FALSE(buildFileUrl(path.c_str(), url.data()));
-        EXPECT_TRUE(url.spareUntouched());
-    }
-    {
-        SCOPED_TRACE("UTF-8 form longer than 6144 bytes");
-        UrlBuffer url;
-        std::wstring path = L"C:\\" + std::wstring(2048, L'\u20ac');  // 3 + 6144 bytes + terminator
-        EXPECT_FALSE(buildFileUrl(path.c_str(), url.data()));
-        EXPECT_TRUE(url.spareUntouched());
     }
 }

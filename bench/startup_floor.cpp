@@ -1,0 +1,35 @@
+// The floor of the benchmark's start-up line: an empty program that loads the system DLLs that
+// Schemora.exe imports and starts the browser the way the fallback does, then ends.
+//   schemora-startup-floor.exe <browser> <url>      starts "<browser>" --app="<url>"
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+// One function of each DLL beyond KERNEL32 and the C runtime, so that the loader maps them all.
+static const void* volatile IMPORTED[] = {(const void*)&RegCloseKey, (const void*)&CoTaskMemFree,
+                                          (const void*)&CommandLineToArgvW, (const void*)&MessageBoxW};
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    if (IMPORTED[0] == nullptr) return 3;
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr || count != 3) return 2;
+    wchar_t command[8192];
+    const int length = lstrlenW(arguments[1]) + lstrlenW(arguments[2]) + 16;
+    if (length > 8192) return 2;
+    lstrcpyW(command, L"\"");
+    lstrcatW(command, arguments[1]);
+    lstrcatW(command, L"\" --app=\"");
+    lstrcatW(command, arguments[2]);
+    lstrcatW(command, L"\"");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(arguments[1], command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    LocalFree(arguments);
+    return 0;
+}
