@@ -557,6 +557,26 @@ static size_t loggedStarts(const std::wstring& log) {
     return (size_t)std::count(text.begin(), text.end(), '\n');
 }
 
+// Runs a program to its end (60 s at the most) and gives its exit status.
+static bool runAndWait(const std::wstring& exe, const std::wstring& arguments, DWORD* status) {
+    std::wstring command = L"\"" + exe + L"\"" + arguments;
+    std::vector<wchar_t> commandBuffer(command.begin(), command.end());
+    commandBuffer.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    bool ended = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 3);
+    GetExitCodeProcess(process.hProcess, status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended;
+}
+
 // Times one program from CreateProcess to its end, then waits (untimed) until the double it
 // started has logged its start.
 static bool timeStart(const std::wstring& exe, const std::wstring& arguments, const std::wstring& log,
@@ -615,6 +635,8 @@ static void restoreAppPaths() {
     }
 }
 
+static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows);
+
 static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
     const std::wstring schemora = besideBenchmark(L"Schemora.exe");
     const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
@@ -659,8 +681,58 @@ static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
     }
     rows->push_back({"start-up to the fallback", median(schemoraMs), "empty program, same DLLs + double",
                      median(floorMs), "ms", STARTUP_GOAL, nullptr});
+    ok = runHostStart(folder, median(schemoraMs), rows);
     addNote("start-up: from CreateProcess to the end of the process; both start the double with --app=\"%s\"",
             std::string(url.begin(), url.end()).c_str());
+    return true;
+}
+
+// The host with the tests' stand-in runtime, which notes in its journal when Navigate comes: from
+// the process's creation to the host's first Navigate, against the same floor program's creation
+// to its entry point (what Wine and the system take before any code of ours runs).
+static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+    const std::wstring schemora = besideBenchmark(L"Schemora.exe");
+    const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
+    const std::wstring scenario = folder + L"\\scenario.txt";
+    const std::wstring journal = folder + L"\\journal.txt";
+    const std::wstring clock = folder + L"\\clock.txt";
+    HANDLE file = CreateFileW(scenario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const char text[] = "navigation manual\nclose\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
+
+    std::vector<double> navigateMs, entryMs;
+    bool ok = true;
+    for (int run = 0; run <= TIMED_RUNS && ok; run++) {
+        DeleteFileW(journal.c_str());
+        DWORD status = 1;
+        ok = runAndWait(schemora, L"", &status) && status == 0;
+        std::string lines = readWholeFile(journal);
+        size_t at = lines.find("clock navigate ");
+        ok = ok && at != std::string::npos;
+        if (ok && run > 0) navigateMs.push_back(atof(lines.c_str() + at + 15));
+        ok = ok && runAndWait(floorProgram, L" --clock \"" + clock + L"\"", &status) && status == 0;
+        if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", nullptr);
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", nullptr);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: the host with the stand-in runtime did not reach Navigate\n");
+        return false;
+    }
+    const double navigate = median(navigateMs), entry = median(entryMs);
+    rows->push_back({"host: start to Navigate", navigate, "start-up to the fallback", fallbackMs, "ms", 0,
+                     "(for information)"});
+    rows->push_back({"host: own work to Navigate", navigate - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
+    addNote("host: creation to Navigate %.2f ms, less an empty program's creation to its entry point %.2f ms; the "
+            "stand-in runtime answers at once",
+            navigate, entry);
     return true;
 }
 
