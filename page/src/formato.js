@@ -18,8 +18,11 @@ function oggetto(v) {
     return v !== null && typeof v === "object" && !Array.isArray(v);
 }
 
-function lista(padre, campo, dove) {
-    if (padre[campo] === undefined) padre[campo] = [];
+function lista(padre, campo, dove, facoltativa = false) {
+    if (padre[campo] === undefined) {
+        if (facoltativa) return [];
+        padre[campo] = [];
+    }
     if (!Array.isArray(padre[campo])) throw new ErroreFile(dove + ": «" + campo + "» non è un elenco.");
     return padre[campo];
 }
@@ -47,7 +50,7 @@ function attributi(proprietario, dove, ids) {
         nuovoId(testo(a, "id", qui), ids, qui);
         testo(a, "nome", qui);
         cardinalita(a, qui);
-        for (const c of lista(a, "componenti", qui)) {
+        for (const c of lista(a, "componenti", qui, true)) {
             if (!oggetto(c)) throw new ErroreFile(qui + ": un componente non è un oggetto.");
             nuovoId(testo(c, "id", qui), ids, qui);
             testo(c, "nome", qui);

@@ -126,11 +126,11 @@ function dopo() {
     $("vuoto").hidden = stato.schema.entita.length + stato.schema.relazioni.length > 0;
 }
 
-// One history step: fn changes the schema in place.
-function cambia(fn) {
+// One history step: fn changes the schema in place. With correggi the change joins the last step.
+function cambia(fn, correggi = false) {
     fn(stato.schema, stato.indice);
     const testo = JSON.stringify(stato.schema);
-    if (stato.storia.registra(testo)) {
+    if (correggi ? stato.storia.correggi(testo) : stato.storia.registra(testo)) {
         stato.indice = M.indicizza(stato.schema);
         for (const id of [...stato.scelti]) if (!stato.indice.has(id)) stato.scelti.delete(id);
     }
@@ -301,7 +301,7 @@ function nuovaEntita(p) {
     let e;
     cambia((s, i) => { e = M.nuovaEntita(s, i, c.x - 55, c.y - 24); });
     scegli([e.id]);
-    rinomina(e.id);
+    rinomina(e.id, true);
 }
 
 function nuovaRelazione(p) {
@@ -314,7 +314,7 @@ function nuovaRelazione(p) {
         for (const x of ent) M.nuovaPartecipazione(i, r, x.obj);
     });
     scegli([r.id]);
-    rinomina(r.id);
+    rinomina(r.id, true);
 }
 
 function nuovoAttributo(idProprietario) {
@@ -332,7 +332,7 @@ function nuovoAttributo(idProprietario) {
         }
     });
     scegli([a.id]);
-    rinomina(a.id);
+    rinomina(a.id, true);
 }
 
 function collega(daId, aId) {
@@ -350,7 +350,7 @@ function collega(daId, aId) {
             M.nuovaPartecipazione(i, r, a.obj);
         });
         scegli([r.id]);
-        rinomina(r.id);
+        rinomina(r.id, true);
         return;
     }
     const rel = da.tipo === "relazione" ? da : a.tipo === "relazione" ? a : null;
@@ -415,7 +415,7 @@ function sposta(dx, dy) {
 }
 
 // Renaming in place: a text field over the element.
-function rinomina(id) {
+function rinomina(id, appenaCreato = false) {
     const info = stato.indice.get(id);
     if (!info || !("nome" in info.obj)) return;
     const campo = $("rinomina");
@@ -427,6 +427,7 @@ function rinomina(id) {
     campo.style.top = Math.max(0, r.top - rc.top + r.height / 2 - 15) + "px";
     campo.value = info.obj.nome;
     campo.dataset.id = id;
+    campo.dataset.unisci = appenaCreato ? "1" : "";
     campo.focus();
     campo.select();
 }
@@ -438,7 +439,7 @@ function chiudiRinomina(conferma) {
     const nome = campo.value.trim();
     if (conferma && nome) {
         const info = stato.indice.get(id);
-        if (info && info.obj.nome !== nome) cambia(() => { info.obj.nome = nome; });
+        if (info && info.obj.nome !== nome) cambia(() => { info.obj.nome = nome; }, campo.dataset.unisci === "1");
     }
     tela.focus();
 }

@@ -21,6 +21,14 @@ export class Storia {
         return true;
     }
 
+    // The last step now ends at testo instead (a name typed right after a creation).
+    correggi(testo) {
+        if (!this.indietro.length) return this.registra(testo);
+        this.avanti.length = 0;
+        this.attuale = testo;
+        return true;
+    }
+
     annulla() {
         if (!this.indietro.length) return null;
         this.avanti.push(this.attuale);

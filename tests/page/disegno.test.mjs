@@ -1,0 +1,186 @@
+// Drawing a small schema by hand, with the mouse and the keyboard; saving it (the download),
+// opening it again; undo and redo across the same steps; a picture of the result.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { avviaBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita } from "./browser.mjs";
+
+let browser, cartella;
+before(async () => {
+    browser = await avviaBrowser();
+    cartella = cartellaPagina();
+});
+after(async () => {
+    await browser.close();
+    cartella.via();
+});
+
+// Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
+// after each step, the empty one first.
+async function disegnaSchema(p) {
+    const passi = [await p.evaluate(() => window.Schemora.testo())];
+    const passo = async () => passi.push(await p.evaluate(() => window.Schemora.testo()));
+    const tela = await p.locator("#tela").boundingBox();
+
+    await p.mouse.click(tela.x + 200, tela.y + 120);
+    await p.keyboard.press("e"); // a new entity in the middle of the view, named in place
+    await scrivi(p, "Studente");
+    await passo();
+    await p.keyboard.press("t"); // its first attribute becomes its identifier
+    await scrivi(p, "Matricola");
+    await passo();
+
+    await p.mouse.dblclick(tela.x + 620, tela.y + 120); // a double click on the empty canvas: an entity there
+    await scrivi(p, "Corso");
+    await passo();
+    await p.keyboard.press("t");
+    await scrivi(p, "Codice");
+    await passo();
+
+    // Move Studente to the left by dragging it.
+    const s = await centro(p, forma("Studente"));
+    await p.mouse.move(s.x, s.y);
+    await p.mouse.down();
+    await p.mouse.move(s.x - 150, s.y + 60, { steps: 8 });
+    await p.mouse.up();
+    await passo();
+
+    // Connect the two entities by dragging from Studente's handle to Corso: a new relationship.
+    await clic(p, forma("Studente"));
+    const m = await centro(p, ".maniglia");
+    const c = await centro(p, forma("Corso"));
+    await p.mouse.move(m.x, m.y);
+    await p.mouse.down();
+    await p.mouse.move(c.x, c.y, { steps: 10 });
+    await p.mouse.up();
+    await scrivi(p, "Esame");
+    await passo();
+
+    // Cardinalities from the quick picks: Studente's through its label on the canvas, Corso's
+    // through the relationship's panel.
+    await clic(p, ".card >> nth=0");
+    await p.getByRole("button", { name: "(0,N)" }).click();
+    await passo();
+    await clic(p, forma("Esame"));
+    await p.locator("#proprieta button.collegamento", { hasText: "Corso" }).click();
+    await p.getByRole("button", { name: "(1,N)" }).click();
+    await passo();
+
+    // An attribute of the relationship, with the keyboard.
+    await clic(p, forma("Esame"));
+    await p.keyboard.press("t");
+    await scrivi(p, "Voto");
+    await passo();
+    return passi.filter((t, i) => i === 0 || t !== passi[i - 1]);
+}
+
+function nomi(schema) {
+    const ent = new Map(schema.entita.map((e) => [e.id, e]));
+    return {
+        entita: schema.entita.map((e) => ({
+            nome: e.nome,
+            attributi: e.attributi.map((a) => a.nome),
+            identificatore: e.identificatore.attributi.map((id) => e.attributi.find((a) => a.id === id).nome),
+        })),
+        relazioni: schema.relazioni.map((r) => ({
+            nome: r.nome,
+            attributi: r.attributi.map((a) => a.nome),
+            partecipazioni: r.partecipazioni.map((q) => [ent.get(q.entita).nome, q.min, q.max]),
+        })),
+    };
+}
+
+test("a schema drawn by hand is saved as a download and opens again the same, positions included", async () => {
+    const p = await nuovaPagina(browser, cartella.url);
+    await disegnaSchema(p);
+    const disegnato = await schemaDi(p);
+    assert.deepEqual(nomi(disegnato), {
+        entita: [
+            { nome: "Studente", attributi: ["Matricola"], identificatore: ["Matricola"] },
+            { nome: "Corso", attributi: ["Codice"], identificatore: ["Codice"] },
+        ],
+        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 0, "N"], ["Corso", 1, "N"]] }],
+    });
+    const [studente, corso] = disegnato.entita;
+    assert.ok(studente.x < corso.x - 200, "Studente was dragged to the left of Corso");
+    assert.equal(studente.x % 10, 0, "positions snap to the grid");
+    assert.match(await p.title(), /^• senza nome\.er — Schemora$/);
+
+    await p.screenshot({ path: path.join(cartellaUscita(), "schema-disegnato.png") });
+
+    const salvato = await salvaConCtrlS(p);
+    assert.equal(salvato.nome, "senza nome.er");
+    assert.deepEqual(JSON.parse(salvato.testo), disegnato);
+    assert.equal(await p.title(), "senza nome.er — Schemora", "no mark once saved");
+
+    // A new schema, then the saved file again through "Apri".
+    await p.keyboard.press("Control+n");
+    assert.deepEqual((await schemaDi(p)).entita, []);
+    await apriConScelta(p, "esame.er", salvato.testo);
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    assert.deepEqual(await schemaDi(p), disegnato);
+    assert.equal(await p.title(), "esame.er — Schemora");
+    assert.equal(await p.locator("#strato-nodi text.nome").count(), 3);
+    assert.deepEqual(p.errori, []);
+});
+
+test("undo and redo go back and forth across every step of the drawing", async () => {
+    const p = await nuovaPagina(browser, cartella.url);
+    const passi = await disegnaSchema(p);
+    assert.ok(passi.length >= 9, "each step changed the schema");
+    await p.locator("#tela").focus();
+    for (let i = passi.length - 2; i >= 0; i--) {
+        await p.keyboard.press("Control+z");
+        assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[i], "undo back to step " + i);
+    }
+    await p.keyboard.press("Control+z"); // nothing more to undo
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[0]);
+    for (let i = 1; i < passi.length; i++) {
+        await p.keyboard.press(i % 2 ? "Control+y" : "Control+Shift+z");
+        assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[i], "redo to step " + i);
+    }
+    // A change after an undo drops what could be redone.
+    await p.keyboard.press("Control+z");
+    await clic(p, forma("Corso"));
+    await p.keyboard.press("Delete");
+    await p.keyboard.press("Control+y");
+    const dopo = await schemaDi(p);
+    assert.deepEqual(dopo.entita.map((e) => e.nome), ["Studente"]);
+    assert.deepEqual(dopo.relazioni[0].partecipazioni.length, 1, "the participation of the deleted entity went with it");
+});
+
+test("selection, copy and paste, nudging, and renaming with F2", async () => {
+    const p = await nuovaPagina(browser, cartella.url);
+    await disegnaSchema(p);
+    const prima = await schemaDi(p);
+    const tela = await p.locator("#tela").boundingBox();
+    // A rubber band around everything, then copy and paste: a second copy with new names and ids.
+    await p.mouse.move(tela.x + 5, tela.y + 5);
+    await p.mouse.down();
+    await p.mouse.move(tela.x + tela.width - 5, tela.y + tela.height - 5, { steps: 5 });
+    await p.mouse.up();
+    await p.keyboard.press("Control+c");
+    await p.keyboard.press("Control+v");
+    const incollato = await schemaDi(p);
+    assert.deepEqual(incollato.entita.map((e) => e.nome), ["Studente", "Corso", "Studente 2", "Corso 2"]);
+    assert.equal(incollato.relazioni.length, 2);
+    assert.equal(new Set([...incollato.entita, ...incollato.relazioni].map((x) => x.id)).size, 6);
+    // Arrows move what is chosen by one grid step.
+    await p.keyboard.press("ArrowRight");
+    const mosso = await schemaDi(p);
+    assert.equal(mosso.entita[2].x, incollato.entita[2].x + 10);
+    assert.equal(mosso.entita[0].x, prima.entita[0].x, "what was not chosen stays");
+    // Shift+click adds to the selection; Ctrl+A takes all; Esc none; F2 renames.
+    await p.keyboard.press("Escape");
+    await clic(p, forma("Studente"));
+    await clic(p, forma("Corso"), { modifiers: ["Shift"] });
+    assert.match(await p.locator("#proprieta").innerText(), /2 elementi scelti/);
+    await p.keyboard.press("Control+a");
+    assert.match(await p.locator("#proprieta").innerText(), /6 elementi scelti/);
+    await p.keyboard.press("Escape");
+    await clic(p, forma("Corso"));
+    await p.keyboard.press("F2");
+    await p.keyboard.press("Control+a");
+    await scrivi(p, "Insegnamento");
+    assert.equal((await schemaDi(p)).entita[1].nome, "Insegnamento");
+});
