@@ -120,6 +120,7 @@ function imposta(schema, nome, salvato) {
 
 // Everything that follows a change of the schema or of the selection.
 function dopo() {
+    if (!$("risultati").hidden) aggiornaRisultati();
     aggiornaTitolo();
     pianificaLocale();
     aggiornaPannello();
@@ -866,6 +867,13 @@ window.addEventListener("pagehide", salvaLocale);
 
 // --- Verifica e Traduci -------------------------------------------------------------
 
+// The open panel of results follows the schema.
+let risultati = null;
+function aggiornaRisultati() {
+    if (risultati === "verifica") mostraVerifica();
+    else if (risultati === "traduci") mostraTraduzione();
+}
+
 function mostraRisultati(titolo, html) {
     $("risultati-titolo").textContent = titolo;
     $("risultati-corpo").innerHTML = html;
@@ -877,6 +885,7 @@ function chiudiRisultati() {
 $("risultati-chiudi").addEventListener("click", chiudiRisultati);
 
 function mostraVerifica() {
+    risultati = "verifica";
     const problemi = verifica(stato.schema);
     let html;
     if (!problemi.length) {
@@ -891,6 +900,7 @@ function mostraVerifica() {
 
 let ultimaTraduzione = null;
 function mostraTraduzione() {
+    risultati = "traduci";
     const strategie = stato.schema.generalizzazioni.map((g) => {
         const padre = stato.schema.entita.find((e) => e.id === g.padre);
         return `<label>Generalizzazione di «${esc(padre.nome)}»: <select data-gen="${esc(g.id)}">` +
@@ -955,7 +965,7 @@ $("risultati-corpo").addEventListener("change", (e) => {
     const s = e.target.closest("select[data-gen]");
     if (!s) return;
     cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
-    mostraTraduzione();
+    $("risultati-corpo").querySelector(`select[data-gen="${CSS.escape(s.dataset.gen)}"]`)?.focus();
 });
 
 // --- stampa ---------------------------------------------------------------------------
