@@ -151,7 +151,7 @@ test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t
         const relazionale = readFileSync(await testoGiu.path(), "utf8");
         // The last schema (a partial generalization), back to its first strategy by the undo.
         assert.match(relazionale, /^Persona\(_CF_, Nome, Matricola\*, Materia\*, Tipo\*\)$/m);
-        assert.equal(relazionale.split("\n")[0], await p.locator("#relazionale p").first().innerText());
+        assert.equal(relazionale.split("\n")[0].replace(/_/g, ""), await p.locator("#relazionale p").first().innerText(), "what the panel shows");
     });
     await t.test("a schema that cannot be translated says why", async () => {
         await apriConScelta(p, "prova.er", JSON.stringify(costruisci({ ent: { Senza: { attr: ["A"] } } })));
