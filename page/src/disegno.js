@@ -96,7 +96,9 @@ function posizioniAttributi(x, b) {
     return out;
 }
 
-export function disegnaNodo(x, identificanti, scelti) {
+// Far out (dettaglio false) the labels of attributes and cardinalities are left out: too small to
+// read, and most of the cost of a large diagram.
+export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
     const b = scatola(x);
     let s = "";
     const cls = (x.partecipazioni ? "rel" : "ent") + (scelti.has(x.id) ? " scelto" : "");
@@ -116,14 +118,15 @@ export function disegnaNodo(x, identificanti, scelti) {
         else s += `<line x1="${p.da.x}" y1="${p.da.y}" x2="${p.cx - 4 * p.lato}" y2="${p.cy}"/>`;
         s += `<circle${identificanti.has(a.id) ? ' class="id"' : ""} cx="${p.cx}" cy="${p.cy}" r="4"/>`;
         const tx = p.cx + p.lato * 8;
-        s += `<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${esc(etichettaAttributo(a))}</text></g>`;
+        if (dettaglio) s += `<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${esc(etichettaAttributo(a))}</text>`;
+        s += "</g>";
     }
     return s;
 }
 
 // The lines of a relationship's participations; several between the same pair (a recursive
 // relationship) are drawn side by side.
-export function disegnaPartecipazioni(r, entitaPerId, scelti) {
+export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = true) {
     const rb = scatola(r);
     const rc = centro(rb);
     const perEntita = new Map();
@@ -155,10 +158,10 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti) {
             const pcls = "lin" + (esterno ? " est" : "") + (scelti.has(p.id) ? " scelto" : "");
             const d = `M${da.x.toFixed(1)} ${da.y.toFixed(1)}L${fin.x.toFixed(1)} ${fin.y.toFixed(1)}`;
             s += `<g class="par" data-id="${esc(p.id)}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
-            const lx = fin.x + ux * 22 + (ny >= 0 ? 1 : -1) * -uy * 0 + nx * 12;
+            const lx = fin.x + ux * 22 + nx * 12;
             const ly = fin.y + uy * 22 + ny * 12;
-            s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
-            if (p.ruolo) {
+            if (dettaglio) s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
+            if (p.ruolo && dettaglio) {
                 const mx = (da.x + fin.x) / 2 - nx * 12, my = (da.y + fin.y) / 2 - ny * 12;
                 s += `<text class="ruolo" x="${mx.toFixed(1)}" y="${my.toFixed(1)}" text-anchor="middle">${esc(p.ruolo)}</text>`;
             }
@@ -190,6 +193,12 @@ export function disegnaGeneralizzazione(g, entitaPerId, scelti) {
     const cop = "(" + (g.totale ? "t" : "p") + "," + (g.esclusiva ? "e" : "s") + ")";
     s += `<text class="cop" x="${px + 8}" y="${(py + jy) / 2}">${cop}</text></g>`;
     return s;
+}
+
+// A generous box around an element with its attributes' labels, for leaving out what is not in view.
+export function ingombro(x) {
+    const b = scatola(x);
+    return { x0: b.x - 200, y0: b.y - 30, x1: b.x + b.w + 200, y1: b.y + b.h + 30 + (b.rombo ? x.attributi.length * PASSO : 0) };
 }
 
 // Bounds of the whole diagram, labels included (roughly), in model coordinates.

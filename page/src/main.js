@@ -1,7 +1,7 @@
 // The editor page: state, drawing, editing, files and the host's hand-off.
 import { leggi, serializza, schemaVuoto, ErroreFile } from "./formato.js";
 import * as M from "./modello.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, esc, STILE_SVG } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro, esc, STILE_SVG } from "./disegno.js";
 import { Storia } from "./storia.js";
 import { verifica } from "./verifica.js";
 import { traduci, testoRelazionale, sqlDdl } from "./traduci.js";
@@ -158,19 +158,25 @@ function ripeti() {
 
 // --- disegno -------------------------------------------------------------------
 
+// key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
+// gathered and added to their layer at once: one parse for many elements.
 const cache = new Map();
-function metti(strato, chiave, markup, visti) {
+function metti(strato, chiave, markup, visti, nuovi) {
     visti.add(chiave);
-    let c = cache.get(chiave);
+    const c = cache.get(chiave);
     if (!c) {
-        const g = document.createElementNS("http://www.w3.org/2000/svg", "g");
-        strato.appendChild(g);
-        c = { g, s: null };
-        cache.set(chiave, c);
-    }
-    if (c.s !== markup) {
+        nuovi.push([strato, chiave, markup]);
+    } else if (c.s !== markup) {
         c.g.innerHTML = markup;
         c.s = markup;
+    }
+}
+function aggiungiNuovi(nuovi) {
+    for (const strato of new Set(nuovi.map((n) => n[0]))) {
+        const qui = nuovi.filter((n) => n[0] === strato);
+        const primo = strato.children.length;
+        strato.insertAdjacentHTML("beforeend", qui.map((n) => "<g>" + n[2] + "</g>").join(""));
+        qui.forEach(([, chiave, markup], i) => cache.set(chiave, { g: strato.children[primo + i], s: markup }));
     }
 }
 
@@ -186,16 +192,52 @@ function entitaPerId() {
     return m;
 }
 
+// The canvas's size in pixels, kept up to date without asking for a layout on every frame.
+const schermo = { w: tela.getBoundingClientRect().width, h: tela.getBoundingClientRect().height };
+new ResizeObserver(([voce]) => {
+    schermo.w = voce.contentRect.width;
+    schermo.h = voce.contentRect.height;
+    pianificaDisegno();
+}).observe(tela);
+
+// Only what is in view (with a margin) is in the document; a large diagram stays quick to draw.
+function inVista() {
+    const v = stato.vista;
+    const m = 300 / v.k;
+    return { x0: -v.tx / v.k - m, y0: -v.ty / v.k - m, x1: (schermo.w - v.tx) / v.k + m, y1: (schermo.h - v.ty) / v.k + m };
+}
+function dentro(a, b) {
+    return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+}
+function unione(scatole) {
+    return scatole.reduce((a, b) => ({ x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }));
+}
+
 function disegna() {
     const visti = new Set();
+    const nuovi = [];
     const schema = stato.schema;
     const ids = identificanti(schema);
     const perId = entitaPerId();
+    const vista = inVista();
+    const dettaglio = stato.vista.k >= 0.35;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
-    for (const g of schema.generalizzazioni) metti(linee, g.id, disegnaGeneralizzazione(g, perId, stato.scelti), visti);
-    for (const r of schema.relazioni) metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, stato.scelti), visti);
-    for (const x of schema.entita) metti(nodi, x.id, disegnaNodo(x, ids, stato.scelti), visti);
-    for (const x of schema.relazioni) metti(nodi, x.id, disegnaNodo(x, ids, stato.scelti), visti);
+    const ing = new Map();
+    for (const x of schema.entita) ing.set(x.id, ingombro(x));
+    for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
+    for (const g of schema.generalizzazioni) {
+        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), vista)) {
+            metti(linee, g.id, disegnaGeneralizzazione(g, perId, stato.scelti), visti, nuovi);
+        }
+    }
+    for (const r of schema.relazioni) {
+        if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), vista)) {
+            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, stato.scelti, dettaglio), visti, nuovi);
+        }
+    }
+    for (const x of schema.entita) if (dentro(ing.get(x.id), vista)) metti(nodi, x.id, disegnaNodo(x, ids, stato.scelti, dettaglio), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), vista)) metti(nodi, x.id, disegnaNodo(x, ids, stato.scelti, dettaglio), visti, nuovi);
+    aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
             c.g.remove();
@@ -231,17 +273,38 @@ function soloScelto() {
     return stato.indice.get(id) || null;
 }
 
+let disegnoPianificato = 0;
+function pianificaDisegno() {
+    if (!disegnoPianificato) disegnoPianificato = requestAnimationFrame(() => { disegnoPianificato = 0; disegna(); });
+}
+
 function applicaVista() {
     const v = stato.vista;
     $("vista").setAttribute("transform", `translate(${v.tx} ${v.ty}) scale(${v.k})`);
+    pianificaDisegno();
 }
 
 function adatta() {
-    const r = $("tela-contenitore").getBoundingClientRect();
     const b = limiti(stato.schema);
-    const k = Math.min(1.5, Math.max(0.1, Math.min((r.width - 40) / b.w, (r.height - 40) / b.h)));
-    stato.vista = { k, tx: (r.width - b.w * k) / 2 - b.x * k, ty: (r.height - b.h * k) / 2 - b.y * k };
+    const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
+    stato.vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
+    disegna();
+}
+
+// Brings the element into view, when it is out of it.
+function mostra(id) {
+    const info = stato.indice.get(id);
+    const x = info && (info.tipo === "entita" || info.tipo === "relazione" ? info.obj : info.di && info.di.x !== undefined ? info.di : null);
+    if (!x) return;
+    const b = scatola(x);
+    const v = stato.vista;
+    const sx = b.x * v.k + v.tx, sy = b.y * v.k + v.ty;
+    if (sx >= 0 && sy >= 0 && sx + b.w * v.k <= schermo.w && sy + b.h * v.k <= schermo.h) return;
+    v.tx = schermo.w / 2 - (b.x + b.w / 2) * v.k;
+    v.ty = schermo.h / 2 - (b.y + b.h / 2) * v.k;
+    applicaVista();
+    disegna();
 }
 
 function puntoModello(e) {
@@ -251,9 +314,8 @@ function puntoModello(e) {
 }
 
 function centroVisibile() {
-    const r = tela.getBoundingClientRect();
     const v = stato.vista;
-    return { x: (r.width / 2 - v.tx) / v.k, y: (r.height / 2 - v.ty) / v.k };
+    return { x: (schermo.w / 2 - v.tx) / v.k, y: (schermo.h / 2 - v.ty) / v.k };
 }
 
 // --- selezione ----------------------------------------------------------------------
@@ -483,7 +545,11 @@ tela.addEventListener("pointerdown", (e) => {
             gesto = { tipo: "banda", p0: p, prima: new Set(stato.scelti) };
         }
     }
-    tela.setPointerCapture(e.pointerId);
+    try {
+        tela.setPointerCapture(e.pointerId);
+    } catch (err) {
+        // A pointer that is already gone: the gesture goes on without capture.
+    }
     e.preventDefault();
 });
 
@@ -939,9 +1005,8 @@ $("risultati-corpo").addEventListener("click", async (e) => {
     const prob = e.target.closest(".problema");
     if (prob) {
         const ids = prob.dataset.ids.split(" ").filter((id) => stato.indice.has(id));
+        if (ids.length) mostra(ids[0]);
         scegli(ids);
-        const b = ids.length && tela.querySelector(`[data-id="${CSS.escape(ids[0])}"]`);
-        if (b) b.scrollIntoView?.({ block: "nearest" });
         return;
     }
     const copia = e.target.closest("[data-copia]");
