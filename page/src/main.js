@@ -320,11 +320,18 @@ function centroVisibile() {
 
 // --- selezione ----------------------------------------------------------------------
 
+const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
+    partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
+
 function scegli(ids, aggiungi = false) {
     if (!aggiungi) stato.scelti.clear();
     for (const id of ids) stato.scelti.add(id);
     disegna();
     aggiornaPannello();
+    // Said aloud by assistive technology: the status bar is a live region.
+    const uno = soloScelto();
+    if (uno) barra("Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : ""));
+    else if (stato.scelti.size) barra(stato.scelti.size + " elementi scelti");
 }
 
 function aggiornaPannello() {

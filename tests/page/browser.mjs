@@ -81,10 +81,21 @@ export async function scrivi(pagina, testo) {
     await pagina.keyboard.press("Enter");
 }
 
-// Opens the file through "Apri" and the browser's file chooser.
-export async function apriConScelta(pagina, nome, contenuto) {
-    const [scelta] = await Promise.all([pagina.waitForEvent("filechooser"), pagina.click("#pulsante-apri")]);
+// Opens the file through the browser's file chooser, from "Apri" or with Ctrl+O.
+export async function apriConScelta(pagina, nome, contenuto, { tastiera = false } = {}) {
+    const apri = tastiera ? pagina.keyboard.press("Control+o") : pagina.click("#pulsante-apri");
+    const [scelta] = await Promise.all([pagina.waitForEvent("filechooser"), apri]);
     await scelta.setFiles({ name: nome, mimeType: "application/json", buffer: Buffer.from(contenuto) });
+}
+
+// Drops a file on the canvas, as from the file manager.
+export async function lascia(pagina, nome, contenuto) {
+    const trasferimento = await pagina.evaluateHandle(([n, t]) => {
+        const d = new DataTransfer();
+        d.items.add(new File([t], n, { type: "application/json" }));
+        return d;
+    }, [nome, contenuto]);
+    for (const tipo of ["dragenter", "dragover", "drop"]) await pagina.dispatchEvent("#tela", tipo, { dataTransfer: trasferimento });
 }
 
 export async function salvaConCtrlS(pagina) {

@@ -3,7 +3,7 @@
 // at a file URL with #apri=, as the fallback leaves it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { avviaBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, forma, scrivi, apriConScelta, salvaConCtrlS, costruisci } from "./browser.mjs";
+import { avviaBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, forma, scrivi, apriConScelta, lascia, salvaConCtrlS, costruisci } from "./browser.mjs";
 
 let browser, cartella;
 before(async () => {
@@ -39,7 +39,7 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
     const prima = await p.evaluate(() => window.Schemora.testo());
     for (const [nome, contenuto, messaggio] of casi) {
         await t.test(nome, async () => {
-            await apriConScelta(p, nome, contenuto);
+            await apriConScelta(p, nome, contenuto, { tastiera: true });
             await p.waitForFunction(() => document.body.dataset.stato === "errore");
             const avviso = await p.locator("#avviso-testo").innerText();
             assert.match(avviso, new RegExp("Impossibile aprire «" + nome.replace(".", "\\.") + "»"));
@@ -49,6 +49,15 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
             await p.evaluate(() => { document.body.dataset.stato = "aperto"; });
         });
     }
+});
+
+test("a file dropped on the canvas opens", async () => {
+    const p = await nuovaPagina(browser, cartella.url);
+    await lascia(p, "scuola.er", testo(SCUOLA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    assert.deepEqual(await schemaDi(p), SCUOLA);
+    assert.equal(await p.title(), "scuola.er — Schemora");
+    assert.equal(p.url(), cartella.url, "the browser did not navigate to the file");
 });
 
 test("fields the page does not know survive opening and saving", async () => {
