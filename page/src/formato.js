@@ -79,25 +79,24 @@ export function leggi(testoFile) {
     }
     const ids = new Set();
     const entita = new Map();
+    // What entities and relationships have alike: id, name, place, attributes.
+    const elemento = (x, cosa, una) => {
+        if (!oggetto(x)) throw new ErroreFile(una + " non è un oggetto.");
+        const dove = cosa + " «" + (x.nome ?? "?") + "»";
+        nuovoId(testo(x, "id", dove), ids, dove);
+        testo(x, "nome", dove);
+        numero(x, "x", dove);
+        numero(x, "y", dove);
+        attributi(x, dove, ids);
+        return dove;
+    };
     for (const e of lista(dati, "entita", "Schema")) {
-        if (!oggetto(e)) throw new ErroreFile("un'entità non è un oggetto.");
-        const dove = "entità «" + (e.nome ?? "?") + "»";
-        nuovoId(testo(e, "id", dove), ids, dove);
-        testo(e, "nome", dove);
-        numero(e, "x", dove);
-        numero(e, "y", dove);
-        attributi(e, dove, ids);
+        elemento(e, "entità", "un'entità");
         entita.set(e.id, e);
     }
     const relazioni = new Map();
     for (const r of lista(dati, "relazioni", "Schema")) {
-        if (!oggetto(r)) throw new ErroreFile("una relazione non è un oggetto.");
-        const dove = "relazione «" + (r.nome ?? "?") + "»";
-        nuovoId(testo(r, "id", dove), ids, dove);
-        testo(r, "nome", dove);
-        numero(r, "x", dove);
-        numero(r, "y", dove);
-        attributi(r, dove, ids);
+        const dove = elemento(r, "relazione", "una relazione");
         for (const p of lista(r, "partecipazioni", dove)) {
             if (!oggetto(p)) throw new ErroreFile(dove + ": una partecipazione non è un oggetto.");
             nuovoId(testo(p, "id", dove), ids, dove);

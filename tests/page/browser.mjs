@@ -3,6 +3,7 @@
 //   SCHEMORA_PAGE     the built editor page (build/generated/editor.html)
 //   CHROMIUM          Chromium's executable (default: chromium on PATH)
 //   SCHEMORA_TEST_OUT a folder for the pictures the tests take (default: a temporary one)
+import { before, after } from "node:test";
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, copyFileSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
@@ -42,6 +43,24 @@ export function cartellaPagina(altri = {}) {
     copyFileSync(PAGINA, path.join(dir, "Schemora.html"));
     for (const [nome, testo] of Object.entries(altri)) writeFileSync(path.join(dir, nome), testo);
     return { dir, url: pathToFileURL(path.join(dir, "Schemora.html")).href, via: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+// One browser and one page folder for the tests of a file: ambiente.pagina() opens the page anew.
+export function conBrowser() {
+    let browser, cartella;
+    before(async () => {
+        browser = await avviaBrowser();
+        cartella = cartellaPagina();
+    });
+    after(async () => {
+        await browser.close();
+        cartella.via();
+    });
+    return {
+        get browser() { return browser; },
+        get url() { return cartella.url; },
+        pagina: (opzioni) => nuovaPagina(browser, cartella.url, opzioni),
+    };
 }
 
 // A new page in a context of its own (its own local storage), with the page's errors collected.

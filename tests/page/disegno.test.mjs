@@ -1,19 +1,11 @@
 // Drawing a small schema by hand, with the mouse and the keyboard; saving it (the download),
 // opening it again; undo and redo across the same steps; a picture of the result.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { avviaBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita } from "./browser.mjs";
+import { conBrowser, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita } from "./browser.mjs";
 
-let browser, cartella;
-before(async () => {
-    browser = await avviaBrowser();
-    cartella = cartellaPagina();
-});
-after(async () => {
-    await browser.close();
-    cartella.via();
-});
+const ambiente = conBrowser();
 
 // Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
 // after each step, the empty one first.
@@ -91,7 +83,7 @@ function nomi(schema) {
 }
 
 test("a schema drawn by hand is saved as a download and opens again the same, positions included", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await disegnaSchema(p);
     const disegnato = await schemaDi(p);
     assert.deepEqual(nomi(disegnato), {
@@ -125,7 +117,7 @@ test("a schema drawn by hand is saved as a download and opens again the same, po
 });
 
 test("undo and redo go back and forth across every step of the drawing", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     const passi = await disegnaSchema(p);
     assert.ok(passi.length >= 9, "each step changed the schema");
     await p.locator("#tela").focus();
@@ -150,7 +142,7 @@ test("undo and redo go back and forth across every step of the drawing", async (
 });
 
 test("selection, copy and paste, nudging, and renaming with F2", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await disegnaSchema(p);
     const prima = await schemaDi(p);
     const tela = await p.locator("#tela").boundingBox();

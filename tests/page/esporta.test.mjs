@@ -1,19 +1,11 @@
 // Exports cover the whole schema, not only the part in view; the PNG is drawn at twice the
 // screen's scale or more; printing shows the diagram alone; "Disponi" lays the schema out.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { avviaBrowser, cartellaPagina, nuovaPagina, apriConScelta, centro, schemaDi, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, centro, schemaDi, costruisci } from "./browser.mjs";
 
-let browser, cartella;
-before(async () => {
-    browser = await avviaBrowser();
-    cartella = cartellaPagina();
-});
-after(async () => {
-    await browser.close();
-    cartella.via();
-});
+const ambiente = conBrowser();
 
 const LARGO = costruisci({
     ent: { Vicina: { x: 40, y: 40, attr: ["Codice"], id: ["Codice"] }, Lontana: { x: 3000, y: 1600, attr: ["Codice"], id: ["Codice"] } },
@@ -31,7 +23,7 @@ async function scaricaDa(p, etichetta) {
 }
 
 test("SVG and PNG exports hold the whole schema, the PNG at twice the scale at least", async (t) => {
-    const p = await nuovaPagina(browser, cartella.url, { deviceScaleFactor: 1 });
+    const p = await ambiente.pagina({ deviceScaleFactor: 1 });
     await aperto(p, LARGO);
     // Zoom in on Vicina: Lontana goes out of view (and out of the document).
     const v = await centro(p, "#strato-nodi g.ent rect");
@@ -69,7 +61,7 @@ test("SVG and PNG exports hold the whole schema, the PNG at twice the scale at l
 });
 
 test("printing shows the whole diagram alone", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await aperto(p, LARGO);
     await p.emulateMedia({ media: "print" });
     await p.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
@@ -89,7 +81,7 @@ test("Disponi lays the schema out without overlaps, and an undo puts it back", a
         rel: { R1: { x: 0, y: 0, part: [["A", 0, "N"], ["B", 1, 1]] }, R2: { x: 0, y: 0, part: [["B", 0, "N"], ["C", 0, "N"]] }, R3: { x: 0, y: 0, part: [["C", 0, 1], ["D", 1, "N"]] } },
         gen: [{ padre: "D", figli: ["E"] }],
     });
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await aperto(p, tutti, "ammucchiato.er");
     const prima = await schemaDi(p);
     await p.getByRole("button", { name: "Disponi" }).click();

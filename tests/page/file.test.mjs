@@ -1,25 +1,17 @@
 // Files: bad input leaves the open schema as it was, unknown fields survive a round trip,
 // unsaved work survives a reload and a replacement, and the program's hand-off reaches the page
 // at a file URL with #apri=, as the fallback leaves it.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { avviaBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, forma, scrivi, apriConScelta, lascia, salvaConCtrlS, costruisci } from "./browser.mjs";
+import { conBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, forma, scrivi, apriConScelta, lascia, salvaConCtrlS, costruisci } from "./browser.mjs";
 
-let browser, cartella;
-before(async () => {
-    browser = await avviaBrowser();
-    cartella = cartellaPagina();
-});
-after(async () => {
-    await browser.close();
-    cartella.via();
-});
+const ambiente = conBrowser();
 
 const SCUOLA = costruisci({ ent: { Scuola: { attr: ["Codice", "Nome"], id: ["Codice"] } } });
 const testo = (s) => JSON.stringify(s, null, 2);
 
 async function conScuola() {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await apriConScelta(p, "scuola.er", testo(SCUOLA));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     return p;
@@ -52,12 +44,12 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
 });
 
 test("a file dropped on the canvas opens", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await lascia(p, "scuola.er", testo(SCUOLA));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     assert.deepEqual(await schemaDi(p), SCUOLA);
     assert.equal(await p.title(), "scuola.er — Schemora");
-    assert.equal(p.url(), cartella.url, "the browser did not navigate to the file");
+    assert.equal(p.url(), ambiente.url, "the browser did not navigate to the file");
 });
 
 test("fields the page does not know survive opening and saving", async () => {
@@ -66,7 +58,7 @@ test("fields the page does not know survive opening and saving", async () => {
     conAltro.entita[0].colore = "#ffcc00";
     conAltro.entita[0].attributi[1].descrizione = "il nome per esteso";
     conAltro.entita[0].identificatore.commento = "scelto dal docente";
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await apriConScelta(p, "scuola.er", testo(conAltro));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     // A change, so that the page writes the schema itself.
@@ -78,7 +70,7 @@ test("fields the page does not know survive opening and saving", async () => {
 });
 
 test("unsaved work comes back after a reload, with a notice", async () => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await p.locator("#tela").focus();
     await p.keyboard.press("e");
     await scrivi(p, "Ospedale");
@@ -139,7 +131,7 @@ test("the hand-off: the page at a file URL with #apri= runs the script beside it
     ];
     for (const [etichetta, frammento, statoAtteso, nomeAtteso, disegnati] of casi) {
         await t.test(etichetta, async () => {
-            const p = await nuovaPagina(browser, qui.url + frammento);
+            const p = await nuovaPagina(ambiente.browser, qui.url + frammento);
             await p.waitForLoadState("load");
             if (statoAtteso !== "vuoto") await p.waitForFunction((s) => document.body.dataset.stato === s, statoAtteso);
             assert.equal(await p.evaluate(() => document.body.dataset.stato), statoAtteso);
@@ -157,13 +149,13 @@ test("the hand-off: the page at a file URL with #apri= runs the script beside it
 });
 
 test("inside the host, a link to another site is posted as apri: instead of followed", async () => {
-    const p = await nuovaPagina(browser, null);
+    const p = await nuovaPagina(ambiente.browser, null);
     await p.addInitScript(() => {
         window.inviati = [];
         window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
     });
-    await p.goto(cartella.url);
+    await p.goto(ambiente.url);
     await p.getByRole("link", { name: /Sito di esempio/ }).click();
     assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
-    assert.equal(p.url(), cartella.url, "the page stays");
+    assert.equal(p.url(), ambiente.url, "the page stays");
 });

@@ -1,20 +1,12 @@
 // "Traduci" on textbook schemas: the tables come out as the standard rules say, and the SQL is
 // run through a real SQL engine (sqlite3), whose own reading of it is what is compared.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { avviaBrowser, cartellaPagina, nuovaPagina, apriConScelta, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, costruisci } from "./browser.mjs";
 
-let browser, cartella;
-before(async () => {
-    browser = await avviaBrowser();
-    cartella = cartellaPagina();
-});
-after(async () => {
-    await browser.close();
-    cartella.via();
-});
+const ambiente = conBrowser();
 
 // Each table as sqlite3 reads it: columns in order, "_key_" for the primary key, "name*" for a
 // column that admits NULL; foreign keys as "columns → Table.columns"; UNIQUE column sets.
@@ -118,7 +110,7 @@ const CASI = [
 ];
 
 test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t) => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     for (const [nome, schema, strategia, attese] of CASI) {
         await t.test(nome, async () => {
             await apriConScelta(p, "prova.er", JSON.stringify(schema));

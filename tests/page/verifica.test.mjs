@@ -1,17 +1,9 @@
 // "Verifica" on a schema with one problem of each kind; clicking a problem chooses its element.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { avviaBrowser, cartellaPagina, nuovaPagina, apriConScelta, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, costruisci } from "./browser.mjs";
 
-let browser, cartella;
-before(async () => {
-    browser = await avviaBrowser();
-    cartella = cartellaPagina();
-});
-after(async () => {
-    await browser.close();
-    cartella.via();
-});
+const ambiente = conBrowser();
 
 const ent = (attr = ["Codice"], id = ["Codice"], altro = {}) => ({ attr, id, ...altro });
 
@@ -45,7 +37,7 @@ const ATTESI = [
 ];
 
 test("Verifica finds one problem of each kind, and a problem chooses its element", async (t) => {
-    const p = await nuovaPagina(browser, cartella.url);
+    const p = await ambiente.pagina();
     await apriConScelta(p, "problemi.er", JSON.stringify(SCHEMA));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     await p.getByRole("button", { name: "Verifica" }).click();
