@@ -69,6 +69,9 @@ export async function nuovaPagina(browser, url, opzioni = {}) {
     const pagina = await contesto.newPage();
     pagina.errori = [];
     pagina.on("pageerror", (e) => pagina.errori.push(e.message));
+    // Playwright takes over file choosers once a page has a listener for them, and it does so
+    // asynchronously: one from the start, so that none that a key opens slips by.
+    pagina.on("filechooser", () => {});
     if (url) await pagina.goto(url);
     return pagina;
 }
