@@ -67,15 +67,22 @@ function centro(b) {
     return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
 }
 
-// Where the segment from the box's centre towards (px, py) leaves the box.
-function bordo(b, px, py) {
+function interno(b, q) {
     const c = centro(b);
-    const dx = px - c.x, dy = py - c.y;
-    if (dx === 0 && dy === 0) return c;
-    const t = b.rombo
-        ? 1 / (Math.abs(dx) / (b.w / 2) + Math.abs(dy) / (b.h / 2))
-        : 1 / Math.max(Math.abs(dx) / (b.w / 2), Math.abs(dy) / (b.h / 2));
-    return { x: c.x + dx * Math.min(t, 1), y: c.y + dy * Math.min(t, 1) };
+    return b.rombo
+        ? Math.abs(q.x - c.x) / (b.w / 2) + Math.abs(q.y - c.y) / (b.h / 2) <= 1
+        : Math.abs(q.x - c.x) <= b.w / 2 && Math.abs(q.y - c.y) <= b.h / 2;
+}
+
+// Where the segment from da (inside box b) towards verso leaves b; da itself when it is outside.
+function uscita(b, da, verso) {
+    if (!interno(b, da)) return da;
+    let dentro = 0, fuori = 1;
+    for (let i = 0; i < 24; i++) {
+        const t = (dentro + fuori) / 2;
+        if (interno(b, { x: da.x + (verso.x - da.x) * t, y: da.y + (verso.y - da.y) * t })) dentro = t; else fuori = t;
+    }
+    return { x: da.x + (verso.x - da.x) * fuori, y: da.y + (verso.y - da.y) * fuori };
 }
 
 // Attributes: each a small circle at the end of a short line; on an entity alternately to the
@@ -145,24 +152,25 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = true) 
         const lung = Math.hypot(ec.x - rc.x, ec.y - rc.y) || 1;
         const nx = -(ec.y - rc.y) / lung, ny = (ec.x - rc.x) / lung;
         parti.forEach((p, i) => {
+            // Side by side: the line between the two centres, moved sideways, cut at both shapes.
             const off = (i - (parti.length - 1) / 2) * 34;
             const a0 = { x: rc.x + nx * off, y: rc.y + ny * off };
             const b0 = { x: ec.x + nx * off, y: ec.y + ny * off };
-            const a = bordo(rb, b0.x + (rc.x - a0.x), b0.y + (rc.y - a0.y));
-            const da = { x: a.x + nx * off * 0.5, y: a.y + ny * off * 0.5 };
-            const b = bordo(eb, a0.x + (ec.x - b0.x), a0.y + (ec.y - b0.y));
-            const fin = { x: b.x + nx * off * 0.7, y: b.y + ny * off * 0.7 };
+            const da = uscita(rb, a0, b0);
+            const fin = uscita(eb, b0, a0);
             const ux = (da.x - fin.x) / (Math.hypot(da.x - fin.x, da.y - fin.y) || 1);
             const uy = (da.y - fin.y) / (Math.hypot(da.x - fin.x, da.y - fin.y) || 1);
             const esterno = e.identificatore.relazioni.includes(r.id);
             const pcls = "lin" + (esterno ? " est" : "") + (scelti.has(p.id) ? " scelto" : "");
             const d = `M${da.x.toFixed(1)} ${da.y.toFixed(1)}L${fin.x.toFixed(1)} ${fin.y.toFixed(1)}`;
             s += `<g class="par" data-id="${esc(p.id)}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
-            const lx = fin.x + ux * 22 + nx * 12;
-            const ly = fin.y + uy * 22 + ny * 12;
+            // Labels on the outer side of the line (of the pair, for a recursive relationship).
+            const lato = off < 0 ? -1 : 1;
+            const lx = fin.x + ux * 24 + nx * 13 * lato;
+            const ly = fin.y + uy * 24 + ny * 13 * lato;
             if (dettaglio) s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
             if (p.ruolo && dettaglio) {
-                const mx = (da.x + fin.x) / 2 - nx * 12, my = (da.y + fin.y) / 2 - ny * 12;
+                const mx = (da.x + fin.x) / 2 + nx * 14 * lato, my = (da.y + fin.y) / 2 + ny * 14 * lato;
                 s += `<text class="ruolo" x="${mx.toFixed(1)}" y="${my.toFixed(1)}" text-anchor="middle">${esc(p.ruolo)}</text>`;
             }
             if (esterno) s += `<circle cx="${fin.x.toFixed(1)}" cy="${fin.y.toFixed(1)}" r="4.5" fill="#1d2433"/>`;
