@@ -358,27 +358,50 @@ $("proprieta").addEventListener("click", (e) => {
     } else if (comando === "elimina") {
         cambia((s) => M.elimina(s, [id]));
     } else if (comando === "scegli") {
+        // The panel now shows the element chosen: the keyboard goes on from its first field.
         scegli([id]);
+        const primo = $("proprieta").querySelector("button, input, select");
+        if (primo) primo.focus();
+        return;
     }
-    const dopoFocus = $("proprieta").querySelector(`[data-comando="${comando}"][data-id="${CSS.escape(id)}"]`);
+    const stesso = comando === "card" ? `[data-min="${b.dataset.min}"][data-max="${b.dataset.max}"]` : "";
+    const dopoFocus = $("proprieta").querySelector(`[data-comando="${comando}"][data-id="${CSS.escape(id)}"]${stesso}`);
     if (dopoFocus) dopoFocus.focus();
 });
 
 // --- modifica ---------------------------------------------------------------------------
 
+// The middle of the view, or the first place to its right (then below) that is free.
+function postoLibero(w, h) {
+    const c = centroVisibile();
+    const occupati = [...stato.schema.entita, ...stato.schema.relazioni].map(ingombro);
+    for (let giro = 0; giro < 40; giro++) {
+        const x = c.x - w / 2 + (giro % 5) * 180, y = c.y - h / 2 + Math.floor(giro / 5) * 120;
+        const qui = { x0: x - 20, y0: y - 20, x1: x + w + 20, y1: y + h + 20 };
+        if (!occupati.some((o) => dentro({ x0: o.x0 + 180, y0: o.y0 + 20, x1: o.x1 - 180, y1: o.y1 - 20 }, qui))) return { x, y };
+    }
+    return { x: c.x - w / 2, y: c.y - h / 2 };
+}
+
 function nuovaEntita(p) {
-    const c = p || centroVisibile();
+    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(110, 48);
     let e;
-    cambia((s, i) => { e = M.nuovaEntita(s, i, c.x - 55, c.y - 24); });
+    cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y); });
     scegli([e.id]);
     rinomina(e.id, true);
 }
 
 function nuovaRelazione(p) {
-    const c = p || centroVisibile();
+    // Between the chosen entities, when there are any, which it then connects.
+    const scelte = [...stato.scelti].map((id) => stato.indice.get(id)).filter((x) => x && x.tipo === "entita").map((x) => scatola(x.obj));
+    const mezzo = scelte.length >= 2 && {
+        x: scelte.reduce((t, b) => t + b.x + b.w / 2, 0) / scelte.length,
+        y: scelte.reduce((t, b) => t + b.y + b.h / 2, 0) / scelte.length,
+    };
+    const c = p || mezzo ? { x: (p || mezzo).x - 50, y: (p || mezzo).y - 32 } : postoLibero(100, 64);
     let r;
     cambia((s, i) => {
-        r = M.nuovaRelazione(s, i, c.x - 50, c.y - 32);
+        r = M.nuovaRelazione(s, i, c.x, c.y);
         // With entities chosen, the new relationship connects them.
         const ent = [...stato.scelti].map((id) => i.get(id)).filter((x) => x && x.tipo === "entita");
         for (const x of ent) M.nuovaPartecipazione(i, r, x.obj);

@@ -176,3 +176,47 @@ test("selection, copy and paste, nudging, and renaming with F2", async () => {
     await scrivi(p, "Insegnamento");
     assert.equal((await schemaDi(p)).entita[1].nome, "Insegnamento");
 });
+
+test("a schema drawn with the keyboard alone", async () => {
+    const p = await ambiente.pagina();
+    // Tab reaches the canvas, with a visible focus ring.
+    for (let i = 0; i < 40 && !(await p.evaluate(() => document.activeElement.id === "tela")); i++) await p.keyboard.press("Tab");
+    assert.equal(await p.evaluate(() => document.activeElement.id), "tela");
+    assert.notEqual(await p.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
+    await p.keyboard.press("e");
+    await scrivi(p, "Cliente");
+    await p.keyboard.press("t");
+    await scrivi(p, "Codice");
+    await p.keyboard.press("Escape");
+    await p.keyboard.press("e"); // placed beside the first, not on it
+    await scrivi(p, "Ordine");
+    await p.keyboard.press("t");
+    await scrivi(p, "Numero");
+    await p.keyboard.press("Control+a");
+    await p.keyboard.press("r"); // a relationship between the chosen entities
+    await scrivi(p, "Effettua");
+    // Tab moves the choice among the elements; the panel's quick picks set a cardinality.
+    await p.keyboard.press("Escape");
+    await p.keyboard.press("Tab");
+    assert.match(await p.locator("#stato-barra").innerText(), /Scelto: entità «Cliente»/);
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Tab");
+    assert.match(await p.locator("#stato-barra").innerText(), /Scelto: relazione «Effettua»/);
+    const partecipazione = p.locator("#proprieta button.collegamento", { hasText: "Cliente" });
+    for (let i = 0; i < 10 && !(await partecipazione.evaluate((b) => b === document.activeElement)); i++) await p.keyboard.press("Tab");
+    await p.keyboard.press("Enter");
+    assert.equal(await p.evaluate(() => document.activeElement.textContent), "(0,1)");
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Enter");
+    const s = await schemaDi(p);
+    assert.deepEqual(nomi(s), {
+        entita: [
+            { nome: "Cliente", attributi: ["Codice"], identificatore: ["Codice"] },
+            { nome: "Ordine", attributi: ["Numero"], identificatore: ["Numero"] },
+        ],
+        relazioni: [{ nome: "Effettua", attributi: [], partecipazioni: [["Cliente", 1, 1], ["Ordine", 0, "N"]] }],
+    });
+    const [a, b] = await p.locator("#strato-nodi g.ent > rect").evaluateAll((xs) => xs.map((x) => x.getBoundingClientRect().toJSON()));
+    assert.ok(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top, "the entities do not overlap");
+    assert.deepEqual(p.errori, []);
+});
