@@ -159,3 +159,33 @@ test("inside the host, a link to another site is posted as apri: instead of foll
     assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
     assert.equal(p.url(), ambiente.url, "the page stays");
 });
+
+test("Salva come… asks for a name and saves under it; downloads follow one another", async () => {
+    const p = await conScuola();
+    await p.locator("#tela").focus();
+    const [primo] = await Promise.all([p.waitForEvent("download"), (async () => {
+        await p.keyboard.press("Control+Shift+s");
+        await p.locator("#domanda input").fill("scuola nuova");
+        await p.keyboard.press("Enter");
+    })()]);
+    assert.equal(primo.suggestedFilename(), "scuola nuova.er");
+    assert.equal(await p.title(), "scuola nuova.er — Schemora");
+    const secondo = await salvaConCtrlS(p);
+    assert.equal(secondo.nome, "scuola nuova.er");
+    assert.deepEqual(JSON.parse(secondo.testo), SCUOLA);
+});
+
+test("the browser asks before a page with unsaved changes is closed, and not otherwise", async () => {
+    const p = await conScuola();
+    const domande = [];
+    p.on("dialog", (d) => { domande.push(d.type()); d.dismiss(); });
+    await p.close({ runBeforeUnload: true });
+    assert.deepEqual(domande, [], "saved: no question");
+    const q = await conScuola();
+    q.on("dialog", (d) => { domande.push(d.type()); d.dismiss(); });
+    await clic(q, forma("Scuola"));
+    await q.keyboard.press("ArrowUp");
+    await q.close({ runBeforeUnload: true });
+    await q.waitForTimeout(300);
+    assert.deepEqual(domande, ["beforeunload"]);
+});
