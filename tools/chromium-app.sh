@@ -5,7 +5,12 @@
 # Windows file URL becomes the Unix one of the same file (through the prefix's drive links), with
 # --app and the fragment kept, and the machine's Chromium opens it as an application window.
 #   SCHEMORA_CHROMIUM  the browser to start (default: chromium, or chromium-browser, on PATH)
+#   tools/chromium-app.sh --register    writes the registration into $WINEPREFIX (or ~/.wine)
 set -euo pipefail
+if [ "${1:-}" = "--register" ]; then
+    exec setarch "$(uname -m)" -R wine reg add 'HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\chrome.exe' \
+        /ve /f /d "$(winepath -w "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")")" </dev/null >/dev/null 2>&1
+fi
 browser="${SCHEMORA_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
 if [ -z "$browser" ]; then
     echo "chromium-app.sh: Chromium not found" >&2

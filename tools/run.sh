@@ -16,8 +16,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=}"
 # The fallback's Chrome, in your prefix: tools/chromium-app.sh, which opens the page in this
 # machine's Chromium as an application window, with the hand-off of the file.
 if command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1; then
-    setarch "$(uname -m)" -R wine reg add 'HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\chrome.exe' /ve /f \
-        /d "$(winepath -w "$root/tools/chromium-app.sh")" </dev/null >/dev/null 2>&1
+    "$root/tools/chromium-app.sh" --register
 fi
 args=()
 if [ $# -ge 1 ]; then args+=("$(winepath -w "$1" 2>/dev/null)"); fi
