@@ -341,7 +341,13 @@ function aggiornaPannello() {
 $("proprieta").addEventListener("change", (e) => {
     const t = e.target;
     if (!t.dataset.campo) return;
-    cambia((schema, indice) => applicaCampo(schema, indice, t.dataset.id, t.dataset.campo, t.type === "checkbox" ? t.checked : t.value));
+    let errore = null;
+    cambia((schema, indice) => { errore = applicaCampo(schema, indice, t.dataset.id, t.dataset.campo, t.type === "checkbox" ? t.checked : t.value); });
+    if (errore) {
+        barra(errore);
+        const stesso = $("proprieta").querySelector(`[data-id="${CSS.escape(t.dataset.id)}"][data-campo="${t.dataset.campo}"]`);
+        if (stesso) stesso.focus();
+    }
 });
 $("proprieta").addEventListener("click", (e) => {
     const b = e.target.closest("button[data-comando]");

@@ -71,22 +71,26 @@ export function pannelloProprieta(schema, indice, scelti) {
     return "";
 }
 
-// Applies one field of the panel to the element id.
+// Applies one field of the panel to the element id; a value that cannot be taken leaves the
+// element as it was, and the answer says why.
 export function applicaCampo(schema, indice, id, nome, valore) {
     const info = indice.get(id);
     if (!info) return;
     const x = info.obj;
     if (nome === "nome") {
-        if (String(valore).trim()) x.nome = String(valore).trim();
+        if (!String(valore).trim()) return "Il nome non può essere vuoto.";
+        x.nome = String(valore).trim();
     } else if (nome === "ruolo" || nome === "tipo") {
         if (valore) x[nome] = String(valore); else delete x[nome];
     } else if (nome === "min") {
         const n = Number(valore);
-        if (Number.isInteger(n) && n >= 0) x.min = n;
+        if (String(valore).trim() === "" || !Number.isInteger(n) || n < 0) return "La cardinalità minima dev'essere un intero non negativo.";
+        x.min = n;
     } else if (nome === "max") {
         const v = String(valore).trim().toUpperCase();
         if (v === "N") x.max = "N";
         else if (/^\d+$/.test(v)) x.max = Number(v);
+        else return "La cardinalità massima dev'essere un intero oppure N.";
     } else if (nome === "identificatore") {
         const l = info.di.identificatore.attributi;
         const i = l.indexOf(id);
@@ -108,4 +112,5 @@ export function applicaCampo(schema, indice, id, nome, valore) {
     } else if (nome === "strategia") {
         x.strategia = valore;
     }
+    return null;
 }

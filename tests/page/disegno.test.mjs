@@ -220,3 +220,27 @@ test("a schema drawn with the keyboard alone", async () => {
     assert.ok(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top, "the entities do not overlap");
     assert.deepEqual(p.errori, []);
 });
+
+test("the properties panel refuses values it cannot take, says why, and keeps the schema", async (t) => {
+    const p = await ambiente.pagina();
+    await disegnaSchema(p);
+    const casi = [
+        ["a negative minimum", "min", "-1", /cardinalità minima dev'essere un intero non negativo/],
+        ["a maximum that is not a number nor N", "max", "molti", /cardinalità massima dev'essere un intero oppure N/],
+    ];
+    await clic(p, ".card >> nth=0");
+    for (const [etichetta, campo, valore, messaggio] of casi) {
+        await t.test(etichetta, async () => {
+            const prima = await p.evaluate(() => window.Schemora.testo());
+            await p.locator(`#proprieta input[data-campo="${campo}"]`).fill(valore);
+            await p.keyboard.press("Enter");
+            assert.match(await p.locator("#stato-barra").innerText(), messaggio);
+            assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+        });
+    }
+    await clic(p, forma("Corso"));
+    await p.locator('#proprieta input[data-campo="nome"]').fill("  ");
+    await p.keyboard.press("Enter");
+    assert.match(await p.locator("#stato-barra").innerText(), /Il nome non può essere vuoto/);
+    assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "Corso");
+});
