@@ -994,7 +994,7 @@ function mostraVerifica() {
         html = '<p class="tutto-bene">Nessun problema trovato.</p>';
     } else {
         html = '<ul class="problemi">' + problemi.map((p) =>
-            `<li><button type="button" class="problema ${p.livello}" data-ids="${esc(p.ids.join(" "))}" data-tipo="${esc(p.tipo)}">` +
+            `<li><button type="button" class="problema livello-${p.livello}" data-ids="${esc(p.ids.join(" "))}" data-tipo="${esc(p.tipo)}">` +
             `<span class="livello">${p.livello === "errore" ? "Errore" : "Avviso"}</span> ${esc(p.testo)}</button></li>`).join("") + "</ul>";
     }
     mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), html);

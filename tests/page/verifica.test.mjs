@@ -42,7 +42,7 @@ test("Verifica finds one problem of each kind, and a problem chooses its element
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     await p.getByRole("button", { name: "Verifica" }).click();
     const problemi = p.locator("#risultati .problema");
-    const trovati = await problemi.evaluateAll((bs) => bs.map((b) => [b.dataset.tipo, b.classList.contains("errore") ? "errore" : "avviso", b.innerText]));
+    const trovati = await problemi.evaluateAll((bs) => bs.map((b) => [b.dataset.tipo, b.classList.contains("livello-errore") ? "errore" : b.classList.contains("livello-avviso") ? "avviso" : "?", b.innerText]));
     assert.deepEqual(trovati.map(([tipo]) => tipo).sort(), ATTESI.map(([tipo]) => tipo).sort(), trovati.map((x) => x[2]).join("\n"));
     for (const [tipo, livello, testo, sceglie] of ATTESI) {
         await t.test(tipo, async () => {
