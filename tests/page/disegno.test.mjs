@@ -244,3 +244,90 @@ test("the properties panel refuses values it cannot take, says why, and keeps th
     assert.match(await p.locator("#stato-barra").innerText(), /Il nome non può essere vuoto/);
     assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "Corso");
 });
+
+test("generalizations, recursive relationships, composite and multivalued attributes, external identifiers, from the editor", async (t) => {
+    const p = await ambiente.pagina();
+    const tela = await p.locator("#tela").boundingBox();
+    const entita = async (nome, x, y, attributo) => {
+        await p.mouse.dblclick(tela.x + x, tela.y + y);
+        await scrivi(p, nome);
+        if (attributo) {
+            await p.keyboard.press("t");
+            await scrivi(p, attributo);
+        }
+    };
+    await entita("Persona", 400, 80, "CF");
+    await entita("Studente", 250, 300);
+    await entita("Docente", 600, 300);
+
+    await t.test("a generalization: the parent first, then the children, and G", async () => {
+        await clic(p, forma("Persona"));
+        await clic(p, forma("Studente"), { modifiers: ["Shift"] });
+        await clic(p, forma("Docente"), { modifiers: ["Shift"] });
+        await p.keyboard.press("g");
+        await p.getByLabel("Totale (altrimenti parziale)").check();
+        const [g] = (await schemaDi(p)).generalizzazioni;
+        const s = await schemaDi(p);
+        const nome = (id) => s.entita.find((e) => e.id === id).nome;
+        assert.deepEqual([nome(g.padre), g.figli.map(nome), g.totale, g.esclusiva], ["Persona", ["Studente", "Docente"], true, true]);
+        assert.equal(await p.locator("#strato-linee .gen text.cop").textContent(), "(t,e)");
+    });
+
+    await t.test("a recursive relationship: from an entity's handle back onto it", async () => {
+        await clic(p, forma("Docente"));
+        const m = await centro(p, ".maniglia");
+        const d = await centro(p, forma("Docente"));
+        await p.mouse.move(m.x, m.y);
+        await p.mouse.down();
+        await p.mouse.move(d.x, d.y, { steps: 6 });
+        await p.mouse.up();
+        await scrivi(p, "Supervisione");
+        const r = (await schemaDi(p)).relazioni[0];
+        assert.equal(r.partecipazioni.length, 2);
+        assert.equal(new Set(r.partecipazioni.map((q) => q.entita)).size, 1);
+        // Roles from the panel: each participation through the relationship's list.
+        for (const [i, ruolo] of [[0, "supervisore"], [1, "supervisionato"]]) {
+            await clic(p, forma("Supervisione"));
+            await p.locator("#proprieta button.collegamento").nth(i).click();
+            await p.locator('#proprieta input[data-campo="ruolo"]').fill(ruolo);
+            await p.keyboard.press("Enter");
+        }
+        assert.deepEqual((await schemaDi(p)).relazioni[0].partecipazioni.map((q) => q.ruolo), ["supervisore", "supervisionato"]);
+        assert.deepEqual(await p.locator("#strato-linee text.ruolo").allTextContents(), ["supervisore", "supervisionato"]);
+    });
+
+    await t.test("composite and multivalued attributes from the panel", async () => {
+        await clic(p, forma("Persona"));
+        await p.keyboard.press("t");
+        await scrivi(p, "Indirizzo");
+        await p.locator('#proprieta input[data-campo="componenti"]').fill("Via, CAP");
+        await p.keyboard.press("Enter");
+        await clic(p, forma("Persona"));
+        await p.keyboard.press("t");
+        await scrivi(p, "Telefono");
+        await p.getByRole("button", { name: "(0,N)" }).click();
+        const persona = (await schemaDi(p)).entita[0];
+        assert.deepEqual(persona.attributi.map((a) => [a.nome, a.min, a.max, (a.componenti || []).map((c) => c.nome)]),
+            [["CF", 1, 1, []], ["Indirizzo", 1, 1, ["Via", "CAP"]], ["Telefono", 0, "N", []]]);
+        assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Indirizzo (Via, CAP)"));
+        assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Telefono (0,N)"));
+    });
+
+    await t.test("an external identifier through the panel", async () => {
+        await entita("Tesi", 250, 520, "Titolo");
+        await clic(p, forma("Studente"));
+        await clic(p, forma("Tesi"), { modifiers: ["Shift"] });
+        await p.keyboard.press("r");
+        await scrivi(p, "Scrive");
+        await clic(p, forma("Scrive"));
+        await p.locator("#proprieta button.collegamento", { hasText: "Tesi" }).click();
+        await p.getByRole("button", { name: "(1,1)" }).click();
+        await clic(p, forma("Tesi"));
+        await p.getByLabel("tramite «Scrive»").check();
+        const s = await schemaDi(p);
+        const tesi = s.entita.find((e) => e.nome === "Tesi");
+        const scrive = s.relazioni.find((r) => r.nome === "Scrive");
+        assert.deepEqual(tesi.identificatore.relazioni, [scrive.id]);
+        assert.equal(await p.locator("#strato-linee path.lin.est").count(), 1, "drawn as an external identifier");
+    });
+});
