@@ -15,6 +15,8 @@ export const STILE_SVG = `
 .card{font-size:12px;fill:#2348ad}
 .ruolo{font-style:italic;fill:#5b6577}
 .lin{stroke:#1d2433;stroke-width:1.4;fill:none}
+path.idcomp{stroke:#1d2433;stroke-width:1.3}
+circle.idcomp{fill:#1d2433}
 .lin.est{stroke-width:3}
 .tocco{stroke:transparent;stroke-width:12;fill:none}
 .gen .lin{stroke-width:1.6}
@@ -117,7 +119,19 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
         s += `<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
     }
     s += `<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${esc(x.nome)}</text></g>`;
-    for (const p of posizioniAttributi(x, b)) {
+    const posizioni = posizioniAttributi(x, b);
+    // A composite identifier: a bar across the lines of its attributes, ending in a filled circle.
+    const diId = posizioni.filter((p) => identificanti.has(p.a.id));
+    if (!b.rombo && diId.length > 1) {
+        for (const lato of [1, -1]) {
+            const ys = diId.filter((p) => p.lato === lato).map((p) => p.cy);
+            if (!ys.length) continue;
+            const bx = (lato > 0 ? b.x + b.w : b.x) + lato * 10;
+            const fine = Math.max(...ys) + 8;
+            s += `<path class="idcomp" d="M${bx} ${Math.min(...ys) - 8}V${fine}"/><circle class="idcomp" cx="${bx}" cy="${fine}" r="3"/>`;
+        }
+    }
+    for (const p of posizioni) {
         const a = p.a;
         const acls = "att" + (scelti.has(a.id) ? " scelto" : "");
         s += `<g class="${acls}" data-id="${esc(a.id)}">`;

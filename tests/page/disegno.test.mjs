@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { conBrowser, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita } from "./browser.mjs";
+import { conBrowser, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita, costruisci } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -330,4 +330,23 @@ test("generalizations, recursive relationships, composite and multivalued attrib
         assert.deepEqual(tesi.identificatore.relazioni, [scrive.id]);
         assert.equal(await p.locator("#strato-linee path.lin.est").count(), 1, "drawn as an external identifier");
     });
+});
+
+test("identifiers are drawn as filled circles, a composite one with a bar across its attributes", async (t) => {
+    const p = await ambiente.pagina();
+    const casi = [
+        ["one attribute", ["Targa"], 1, 0],
+        ["two attributes, on the same side", ["Targa", "Nazione"], 2, 1],
+        ["two attributes, one on each side", ["Targa", "Modello"], 2, 2],
+        ["none", [], 0, 0],
+    ];
+    for (const [etichetta, id, pieni, barre] of casi) {
+        await t.test(etichetta, async () => {
+            await apriConScelta(p, "auto.er", JSON.stringify(costruisci({ ent: { Auto: { attr: ["Targa", "Modello", "Nazione"], id } } })));
+            await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+            assert.equal(await p.locator("#strato-nodi g.att circle.id").count(), pieni);
+            assert.equal(await p.locator("#strato-nodi path.idcomp").count(), barre);
+            await p.evaluate(() => { document.body.dataset.stato = ""; });
+        });
+    }
 });
