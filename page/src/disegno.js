@@ -105,9 +105,10 @@ function posizioniAttributi(x, b) {
     return out;
 }
 
-// Far out (dettaglio false) the labels of attributes and cardinalities are left out: too small to
-// read, and most of the cost of a large diagram.
-export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
+// Level of detail: 2 everything; 1 (far out) without the labels of attributes and cardinalities,
+// too small to read; 0 (farther) without the attributes either, smaller than a pixel. They are
+// most of the cost of a large diagram.
+export function disegnaNodo(x, identificanti, scelti, dettaglio = 2) {
     const b = scatola(x);
     let s = "";
     const cls = (x.partecipazioni ? "rel" : "ent") + (scelti.has(x.id) ? " scelto" : "");
@@ -119,7 +120,7 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
         s += `<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
     }
     s += `<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${esc(x.nome)}</text></g>`;
-    const posizioni = posizioniAttributi(x, b);
+    const posizioni = dettaglio > 0 ? posizioniAttributi(x, b) : [];
     // A composite identifier: a bar across the lines of its attributes, ending in a filled circle.
     const diId = posizioni.filter((p) => identificanti.has(p.a.id));
     if (!b.rombo && diId.length > 1) {
@@ -139,7 +140,7 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
         else s += `<line x1="${p.da.x}" y1="${p.da.y}" x2="${p.cx - 4 * p.lato}" y2="${p.cy}"/>`;
         s += `<circle${identificanti.has(a.id) ? ' class="id"' : ""} cx="${p.cx}" cy="${p.cy}" r="4"/>`;
         const tx = p.cx + p.lato * 8;
-        if (dettaglio) s += `<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${esc(etichettaAttributo(a))}</text>`;
+        if (dettaglio > 1) s += `<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${esc(etichettaAttributo(a))}</text>`;
         s += "</g>";
     }
     return s;
@@ -147,7 +148,7 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = true) {
 
 // The lines of a relationship's participations; several between the same pair (a recursive
 // relationship) are drawn side by side.
-export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = true) {
+export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2) {
     const rb = scatola(r);
     const rc = centro(rb);
     const perEntita = new Map();
@@ -182,8 +183,8 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = true) 
             const lato = off < 0 ? -1 : 1;
             const lx = fin.x + ux * 24 + nx * 13 * lato;
             const ly = fin.y + uy * 24 + ny * 13 * lato;
-            if (dettaglio) s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
-            if (p.ruolo && dettaglio) {
+            if (dettaglio > 1) s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
+            if (p.ruolo && dettaglio > 1) {
                 const mx = (da.x + fin.x) / 2 + nx * 14 * lato, my = (da.y + fin.y) / 2 + ny * 14 * lato;
                 s += `<text class="ruolo" x="${mx.toFixed(1)}" y="${my.toFixed(1)}" text-anchor="middle">${esc(p.ruolo)}</text>`;
             }

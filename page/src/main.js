@@ -220,7 +220,7 @@ function disegna() {
     const ids = identificanti(schema);
     const perId = entitaPerId();
     const vista = inVista();
-    const dettaglio = stato.vista.k >= 0.35;
+    const dettaglio = stato.vista.k >= 0.35 ? 2 : stato.vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
