@@ -845,6 +845,8 @@ const azioni = {
         delete corpo.dataset.origine;
     },
     apri: async () => {
+        // With the File System Access API the file opened can be saved in place. A browser under
+        // automation cannot be answered through that picker, so it gets the file input instead.
         if (typeof window.showOpenFilePicker === "function" && !navigator.webdriver) {
             try {
                 const [h] = await window.showOpenFilePicker({ types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
