@@ -135,7 +135,16 @@ test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t
             }
         });
     }
-    await t.test("the SQL and the relational schema download as shown", async () => {
+    await t.test("the SQL and the relational schema copy and download as shown", async () => {
+        await p.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+        for (const [quale, mostrato] of [["sql", "#sql"], ["testo", null]]) {
+            await p.locator(`[data-copia="${quale}"]`).click();
+            await p.waitForFunction(() => document.getElementById("stato-barra").textContent === "Copiato negli appunti.");
+            const copiato = await p.evaluate(() => navigator.clipboard.readText());
+            if (mostrato) assert.equal(copiato, await p.locator(mostrato).textContent());
+            else assert.match(copiato, /^Persona\(_CF_, Nome, Matricola\*, Materia\*, Tipo\*\)$/m);
+            await p.evaluate(() => { document.getElementById("stato-barra").textContent = ""; });
+        }
         const [sqlGiu] = await Promise.all([p.waitForEvent("download"), p.locator('[data-scarica="sql"]').click()]);
         assert.equal(sqlGiu.suggestedFilename(), "prova.sql");
         assert.equal(readFileSync(await sqlGiu.path(), "utf8"), await p.locator("#sql").textContent());
