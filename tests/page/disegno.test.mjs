@@ -7,6 +7,17 @@ import { conBrowser, schemaDi, clic, centro, forma, scrivi, apriConScelta, salva
 
 const ambiente = conBrowser();
 
+// Chooses the element named da, and drags from its handle onto the element named a.
+async function collegaTrascinando(p, da, a) {
+    await clic(p, forma(da));
+    const m = await centro(p, ".maniglia");
+    const c = await centro(p, forma(a));
+    await p.mouse.move(m.x, m.y);
+    await p.mouse.down();
+    await p.mouse.move(c.x, c.y, { steps: 8 });
+    await p.mouse.up();
+}
+
 // Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
 // after each step, the empty one first.
 async function disegnaSchema(p) {
@@ -38,13 +49,7 @@ async function disegnaSchema(p) {
     await passo();
 
     // Connect the two entities by dragging from Studente's handle to Corso: a new relationship.
-    await clic(p, forma("Studente"));
-    const m = await centro(p, ".maniglia");
-    const c = await centro(p, forma("Corso"));
-    await p.mouse.move(m.x, m.y);
-    await p.mouse.down();
-    await p.mouse.move(c.x, c.y, { steps: 10 });
-    await p.mouse.up();
+    await collegaTrascinando(p, "Studente", "Corso");
     await scrivi(p, "Esame");
     await passo();
 
@@ -274,13 +279,7 @@ test("generalizations, recursive relationships, composite and multivalued attrib
     });
 
     await t.test("a recursive relationship: from an entity's handle back onto it", async () => {
-        await clic(p, forma("Docente"));
-        const m = await centro(p, ".maniglia");
-        const d = await centro(p, forma("Docente"));
-        await p.mouse.move(m.x, m.y);
-        await p.mouse.down();
-        await p.mouse.move(d.x, d.y, { steps: 6 });
-        await p.mouse.up();
+        await collegaTrascinando(p, "Docente", "Docente");
         await scrivi(p, "Supervisione");
         const r = (await schemaDi(p)).relazioni[0];
         assert.equal(r.partecipazioni.length, 2);
