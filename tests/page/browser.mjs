@@ -16,7 +16,6 @@ const require = createRequire(path.join(here, "..", "..", "page", "package.json"
 const { chromium } = require("playwright-core");
 
 export const PAGINA = process.env.SCHEMORA_PAGE || path.join(here, "..", "..", "build", "generated", "editor.html");
-export const USCITA = process.env.SCHEMORA_TEST_OUT || mkdtempSync(path.join(tmpdir(), "schemora-foto-"));
 
 function trovaChromium() {
     if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -128,9 +127,11 @@ export async function salvaConCtrlS(pagina) {
     return { nome: scaricato.suggestedFilename(), testo: readFileSync(file, "utf8") };
 }
 
+let uscita = process.env.SCHEMORA_TEST_OUT;
 export function cartellaUscita() {
-    mkdirSync(USCITA, { recursive: true });
-    return USCITA;
+    if (!uscita) uscita = mkdtempSync(path.join(tmpdir(), "schemora-foto-"));
+    mkdirSync(uscita, { recursive: true });
+    return uscita;
 }
 
 // A small textbook schema, built as data: entities, relationships, attributes by name.
