@@ -328,7 +328,11 @@ function scegli(ids, aggiungi = false) {
     for (const id of ids) stato.scelti.add(id);
     disegna();
     aggiornaPannello();
-    // Said aloud by assistive technology: the status bar is a live region.
+    annunciaScelta();
+}
+
+// Said aloud by assistive technology: the status bar is a live region.
+function annunciaScelta() {
     const uno = soloScelto();
     if (uno) barra("Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : ""));
     else if (stato.scelti.size) barra(stato.scelti.size + " elementi scelti");
@@ -538,7 +542,10 @@ function chiudiRinomina(conferma) {
     const nome = campo.value.trim();
     if (conferma && nome) {
         const info = stato.indice.get(id);
-        if (info && info.obj.nome !== nome) cambia(() => { info.obj.nome = nome; }, campo.dataset.unisci === "1");
+        if (info && info.obj.nome !== nome) {
+            cambia(() => { info.obj.nome = nome; }, campo.dataset.unisci === "1");
+            annunciaScelta();
+        }
     }
     tela.focus();
 }

@@ -102,6 +102,7 @@ test("a schema drawn by hand is saved as a download and opens again the same, po
     assert.ok(studente.x < corso.x - 200, "Studente was dragged to the left of Corso");
     assert.equal(studente.x % 10, 0, "positions snap to the grid");
     assert.match(await p.title(), /^• senza nome\.er — Schemora$/);
+    assert.equal(await p.locator("#stato-barra").innerText(), "Scelto: attributo «Voto»", "the status bar names the choice as renamed");
 
     await p.screenshot({ path: path.join(cartellaUscita(), "schema-disegnato.png") });
 
