@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs everything the build and the tests need on Debian 12: the MinGW-w64 cross toolchain,
 # CMake and Ninja, a compiler for the build machine's own tools, GoogleTest's sources, Wine,
-# Python and Chromium (the page's browser test), and clang with its sanitizer and libFuzzer
-# runtimes (the native build of the platform-free files). Safe to run again; installs only what is missing.
+# Python, Chromium and SQLite (the page's browser tests), Node.js and the page's npm modules (from
+# page/package-lock.json), and clang with its sanitizer and libFuzzer runtimes (the native build of
+# the platform-free files). Safe to run again; installs only what is missing.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,8 @@ packages=(
     googletest
     wine wine64
     python3
-    chromium
+    chromium sqlite3
+    nodejs
     clang libclang-rt-14-dev
 )
 
@@ -19,10 +21,21 @@ missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Debian's nodejs comes without npm (NodeSource's includes it).
+command -v npm >/dev/null 2>&1 || dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'install ok installed' || missing+=(npm)
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+# The page's modules (esbuild, elkjs, playwright-core), exactly as locked; again only when the
+# lockfile changed since the last install.
+page="$(cd "$(dirname "$0")/.." && pwd)/page"
+if ! cmp -s "$page/package-lock.json" "$page/node_modules/.installed-lock.json"; then
+    (cd "$page" && npm ci --no-audit --no-fund --loglevel=error >&2)
+    cp "$page/package-lock.json" "$page/node_modules/.installed-lock.json"
+fi

@@ -22,13 +22,14 @@ namespace {
 const wchar_t EXPORT_DIR_VARIABLE[] = L"SCHEMORA_PAGE_EXPORT_DIR";
 const wchar_t SCHEMA_NAME[] = L"citt\u00e0 \u00e8.er";
 
-// Text with accents in UTF-8, Windows line ends, and characters that HTML must escape.
+// A schema (the page's .er format, JSON in UTF-8) with accents, Windows line ends, and characters
+// that HTML must escape.
 const char SCHEMA_TEXT[] =
-    "# Schema E-R: societ\xc3\xa0 sportiva \xe2\x80\x94 \xc2\xabprova\xc2\xbb\r\n"
-    "entit\xc3\xa0 Citt\xc3\xa0 { nome: testo; popolazione: intero }\r\n"
-    "entit\xc3\xa0 Societ\xc3\xa0 { ragione sociale: testo; sede: Citt\xc3\xa0 }\r\n"
-    "relazione \"ha sede in\" (Societ\xc3\xa0 1..N, Citt\xc3\xa0 1..1)\r\n"
-    "nota: perch\xc3\xa9 <pi\xc3\xb9> & cos\xc3\xac \xe2\x82\xac 10\r\n";
+    "{\"formato\": \"schemora-er\", \"versione\": 1,\r\n"
+    " \"entita\": [{\"id\": \"e1\", \"nome\": \"Citt\xc3\xa0 <pi\xc3\xb9> & \xc2\xabprova\xc2\xbb\", \"x\": 40, \"y\": 40,\r\n"
+    "   \"attributi\": [{\"id\": \"a1\", \"nome\": \"perch\xc3\xa9 \xe2\x82\xac\", \"min\": 1, \"max\": 1}],\r\n"
+    "   \"identificatore\": {\"attributi\": [\"a1\"], \"relazioni\": []}}],\r\n"
+    " \"relazioni\": [], \"generalizzazioni\": []}\r\n";
 
 std::wstring exportFolder() {
     wchar_t value[2048];

@@ -7,10 +7,10 @@ browser double that records its command line) with the page's file URL and "#apr
 This check opens that same page, with that same fragment, in headless Chromium on Linux and reads
 the DOM once the page's scripts have run:
 
-  * with the fragment, the page runs the script beside it, and erFileEsterno shows the file:
-    body data-stato="aperto" and data-origine="esterno"; #nome-file holds the accented name,
-    #contenuto-file the text and #dimensione-file the number of bytes;
-  * without the fragment the page opens empty: data-stato="vuoto" and no file shown;
+  * with the fragment, the page runs the script beside it, and erFileEsterno opens the schema:
+    body data-stato="aperto" and data-origine="esterno"; #nome-file holds the accented name, and
+    the diagram (#strato-nodi) draws the entity and its attribute with their names;
+  * without the fragment the page opens an empty schema: data-stato="vuoto", nothing drawn;
   * with a fragment that names a script that is not there, the page reports it: data-stato="errore".
 
 The Windows half is the gtest case PageExport.* of e2e_tests.exe (tests/e2e/page_export_test.cpp),
@@ -18,9 +18,10 @@ which does nothing unless SCHEMORA_PAGE_EXPORT_DIR is set; this script sets it.
 
 ctest runs it as `page.in_chromium`. By hand, without ctest, from the source tree, after a build:
 
-    python3 tests/page/check_page_in_chromium.py --build build-bench
+    python3 tests/page/check_page_in_chromium.py --build build
 
-(--build BUILD stands for --wine-run BUILD/wine-run.sh --bin BUILD/bin --work BUILD/page-check;
+(--build BUILD stands for --wine-run BUILD/wine-run.sh --bin BUILD/bin --work BUILD/page-check
+--page BUILD/generated/editor.html;
 --chromium defaults to the chromium on PATH.) The build's Wine prefix is created on first use by
 wine-run.sh; remove it afterwards with `tools/wineprefix.sh destroy $PWD/BUILD/wineprefix`.
 Add --keep to keep the work folder for a look at the files; it is removed after a pass otherwise
@@ -30,6 +31,7 @@ could not be run.
 
 import argparse
 import html.parser
+import json
 import os
 import pathlib
 import re
@@ -40,8 +42,6 @@ import sys
 import tempfile
 import urllib.parse
 
-HERE = pathlib.Path(__file__).resolve().parent
-PAGE_SOURCE = HERE.parent.parent / "res" / "page" / "editor.html"
 
 WINDOWS_TIMEOUT_S = 180
 CHROMIUM_TIMEOUT_S = 90
@@ -181,7 +181,7 @@ class PageReader(html.parser.HTMLParser):
             self.texts[name] += data
 
 
-SHOWN = ("nome-file", "contenuto-file", "dimensione-file", "avviso")
+SHOWN = ("nome-file", "strato-nodi", "avviso-testo")
 
 
 def open_in_chromium(args, url, label):
@@ -212,8 +212,10 @@ def check_opened(reader, name, content):
     expect(failures, "body data-stato", reader.body.get("data-stato"), "aperto")
     expect(failures, "body data-origine", reader.body.get("data-origine"), "esterno")
     expect(failures, "#nome-file", reader.texts["nome-file"], name)
-    expect(failures, "#contenuto-file", reader.texts["contenuto-file"], content.decode("utf-8"))
-    expect(failures, "#dimensione-file", reader.texts["dimensione-file"], str(len(content)))
+    schema = json.loads(content.decode("utf-8"))
+    entity = schema["entita"][0]
+    expect(failures, "#strato-nodi (the drawn names)", reader.texts["strato-nodi"],
+           entity["nome"] + entity["attributi"][0]["nome"])
     return failures
 
 
@@ -221,18 +223,17 @@ def check_empty(reader):
     failures = []
     expect(failures, "body data-stato", reader.body.get("data-stato"), "vuoto")
     expect(failures, "body data-origine", reader.body.get("data-origine"), None)
-    expect(failures, "#nome-file", reader.texts["nome-file"], "")
-    expect(failures, "#contenuto-file", reader.texts["contenuto-file"], "")
-    expect(failures, "#dimensione-file", reader.texts["dimensione-file"], "0")
+    expect(failures, "#nome-file", reader.texts["nome-file"], "senza nome.er")
+    expect(failures, "#strato-nodi (the drawn names)", reader.texts["strato-nodi"], "")
     return failures
 
 
 def check_missing_script(reader):
     failures = []
     expect(failures, "body data-stato", reader.body.get("data-stato"), "errore")
-    expect(failures, "#nome-file", reader.texts["nome-file"], "")
-    if not (reader.texts["avviso"] or "").strip():
-        failures.append("#avviso: expected a message, got none")
+    expect(failures, "#nome-file", reader.texts["nome-file"], "senza nome.er")
+    if not (reader.texts["avviso-testo"] or "").strip():
+        failures.append("#avviso-testo: expected a message, got none")
     return failures
 
 
@@ -253,8 +254,8 @@ def run_check(args):
     for needed in (page, script):
         if not needed.is_file():
             raise CheckFailed("%s is not there" % needed)
-    if page.read_bytes() != PAGE_SOURCE.read_bytes():
-        raise CheckFailed("the exported %s differs from the editor page %s" % (page, PAGE_SOURCE))
+    if page.read_bytes() != args.page.read_bytes():
+        raise CheckFailed("the exported %s differs from the editor page %s" % (page, args.page))
     name = (export_dir / "expected-name.txt").read_bytes().decode("utf-8")
     content = (export_dir / "expected-content.bin").read_bytes()
 
@@ -281,6 +282,7 @@ def parse_args(argv):
     parser.add_argument("--wine-run", type=pathlib.Path, help="the build's wine-run.sh")
     parser.add_argument("--bin", type=pathlib.Path, help="the build's bin folder (e2e_tests.exe, Schemora.exe)")
     parser.add_argument("--work", type=pathlib.Path, help="work folder; made afresh")
+    parser.add_argument("--page", type=pathlib.Path, help="the built editor page (generated/editor.html)")
     parser.add_argument("--chromium", type=pathlib.Path, help="Chromium's executable (default: from PATH)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder after a pass")
     args = parser.parse_args(argv)
@@ -289,20 +291,22 @@ def parse_args(argv):
         args.wine_run = args.wine_run or build / "wine-run.sh"
         args.bin = args.bin or build / "bin"
         args.work = args.work or build / "page-check"
+        args.page = args.page or build / "generated" / "editor.html"
     if args.chromium is None:
         found = shutil.which("chromium") or shutil.which("chromium-browser")
         args.chromium = pathlib.Path(found) if found else None
     missing = [flag for flag, value in (("--wine-run", args.wine_run), ("--bin", args.bin), ("--work", args.work),
-                                        ("--chromium", args.chromium)) if value is None]
+                                        ("--page", args.page), ("--chromium", args.chromium)) if value is None]
     if missing:
         parser.error("missing " + ", ".join(missing) + " (or give --build)")
     args.wine_run, args.bin, args.work = args.wine_run.resolve(), args.bin.resolve(), args.work.resolve()
+    args.page = args.page.resolve()
     return args
 
 
 def main(argv):
     args = parse_args(argv)
-    for needed in (args.wine_run, args.bin / "e2e_tests.exe", args.bin / "Schemora.exe", args.chromium, PAGE_SOURCE):
+    for needed in (args.wine_run, args.bin / "e2e_tests.exe", args.bin / "Schemora.exe", args.chromium, args.page):
         if not needed.is_file():
             print("page check: cannot run, %s is missing" % needed, file=sys.stderr)
             return 2
@@ -314,7 +318,7 @@ def main(argv):
     except CheckFailed as failure:
         print("page check FAILED:\n%s\n(work folder kept: %s)" % (failure, args.work), file=sys.stderr)
         return 1
-    print("page check passed: the exported page opens the file from its hand-off script, and opens empty without it")
+    print("page check passed: the exported page opens the schema from its hand-off script, and opens empty without it")
     if not args.keep:
         shutil.rmtree(args.work, ignore_errors=True)
     return 0

@@ -1,0 +1,101 @@
+// The editor page's benchmark, in headless Chromium: figures, not pass or fail.
+//   node bench/page.mjs [rounds]      (SCHEMORA_PAGE: the built page, build/generated/editor.html)
+// A schema of 300 entities, 300 relationships and 1500 attributes is opened, one entity dragged,
+// and changes undone, with the whole schema in view and at 100%. Each figure is the time of the page's own work for one event, with the
+// style and layout it causes (forced at the end of each one); painting is not counted.
+import { avviaBrowser, cartellaPagina, nuovaPagina } from "../tests/page/browser.mjs";
+
+const giri = Number(process.argv[2] || 7);
+
+function grandeSchema() {
+    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
+    let n = 0;
+    for (let i = 0; i < 300; i++) {
+        const attributi = [];
+        for (let k = 0; k < 5; k++) attributi.push({ id: "a" + (++n), nome: "attributo " + k, min: k === 4 ? 0 : 1, max: 1 });
+        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % 20) * 420, y: Math.floor(i / 20) * 360, attributi,
+            identificatore: { attributi: [attributi[0].id], relazioni: [] } });
+    }
+    for (let i = 0; i < 300; i++) {
+        const a = s.entita[i], b = s.entita[(i + 1) % 300];
+        s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: a.x + 200, y: a.y + 180, attributi: [],
+            partecipazioni: [{ id: "pa" + i, entita: a.id, min: 0, max: "N" }, { id: "pb" + i, entita: b.id, min: 1, max: 1 }] });
+    }
+    return JSON.stringify(s);
+}
+
+const mediana = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
+
+const browser = await avviaBrowser();
+const cartella = cartellaPagina();
+try {
+    const pagina = await nuovaPagina(browser, cartella.url);
+    const testo = grandeSchema();
+    const aperture = [];
+    for (let i = 0; i < giri; i++) {
+        aperture.push(await pagina.evaluate(async (t) => {
+            // From an empty schema each time, so that every round draws the whole view anew.
+            await window.Schemora.apriTesto("vuoto.er", JSON.stringify({ formato: "schemora-er", versione: 1 }));
+            const t0 = performance.now();
+            await window.Schemora.apriTesto("grande.er", t);
+            document.getElementById("strato-nodi").getBoundingClientRect();
+            return performance.now() - t0;
+        }, testo));
+    }
+    // Drag steps and undos, at the view's present zoom, on an entity that is drawn.
+    const misura = () => pagina.evaluate(() => {
+        const tela = document.getElementById("tela");
+        const forza = () => document.getElementById("strato-nodi").getBoundingClientRect();
+        const disegnate = [...tela.querySelectorAll("#strato-nodi g.ent")];
+        const scatola = disegnate[Math.floor(disegnate.length / 2)].querySelector("rect");
+        const rect = scatola.getBoundingClientRect();
+        const x0 = rect.x + rect.width / 2, y0 = rect.y + rect.height / 2;
+        const tempi = [];
+        scatola.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, clientX: x0, clientY: y0, button: 0, buttons: 1, pointerId: 1, isPrimary: true }));
+        for (let i = 1; i <= 120; i++) {
+            const t0 = performance.now();
+            tela.dispatchEvent(new PointerEvent("pointermove", { bubbles: true, clientX: x0 + i * 3, clientY: y0 + i * 2, buttons: 1, pointerId: 1, isPrimary: true }));
+            forza();
+            tempi.push(performance.now() - t0);
+        }
+        tela.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, clientX: x0 + 360, clientY: y0 + 240, pointerId: 1, isPrimary: true }));
+        // Changes to undo: moves of single elements, as the arrows make them.
+        for (const g of disegnate.slice(0, 30)) {
+            g.querySelector("rect").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, clientX: 0, clientY: 0, button: 0, pointerId: 2 }));
+            tela.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 2 }));
+            document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }));
+        }
+        const annulli = [];
+        for (let i = 0; i < 30; i++) {
+            const t0 = performance.now();
+            window.Schemora.annulla();
+            forza();
+            annulli.push(performance.now() - t0);
+        }
+        return { trascina: tempi, annulla: annulli, elementi: tela.querySelectorAll("#strato-nodi *, #strato-linee *").length };
+    });
+    const intero = await misura();
+    // Then at 100%, where every label is drawn (Ctrl+wheel towards the middle).
+    await pagina.evaluate(() => {
+        const tela = document.getElementById("tela");
+        const r = tela.getBoundingClientRect();
+        const scala = () => Number(document.getElementById("vista").getAttribute("transform").match(/scale\(([^)]+)\)/)[1]);
+        while (scala() < 1) tela.dispatchEvent(new WheelEvent("wheel", { bubbles: true, cancelable: true, ctrlKey: true, deltaY: -40, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2 }));
+    });
+    await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => requestAnimationFrame(fatto))));
+    const vicino = await misura();
+    const riga = (nome, xs, limite) => console.log(`${nome.padEnd(34)} mediana ${mediana(xs).toFixed(1).padStart(6)} ms   p95 ${p95(xs).toFixed(1).padStart(6)} ms   max ${Math.max(...xs).toFixed(1).padStart(6)} ms   (obiettivo ≤ ${limite} ms, ${xs.length} misure)`);
+    console.log("Schema: 300 entità, 300 relazioni, 1500 attributi (" + testo.length + " byte)");
+    riga("apertura (adatta alla finestra)", aperture, 300);
+    console.log(`tutto lo schema in vista: ${intero.elementi} elementi SVG disegnati`);
+    riga("un passo di trascinamento", intero.trascina, 16);
+    riga("un annullamento", intero.annulla, 16);
+    console.log(`al 100%: ${vicino.elementi} elementi SVG disegnati`);
+    riga("un passo di trascinamento", vicino.trascina, 16);
+    riga("un annullamento", vicino.annulla, 16);
+    if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
+} finally {
+    await browser.close();
+    cartella.via();
+}

@@ -1,0 +1,154 @@
+// Looking things up in a schema and making new pieces of it. A schema is the plain object read
+// from a .er file; the editor changes it in place, inside history steps (storia.js).
+
+export const GRIGLIA = 10;
+
+export function aGriglia(v) {
+    return Math.round(v / GRIGLIA) * GRIGLIA;
+}
+
+// id -> { tipo: "entita"|"relazione"|"attributo"|"componente"|"partecipazione"|"generalizzazione", obj, di }
+export function indicizza(schema) {
+    const indice = new Map();
+    const conAttributi = (tipo, x) => {
+        indice.set(x.id, { tipo, obj: x });
+        for (const a of x.attributi) {
+            indice.set(a.id, { tipo: "attributo", obj: a, di: x });
+            for (const c of a.componenti || []) indice.set(c.id, { tipo: "componente", obj: c, di: a });
+        }
+    };
+    for (const e of schema.entita) conAttributi("entita", e);
+    for (const r of schema.relazioni) {
+        conAttributi("relazione", r);
+        for (const p of r.partecipazioni) indice.set(p.id, { tipo: "partecipazione", obj: p, di: r });
+    }
+    for (const g of schema.generalizzazioni) indice.set(g.id, { tipo: "generalizzazione", obj: g });
+    return indice;
+}
+
+let ultimo = 0;
+export function nuovoId(indice, prefisso) {
+    let id;
+    do id = prefisso + (++ultimo).toString(36); while (indice.has(id));
+    indice.set(id, null);
+    return id;
+}
+
+export function nomeLibero(schema, base) {
+    const usati = new Set([...schema.entita, ...schema.relazioni].map((x) => x.nome));
+    if (!usati.has(base)) return base;
+    for (let i = 2; ; i++) if (!usati.has(base + " " + i)) return base + " " + i;
+}
+
+export function nuovaEntita(schema, indice, x, y) {
+    const e = { id: nuovoId(indice, "e"), nome: nomeLibero(schema, "Entità"), x: aGriglia(x), y: aGriglia(y),
+        attributi: [], identificatore: { attributi: [], relazioni: [] } };
+    schema.entita.push(e);
+    return e;
+}
+
+export function nuovaRelazione(schema, indice, x, y) {
+    const r = { id: nuovoId(indice, "r"), nome: nomeLibero(schema, "Relazione"), x: aGriglia(x), y: aGriglia(y),
+        attributi: [], partecipazioni: [] };
+    schema.relazioni.push(r);
+    return r;
+}
+
+export function nuovoAttributo(indice, proprietario, nome) {
+    const usati = new Set(proprietario.attributi.map((a) => a.nome));
+    let n = nome || "attributo";
+    for (let i = 2; usati.has(n); i++) n = (nome || "attributo") + i;
+    const a = { id: nuovoId(indice, "a"), nome: n, min: 1, max: 1 };
+    proprietario.attributi.push(a);
+    return a;
+}
+
+export function nuovaPartecipazione(indice, relazione, entita) {
+    const p = { id: nuovoId(indice, "p"), entita: entita.id, min: 0, max: "N" };
+    relazione.partecipazioni.push(p);
+    return p;
+}
+
+export function nuovaGeneralizzazione(schema, indice, padre, figli) {
+    const g = { id: nuovoId(indice, "g"), padre: padre.id, figli: figli.map((f) => f.id), totale: false, esclusiva: true,
+        strategia: "padre" };
+    schema.generalizzazioni.push(g);
+    return g;
+}
+
+export function testoCard(c) {
+    return "(" + c.min + "," + c.max + ")";
+}
+
+// Removes the elements with the given ids, and everything that hangs on them.
+export function elimina(schema, ids) {
+    const via = new Set(ids);
+    schema.entita = schema.entita.filter((e) => !via.has(e.id));
+    schema.relazioni = schema.relazioni.filter((r) => !via.has(r.id));
+    const entita = new Set(schema.entita.map((e) => e.id));
+    const relazioni = new Set(schema.relazioni.map((r) => r.id));
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        x.attributi = x.attributi.filter((a) => !via.has(a.id));
+        for (const a of x.attributi) if (a.componenti) a.componenti = a.componenti.filter((c) => !via.has(c.id));
+    }
+    for (const r of schema.relazioni) r.partecipazioni = r.partecipazioni.filter((p) => !via.has(p.id) && entita.has(p.entita));
+    for (const e of schema.entita) {
+        const propri = new Set(e.attributi.map((a) => a.id));
+        e.identificatore.attributi = e.identificatore.attributi.filter((a) => propri.has(a));
+        e.identificatore.relazioni = e.identificatore.relazioni.filter((r) => relazioni.has(r) &&
+            schema.relazioni.find((x) => x.id === r).partecipazioni.some((p) => p.entita === e.id));
+    }
+    for (const g of schema.generalizzazioni) g.figli = g.figli.filter((f) => entita.has(f));
+    schema.generalizzazioni = schema.generalizzazioni.filter((g) => !via.has(g.id) && entita.has(g.padre) && g.figli.length > 0);
+}
+
+// A copy of the chosen entities and relationships (with their attributes, the participations
+// among them and the generalizations wholly inside), with new ids, moved by (dx, dy).
+export function copia(schema, ids) {
+    const scelti = new Set(ids);
+    const entita = schema.entita.filter((e) => scelti.has(e.id));
+    const dentro = new Set(entita.map((e) => e.id));
+    const relazioni = schema.relazioni.filter((r) => scelti.has(r.id) && r.partecipazioni.every((p) => dentro.has(p.entita)));
+    const generalizzazioni = schema.generalizzazioni.filter((g) => dentro.has(g.padre) && g.figli.every((f) => dentro.has(f)));
+    return JSON.parse(JSON.stringify({ entita, relazioni, generalizzazioni }));
+}
+
+export function incolla(schema, indice, pezzo, dx, dy) {
+    const nuovi = new Map();
+    const rinnova = (x, prefisso) => {
+        const id = nuovoId(indice, prefisso);
+        nuovi.set(x.id, id);
+        x.id = id;
+    };
+    const ids = [];
+    for (const x of [...pezzo.entita, ...pezzo.relazioni]) {
+        rinnova(x, x.partecipazioni ? "r" : "e");
+        x.x += dx;
+        x.y += dy;
+        x.nome = nomeLibero(schema, x.nome);
+        for (const a of x.attributi) {
+            rinnova(a, "a");
+            for (const c of a.componenti || []) rinnova(c, "a");
+        }
+        ids.push(x.id);
+    }
+    for (const r of pezzo.relazioni) {
+        for (const p of r.partecipazioni) {
+            rinnova(p, "p");
+            p.entita = nuovi.get(p.entita);
+        }
+    }
+    for (const e of pezzo.entita) {
+        e.identificatore.attributi = e.identificatore.attributi.map((a) => nuovi.get(a));
+        e.identificatore.relazioni = e.identificatore.relazioni.filter((r) => nuovi.has(r)).map((r) => nuovi.get(r));
+    }
+    for (const g of pezzo.generalizzazioni) {
+        rinnova(g, "g");
+        g.padre = nuovi.get(g.padre);
+        g.figli = g.figli.map((f) => nuovi.get(f));
+    }
+    schema.entita.push(...pezzo.entita);
+    schema.relazioni.push(...pezzo.relazioni);
+    schema.generalizzazioni.push(...pezzo.generalizzazioni);
+    return ids;
+}

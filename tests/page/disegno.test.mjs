@@ -1,0 +1,352 @@
+// Drawing a small schema by hand, with the mouse and the keyboard; saving it (the download),
+// opening it again; undo and redo across the same steps; a picture of the result.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { conBrowser, schemaDi, clic, centro, forma, scrivi, apriConScelta, salvaConCtrlS, cartellaUscita, costruisci } from "./browser.mjs";
+
+const ambiente = conBrowser();
+
+// Chooses the element named da, and drags from its handle onto the element named a.
+async function collegaTrascinando(p, da, a) {
+    await clic(p, forma(da));
+    const m = await centro(p, ".maniglia");
+    const c = await centro(p, forma(a));
+    await p.mouse.move(m.x, m.y);
+    await p.mouse.down();
+    await p.mouse.move(c.x, c.y, { steps: 8 });
+    await p.mouse.up();
+}
+
+// Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
+// after each step, the empty one first.
+async function disegnaSchema(p) {
+    const passi = [await p.evaluate(() => window.Schemora.testo())];
+    const passo = async () => passi.push(await p.evaluate(() => window.Schemora.testo()));
+    const tela = await p.locator("#tela").boundingBox();
+
+    await p.mouse.click(tela.x + 200, tela.y + 120);
+    await p.keyboard.press("e"); // a new entity in the middle of the view, named in place
+    await scrivi(p, "Studente");
+    await passo();
+    await p.keyboard.press("t"); // its first attribute becomes its identifier
+    await scrivi(p, "Matricola");
+    await passo();
+
+    await p.mouse.dblclick(tela.x + 620, tela.y + 120); // a double click on the empty canvas: an entity there
+    await scrivi(p, "Corso");
+    await passo();
+    await p.keyboard.press("t");
+    await scrivi(p, "Codice");
+    await passo();
+
+    // Move Studente to the left by dragging it.
+    const s = await centro(p, forma("Studente"));
+    await p.mouse.move(s.x, s.y);
+    await p.mouse.down();
+    await p.mouse.move(s.x - 150, s.y + 60, { steps: 8 });
+    await p.mouse.up();
+    await passo();
+
+    // Connect the two entities by dragging from Studente's handle to Corso: a new relationship.
+    await collegaTrascinando(p, "Studente", "Corso");
+    await scrivi(p, "Esame");
+    await passo();
+
+    // Cardinalities from the quick picks: Studente's through its label on the canvas, Corso's
+    // through the relationship's panel.
+    await clic(p, ".card >> nth=0");
+    await p.getByRole("button", { name: "(0,N)" }).click();
+    await passo();
+    await clic(p, forma("Esame"));
+    await p.locator("#proprieta button.collegamento", { hasText: "Corso" }).click();
+    await p.getByRole("button", { name: "(1,N)" }).click();
+    await passo();
+
+    // An attribute of the relationship, with the keyboard.
+    await clic(p, forma("Esame"));
+    await p.keyboard.press("t");
+    await scrivi(p, "Voto");
+    await passo();
+    return passi.filter((t, i) => i === 0 || t !== passi[i - 1]);
+}
+
+function nomi(schema) {
+    const ent = new Map(schema.entita.map((e) => [e.id, e]));
+    return {
+        entita: schema.entita.map((e) => ({
+            nome: e.nome,
+            attributi: e.attributi.map((a) => a.nome),
+            identificatore: e.identificatore.attributi.map((id) => e.attributi.find((a) => a.id === id).nome),
+        })),
+        relazioni: schema.relazioni.map((r) => ({
+            nome: r.nome,
+            attributi: r.attributi.map((a) => a.nome),
+            partecipazioni: r.partecipazioni.map((q) => [ent.get(q.entita).nome, q.min, q.max]),
+        })),
+    };
+}
+
+test("a schema drawn by hand is saved as a download and opens again the same, positions included", async () => {
+    const p = await ambiente.pagina();
+    await disegnaSchema(p);
+    const disegnato = await schemaDi(p);
+    assert.deepEqual(nomi(disegnato), {
+        entita: [
+            { nome: "Studente", attributi: ["Matricola"], identificatore: ["Matricola"] },
+            { nome: "Corso", attributi: ["Codice"], identificatore: ["Codice"] },
+        ],
+        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 0, "N"], ["Corso", 1, "N"]] }],
+    });
+    const [studente, corso] = disegnato.entita;
+    assert.ok(studente.x < corso.x - 200, "Studente was dragged to the left of Corso");
+    assert.equal(studente.x % 10, 0, "positions snap to the grid");
+    assert.match(await p.title(), /^• senza nome\.er — Schemora$/);
+    assert.equal(await p.locator("#stato-barra").innerText(), "Scelto: attributo «Voto»", "the status bar names the choice as renamed");
+
+    await p.screenshot({ path: path.join(cartellaUscita(), "schema-disegnato.png") });
+
+    const salvato = await salvaConCtrlS(p);
+    assert.equal(salvato.nome, "senza nome.er");
+    assert.deepEqual(JSON.parse(salvato.testo), disegnato);
+    assert.equal(await p.title(), "senza nome.er — Schemora", "no mark once saved");
+
+    // A new schema, then the saved file again through "Apri".
+    await p.keyboard.press("Control+n");
+    assert.deepEqual((await schemaDi(p)).entita, []);
+    await apriConScelta(p, "esame.er", salvato.testo);
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    assert.deepEqual(await schemaDi(p), disegnato);
+    assert.equal(await p.title(), "esame.er — Schemora");
+    assert.equal(await p.locator("#strato-nodi text.nome").count(), 3);
+    assert.deepEqual(p.errori, []);
+});
+
+test("undo and redo go back and forth across every step of the drawing", async () => {
+    const p = await ambiente.pagina();
+    const passi = await disegnaSchema(p);
+    assert.ok(passi.length >= 9, "each step changed the schema");
+    await p.locator("#tela").focus();
+    for (let i = passi.length - 2; i >= 0; i--) {
+        await p.keyboard.press("Control+z");
+        assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[i], "undo back to step " + i);
+    }
+    await p.keyboard.press("Control+z"); // nothing more to undo
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[0]);
+    for (let i = 1; i < passi.length; i++) {
+        await p.keyboard.press(i % 2 ? "Control+y" : "Control+Shift+z");
+        assert.equal(await p.evaluate(() => window.Schemora.testo()), passi[i], "redo to step " + i);
+    }
+    // A change after an undo drops what could be redone.
+    await p.keyboard.press("Control+z");
+    await clic(p, forma("Corso"));
+    await p.keyboard.press("Delete");
+    await p.keyboard.press("Control+y");
+    const dopo = await schemaDi(p);
+    assert.deepEqual(dopo.entita.map((e) => e.nome), ["Studente"]);
+    assert.deepEqual(dopo.relazioni[0].partecipazioni.length, 1, "the participation of the deleted entity went with it");
+});
+
+test("selection, copy and paste, nudging, and renaming with F2", async () => {
+    const p = await ambiente.pagina();
+    await disegnaSchema(p);
+    const prima = await schemaDi(p);
+    const tela = await p.locator("#tela").boundingBox();
+    // A rubber band around everything, then copy and paste: a second copy with new names and ids.
+    await p.mouse.move(tela.x + 5, tela.y + 5);
+    await p.mouse.down();
+    await p.mouse.move(tela.x + tela.width - 5, tela.y + tela.height - 5, { steps: 5 });
+    await p.mouse.up();
+    await p.keyboard.press("Control+c");
+    await p.keyboard.press("Control+v");
+    const incollato = await schemaDi(p);
+    assert.deepEqual(incollato.entita.map((e) => e.nome), ["Studente", "Corso", "Studente 2", "Corso 2"]);
+    assert.equal(incollato.relazioni.length, 2);
+    assert.equal(new Set([...incollato.entita, ...incollato.relazioni].map((x) => x.id)).size, 6);
+    // Arrows move what is chosen by one grid step.
+    await p.keyboard.press("ArrowRight");
+    const mosso = await schemaDi(p);
+    assert.equal(mosso.entita[2].x, incollato.entita[2].x + 10);
+    assert.equal(mosso.entita[0].x, prima.entita[0].x, "what was not chosen stays");
+    // Shift+click adds to the selection; Ctrl+A takes all; Esc none; F2 renames.
+    await p.keyboard.press("Escape");
+    await clic(p, forma("Studente"));
+    await clic(p, forma("Corso"), { modifiers: ["Shift"] });
+    assert.match(await p.locator("#proprieta").innerText(), /2 elementi scelti/);
+    await p.keyboard.press("Control+a");
+    assert.match(await p.locator("#proprieta").innerText(), /6 elementi scelti/);
+    await p.keyboard.press("Escape");
+    await clic(p, forma("Corso"));
+    await p.keyboard.press("F2");
+    await p.keyboard.press("Control+a");
+    await scrivi(p, "Insegnamento");
+    assert.equal((await schemaDi(p)).entita[1].nome, "Insegnamento");
+});
+
+test("a schema drawn with the keyboard alone", async () => {
+    const p = await ambiente.pagina();
+    // Tab reaches the canvas, with a visible focus ring.
+    for (let i = 0; i < 40 && !(await p.evaluate(() => document.activeElement.id === "tela")); i++) await p.keyboard.press("Tab");
+    assert.equal(await p.evaluate(() => document.activeElement.id), "tela");
+    assert.notEqual(await p.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
+    await p.keyboard.press("e");
+    await scrivi(p, "Cliente");
+    await p.keyboard.press("t");
+    await scrivi(p, "Codice");
+    await p.keyboard.press("Escape");
+    await p.keyboard.press("e"); // placed beside the first, not on it
+    await scrivi(p, "Ordine");
+    await p.keyboard.press("t");
+    await scrivi(p, "Numero");
+    await p.keyboard.press("Control+a");
+    await p.keyboard.press("r"); // a relationship between the chosen entities
+    await scrivi(p, "Effettua");
+    // Tab moves the choice among the elements; the panel's quick picks set a cardinality.
+    await p.keyboard.press("Escape");
+    await p.keyboard.press("Tab");
+    assert.match(await p.locator("#stato-barra").innerText(), /Scelto: entità «Cliente»/);
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Tab");
+    assert.match(await p.locator("#stato-barra").innerText(), /Scelto: relazione «Effettua»/);
+    const partecipazione = p.locator("#proprieta button.collegamento", { hasText: "Cliente" });
+    for (let i = 0; i < 10 && !(await partecipazione.evaluate((b) => b === document.activeElement)); i++) await p.keyboard.press("Tab");
+    await p.keyboard.press("Enter");
+    assert.equal(await p.evaluate(() => document.activeElement.textContent), "(0,1)");
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Enter");
+    const s = await schemaDi(p);
+    assert.deepEqual(nomi(s), {
+        entita: [
+            { nome: "Cliente", attributi: ["Codice"], identificatore: ["Codice"] },
+            { nome: "Ordine", attributi: ["Numero"], identificatore: ["Numero"] },
+        ],
+        relazioni: [{ nome: "Effettua", attributi: [], partecipazioni: [["Cliente", 1, 1], ["Ordine", 0, "N"]] }],
+    });
+    const [a, b] = await p.locator("#strato-nodi g.ent > rect").evaluateAll((xs) => xs.map((x) => x.getBoundingClientRect().toJSON()));
+    assert.ok(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top, "the entities do not overlap");
+    assert.deepEqual(p.errori, []);
+});
+
+test("the properties panel refuses values it cannot take, says why, and keeps the schema", async (t) => {
+    const p = await ambiente.pagina();
+    await disegnaSchema(p);
+    const casi = [
+        ["a negative minimum", "min", "-1", /cardinalità minima dev'essere un intero non negativo/],
+        ["a maximum that is not a number nor N", "max", "molti", /cardinalità massima dev'essere un intero oppure N/],
+    ];
+    await clic(p, ".card >> nth=0");
+    for (const [etichetta, campo, valore, messaggio] of casi) {
+        await t.test(etichetta, async () => {
+            const prima = await p.evaluate(() => window.Schemora.testo());
+            await p.locator(`#proprieta input[data-campo="${campo}"]`).fill(valore);
+            await p.keyboard.press("Enter");
+            assert.match(await p.locator("#stato-barra").innerText(), messaggio);
+            assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+        });
+    }
+    await clic(p, forma("Corso"));
+    await p.locator('#proprieta input[data-campo="nome"]').fill("  ");
+    await p.keyboard.press("Enter");
+    assert.match(await p.locator("#stato-barra").innerText(), /Il nome non può essere vuoto/);
+    assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "Corso");
+});
+
+test("generalizations, recursive relationships, composite and multivalued attributes, external identifiers, from the editor", async (t) => {
+    const p = await ambiente.pagina();
+    const tela = await p.locator("#tela").boundingBox();
+    const entita = async (nome, x, y, attributo) => {
+        await p.mouse.dblclick(tela.x + x, tela.y + y);
+        await scrivi(p, nome);
+        if (attributo) {
+            await p.keyboard.press("t");
+            await scrivi(p, attributo);
+        }
+    };
+    await entita("Persona", 400, 80, "CF");
+    await entita("Studente", 250, 300);
+    await entita("Docente", 600, 300);
+
+    await t.test("a generalization: the parent first, then the children, and G", async () => {
+        await clic(p, forma("Persona"));
+        await clic(p, forma("Studente"), { modifiers: ["Shift"] });
+        await clic(p, forma("Docente"), { modifiers: ["Shift"] });
+        await p.keyboard.press("g");
+        await p.getByLabel("Totale (altrimenti parziale)").check();
+        const [g] = (await schemaDi(p)).generalizzazioni;
+        const s = await schemaDi(p);
+        const nome = (id) => s.entita.find((e) => e.id === id).nome;
+        assert.deepEqual([nome(g.padre), g.figli.map(nome), g.totale, g.esclusiva], ["Persona", ["Studente", "Docente"], true, true]);
+        assert.equal(await p.locator("#strato-linee .gen text.cop").textContent(), "(t,e)");
+    });
+
+    await t.test("a recursive relationship: from an entity's handle back onto it", async () => {
+        await collegaTrascinando(p, "Docente", "Docente");
+        await scrivi(p, "Supervisione");
+        const r = (await schemaDi(p)).relazioni[0];
+        assert.equal(r.partecipazioni.length, 2);
+        assert.equal(new Set(r.partecipazioni.map((q) => q.entita)).size, 1);
+        // Roles from the panel: each participation through the relationship's list.
+        for (const [i, ruolo] of [[0, "supervisore"], [1, "supervisionato"]]) {
+            await clic(p, forma("Supervisione"));
+            await p.locator("#proprieta button.collegamento").nth(i).click();
+            await p.locator('#proprieta input[data-campo="ruolo"]').fill(ruolo);
+            await p.keyboard.press("Enter");
+        }
+        assert.deepEqual((await schemaDi(p)).relazioni[0].partecipazioni.map((q) => q.ruolo), ["supervisore", "supervisionato"]);
+        assert.deepEqual(await p.locator("#strato-linee text.ruolo").allTextContents(), ["supervisore", "supervisionato"]);
+    });
+
+    await t.test("composite and multivalued attributes from the panel", async () => {
+        await clic(p, forma("Persona"));
+        await p.keyboard.press("t");
+        await scrivi(p, "Indirizzo");
+        await p.locator('#proprieta input[data-campo="componenti"]').fill("Via, CAP");
+        await p.keyboard.press("Enter");
+        await clic(p, forma("Persona"));
+        await p.keyboard.press("t");
+        await scrivi(p, "Telefono");
+        await p.getByRole("button", { name: "(0,N)" }).click();
+        const persona = (await schemaDi(p)).entita[0];
+        assert.deepEqual(persona.attributi.map((a) => [a.nome, a.min, a.max, (a.componenti || []).map((c) => c.nome)]),
+            [["CF", 1, 1, []], ["Indirizzo", 1, 1, ["Via", "CAP"]], ["Telefono", 0, "N", []]]);
+        assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Indirizzo (Via, CAP)"));
+        assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Telefono (0,N)"));
+    });
+
+    await t.test("an external identifier through the panel", async () => {
+        await entita("Tesi", 250, 520, "Titolo");
+        await clic(p, forma("Studente"));
+        await clic(p, forma("Tesi"), { modifiers: ["Shift"] });
+        await p.keyboard.press("r");
+        await scrivi(p, "Scrive");
+        await clic(p, forma("Scrive"));
+        await p.locator("#proprieta button.collegamento", { hasText: "Tesi" }).click();
+        await p.getByRole("button", { name: "(1,1)" }).click();
+        await clic(p, forma("Tesi"));
+        await p.getByLabel("tramite «Scrive»").check();
+        const s = await schemaDi(p);
+        const tesi = s.entita.find((e) => e.nome === "Tesi");
+        const scrive = s.relazioni.find((r) => r.nome === "Scrive");
+        assert.deepEqual(tesi.identificatore.relazioni, [scrive.id]);
+        assert.equal(await p.locator("#strato-linee path.lin.est").count(), 1, "drawn as an external identifier");
+    });
+});
+
+test("identifiers are drawn as filled circles, a composite one with a bar across its attributes", async (t) => {
+    const p = await ambiente.pagina();
+    const casi = [
+        ["one attribute", ["Targa"], 1, 0],
+        ["two attributes, on the same side", ["Targa", "Nazione"], 2, 1],
+        ["two attributes, one on each side", ["Targa", "Modello"], 2, 2],
+        ["none", [], 0, 0],
+    ];
+    for (const [etichetta, id, pieni, barre] of casi) {
+        await t.test(etichetta, async () => {
+            await apriConScelta(p, "auto.er", JSON.stringify(costruisci({ ent: { Auto: { attr: ["Targa", "Modello", "Nazione"], id } } })));
+            await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+            assert.equal(await p.locator("#strato-nodi g.att circle.id").count(), pieni);
+            assert.equal(await p.locator("#strato-nodi path.idcomp").count(), barre);
+            await p.evaluate(() => { document.body.dataset.stato = ""; });
+        });
+    }
+});
