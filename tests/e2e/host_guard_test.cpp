@@ -73,7 +73,17 @@ protected:
     std::wstring linkDouble_;
 };
 
+// Wine 8's ShellExecuteW overflows its stack on a web link of more than about 950 characters
+// (measured with a program that does nothing else), so there the longest links cannot reach a
+// handler; the bound itself is checked at the unit level too.
+const size_t LONGEST_LINK_WINE_OPENS = 950;
+
 TEST_P(HostLinks, OnlyAcceptedLinksReachTheSystem) {
+    for (const std::string& link : GetParam().opened) {
+        if (runningUnderWine() && link.size() > LONGEST_LINK_WINE_OPENS) {
+            GTEST_SKIP() << "Wine's ShellExecuteW cannot open a link of " << link.size() << " characters";
+        }
+    }
     std::string scenario = "+300 " + GetParam().events + "\n+500 close\n";
     HostRunResult result = host_.start(L"", scenario);
     EXPECT_TRUE(result.browserLines.empty()) << "no fallback";

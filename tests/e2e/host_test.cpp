@@ -303,7 +303,7 @@ TEST(HostWindow, IsTheMaximisedSchemoraWindowWithTheApplicationIcon) {
     INT_PTR icons = 0;
     HostRunResult result = host.start(L"", "navigation manual\n+1500 close\n", [&](const std::vector<std::string>&, HWND window) {
         if (icons == 0) icons = (INT_PTR)GetPropW(window, L"SchemoraTest.HostIcons");
-        style = GetWindowLongW(window, GWL_STYLE);
+        if (style == 0) style = GetWindowLongW(window, GWL_STYLE);
         return false;
     });
     ASSERT_NE(result.window.handle, nullptr) << describeJournal(result.journal);

@@ -44,11 +44,13 @@ static HWND findHostWindow(DWORD processId) {
     return search.found;
 }
 
-static std::wstring windowTitle(HWND window) {
-    wchar_t title[1024] = {};
+// False when the window did not answer in time, or is gone.
+static bool readWindowTitle(HWND window, std::wstring* title) {
+    wchar_t text[1024] = {};
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)title, SMTO_ABORTIFHUNG, 2000, &ignored);
-    return title;
+    if (SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &ignored) == 0) return false;
+    *title = text;
+    return true;
 }
 
 HostRunResult HostRun::start(const std::wstring& arguments, const std::string& scenario, const ClosePredicate& closeWhen,
@@ -69,13 +71,13 @@ HostRunResult HostRun::start(const std::wstring& arguments, const std::string& s
             wchar_t className[64] = {};
             GetClassNameW(window, className, 64);
             seen.className = className;
-            seen.firstTitle = windowTitle(window);
+            readWindowTitle(window, &seen.firstTitle);
             seen.maximized = IsZoomed(window) != FALSE;
             GetClientRect(window, &seen.client);
             if (onWindow) onWindow(window);
         }
         if (!IsWindow(seen.handle)) return;
-        seen.lastTitle = windowTitle(seen.handle);
+        readWindowTitle(seen.handle, &seen.lastTitle);
         if (closeWhen && !result.closedByTest && closeWhen(readLines(journalPath()), seen.handle)) {
             result.closedByTest = true;
             PostMessageW(seen.handle, WM_CLOSE, 0, 0);
@@ -125,17 +127,27 @@ static std::wstring schemeCommandKey(const wchar_t* scheme) {
 
 static const wchar_t* const LINK_SCHEMES[] = {L"https", L"http", L"mailto"};
 
+static std::wstring userChoiceKey(const std::wstring& scheme) {
+    return L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\" + scheme + L"\\UserChoice";
+}
+
 LinkHandlerSandbox::LinkHandlerSandbox() {
     for (const wchar_t* scheme : LINK_SCHEMES) {
-        std::wstring choice =
-            std::wstring(L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\") + scheme + L"\\UserChoice";
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, choice.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            whyNot_ = L"the user's own choice of a handler for " + std::wstring(scheme) + L" links overrides the test's";
+        std::wstring progId;
+        if (readRegString(HKEY_CURRENT_USER, userChoiceKey(scheme), L"ProgId", &progId)) {
+            if (lstrcmpiW(progId.c_str(), scheme) != 0) {
+                whyNot_ = L"the user's own choice of a handler for " + std::wstring(scheme) + L" links overrides the test's";
+            } else if (RegDeleteKeyW(HKEY_CURRENT_USER, userChoiceKey(scheme).c_str()) == ERROR_SUCCESS) {
+                choicesSetAside_.push_back(scheme);
+            }
         }
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) saved_.emplace_back(root, schemeCommandKey(scheme));
     }
+}
+
+LinkHandlerSandbox::~LinkHandlerSandbox() {
+    restore();
+    for (const std::wstring& scheme : choicesSetAside_) writeRegString(HKEY_CURRENT_USER, userChoiceKey(scheme), L"ProgId", scheme);
 }
 
 bool LinkHandlerSandbox::registerHandler(const std::wstring& handler) {

@@ -69,10 +69,16 @@ std::string describeJournal(const std::vector<std::string>& journal);
 // Handlers for https, http and mailto links: each scheme's open command starts a browser double
 // (`handler`) with the link, under HKLM\Software\Classes (what Wine reads) and
 // HKCU\Software\Classes (what a user can change on Windows). Put back at the end.
+// A user's choice that names the scheme's own class (a new Wine prefix has one for http and https)
+// would reach the test's handler too; it is set aside meanwhile all the same, and put back.
 class LinkHandlerSandbox : public RegistrySandbox {
 public:
     LinkHandlerSandbox();
+    ~LinkHandlerSandbox();
     bool registerHandler(const std::wstring& handler);
+
+private:
+    std::vector<std::wstring> choicesSetAside_;  // schemes whose UserChoice names their own class
 };
 
 // A text as the journal quotes it: in double quotes, with backslashes and quotes escaped.
