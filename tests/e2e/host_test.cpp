@@ -77,6 +77,12 @@ TEST_F(HostMainPath, ShowsThePageWithTheFileAndEndsCleanlyWhenClosed) {
     EXPECT_TRUE(journalHas(journal, "userDataFolder=" + journalQuoted(utf8(host_.folders().dataFolder()) + "\\WebView2")))
         << describeJournal(journal);
 
+    // the loader's own options object, read the way the runtime reads it, for a fixed-version folder
+    EXPECT_TRUE(journalHas(journal, "runtimeType=1 "));
+    EXPECT_TRUE(journalHas(journal, "options: qi=0x00000000 target=\"146.0.3856.49\" args=null language=null sso=0 "
+                                    "qi-other=0x80004002 -> 0x00000000"))
+        << describeJournal(journal);
+
     // settings, then registrations, then bounds, visibility and the start URL
     std::vector<std::string> order = SETTINGS_IN_ORDER;
     order.insert(order.end(), REGISTRATIONS_IN_ORDER.begin(), REGISTRATIONS_IN_ORDER.end());
