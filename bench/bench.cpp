@@ -557,31 +557,9 @@ static size_t loggedStarts(const std::wstring& log) {
     return (size_t)std::count(text.begin(), text.end(), '\n');
 }
 
-// Runs a program to its end (60 s at the most) and gives its exit status.
-static bool runAndWait(const std::wstring& exe, const std::wstring& arguments, DWORD* status) {
-    std::wstring command = L"\"" + exe + L"\"" + arguments;
-    std::vector<wchar_t> commandBuffer(command.begin(), command.end());
-    commandBuffer.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        return false;
-    }
-    bool ended = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0;
-    if (!ended) TerminateProcess(process.hProcess, 3);
-    GetExitCodeProcess(process.hProcess, status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return ended;
-}
-
-// Times one program from CreateProcess to its end, then waits (untimed) until the double it
-// started has logged its start.
-static bool timeStart(const std::wstring& exe, const std::wstring& arguments, const std::wstring& log,
-                      double* ms) {
-    const size_t before = loggedStarts(log);
+// Runs a program to its end (60 s at the most: a message box nobody will press is ended) and gives
+// its exit status and, when asked, the time from CreateProcess to its end.
+static bool runAndWait(const std::wstring& exe, const std::wstring& arguments, DWORD* status, double* ms = nullptr) {
     std::wstring command = L"\"" + exe + L"\"" + arguments;
     std::vector<wchar_t> commandBuffer(command.begin(), command.end());
     commandBuffer.push_back(0);
@@ -593,17 +571,25 @@ static bool timeStart(const std::wstring& exe, const std::wstring& arguments, co
                         &process)) {
         return false;
     }
-    DWORD waited = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS);
-    *ms = clockMs() - start;
-    DWORD exitCode = 1;
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 3);  // a message box nobody will press
+    bool ended = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0;
+    if (ms != nullptr) *ms = clockMs() - start;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 3);
         WaitForSingleObject(process.hProcess, 5000);
-    } else {
-        GetExitCodeProcess(process.hProcess, &exitCode);
     }
+    GetExitCodeProcess(process.hProcess, status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return ended;
+}
+
+// Times one program from CreateProcess to its end, then waits (untimed) until the double it
+// started has logged its start.
+static bool timeStart(const std::wstring& exe, const std::wstring& arguments, const std::wstring& log,
+                      double* ms) {
+    const size_t before = loggedStarts(log);
+    DWORD exitCode = 1;
+    if (!runAndWait(exe, arguments, &exitCode, ms)) exitCode = 1;
     for (int i = 0; i < 1000 && loggedStarts(log) == before; i++) Sleep(10);
     return exitCode == 0 && loggedStarts(log) == before + 1;
 }
