@@ -692,7 +692,7 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
 
-    std::vector<double> navigateMs, entryMs;
+    std::vector<double> navigateMs, entryMs, requestedMs;
     bool ok = true;
     for (int run = 0; run <= TIMED_RUNS && ok; run++) {
         DeleteFileW(journal.c_str());
@@ -702,6 +702,8 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
         size_t at = lines.find("clock navigate ");
         ok = ok && at != std::string::npos;
         if (ok && run > 0) navigateMs.push_back(atof(lines.c_str() + at + 15));
+        size_t requested = lines.find("clock environment-requested ");
+        if (ok && run > 0 && requested != std::string::npos) requestedMs.push_back(atof(lines.c_str() + requested + 28));
         ok = ok && runAndWait(floorProgram, L" --clock \"" + clock + L"\"", &status) && status == 0;
         if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
     }
@@ -716,9 +718,10 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     rows->push_back({"host: start to Navigate", navigate, "start-up to the fallback", fallbackMs, "ms", 0,
                      "(for information)"});
     rows->push_back({"host: own work to Navigate", navigate - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
-    addNote("host: creation to Navigate %.2f ms, less an empty program's creation to its entry point %.2f ms; the "
-            "stand-in runtime answers at once",
-            navigate, entry);
+    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, after the "
+            "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
+            "answers at once",
+            navigate, requestedMs.empty() ? 0.0 : median(requestedMs), entry);
     return true;
 }
 

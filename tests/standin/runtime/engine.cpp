@@ -656,6 +656,7 @@ CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance,
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCWSTR>(&gModule), &pinned);
     startJournal();
+    journalClock("environment-requested");
     Instance* instance = new Instance();
     instance->number = ++gInstanceCount;
     std::string line = "instance " + std::to_string(instance->number) +
