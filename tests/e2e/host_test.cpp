@@ -270,7 +270,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, HostWithout, ::testing::ValuesIn(WITHOUT_CASES
 TEST(HostBeforeTheWindow, NoRuntimeShowsNoWindowAndFallsBack) {
     HostRun host;
     ChildEnv env = host.folders().env();  // no runtime folder named, none registered in the prefix
-    std::vector<std::string> lines;
     RunResult run = runProgram(binPath(L"Schemora.exe"), L"", env);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty()) << describeBoxes(run);
@@ -343,7 +342,6 @@ TEST(HostFocus, MovesIntoTheWebViewOnlyWhenTheWindowIsInTheForeground) {
             SetForegroundWindow(other);
         });
         DestroyWindow(other);
-        if (GetForegroundWindow() == nullptr && !journalHas(result.journal, "MoveFocus")) SUCCEED();
         EXPECT_TRUE(journalHas(result.journal, "Navigate")) << describeJournal(result.journal);
         EXPECT_FALSE(journalInOrder(result.journal, {"Navigate", "call controller#1 MoveFocus"}))
             << "the focus was taken from the window in the foreground";
