@@ -12,7 +12,10 @@ cd "$root"
 status=0
 cmake --preset cross >/dev/null
 cmake --build --preset cross
-ctest --preset cross "$@" || status=$?
+# As many tests side by side as the machine has cores, eight at the most.
+jobs="$(nproc)"
+[ "$jobs" -le 8 ] || jobs=8
+ctest --preset cross -j "$jobs" "$@" || status=$?
 
 cmake -S tests/native -B build-native -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DSCHEMORA_FUZZ_SECONDS="${SCHEMORA_FUZZ_SECONDS:-20}" >/dev/null
