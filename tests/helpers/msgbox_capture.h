@@ -1,7 +1,9 @@
 #pragma once
 // Reads and answers the message boxes that the code under test shows on the calling thread.
-// A WH_CBT hook on that thread sees each box as it is activated, records its caption, text,
-// buttons and icon, and presses its button, so a modal box never blocks the test. Handles are
+// Hooks on that thread see each box as it is activated, or as its dialog is initialised when
+// another process holds the foreground and the box is never activated; the first of the two
+// records its caption, text, buttons and icon and presses its button, so a modal box never
+// blocks the test. Handles are
 // compared in the box's own process, so the icon can be checked against the system's.
 #include <windows.h>
 
@@ -29,7 +31,10 @@ public:
 
 private:
     static LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK onWindowProcedureReturn(int code, WPARAM wParam, LPARAM lParam);
+    void answer(HWND window);
     HHOOK hook_ = nullptr;
+    HHOOK initHook_ = nullptr;
     std::vector<HWND> answered_;
     std::vector<CapturedMessageBox> boxes_;
 };
