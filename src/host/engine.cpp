@@ -43,6 +43,14 @@ bool startEngine() {
         hostEngine.createEnvironment(nullptr, hostEngine.userDataFolder, nullptr, environmentCompletedHandler));
 }
 
+// A later settings interface, or null when the runtime is older than it.
+template <typename Later>
+static Later* laterSettings(ICoreWebView2Settings* settings, const IID& iid) {
+    Later* later = nullptr;
+    if (FAILED(settings->QueryInterface(iid, (void**)&later))) return nullptr;
+    return later;
+}
+
 // Every switch off; what a runtime does not offer keeps the engine's default.
 static void applySettings(ICoreWebView2* webView) {
     ICoreWebView2Settings* settings = nullptr;
@@ -55,24 +63,20 @@ static void applySettings(ICoreWebView2* webView) {
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
-    ICoreWebView2Settings3* settings3 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, (void**)&settings3)) && settings3 != nullptr) {
+    if (auto* settings3 = laterSettings<ICoreWebView2Settings3>(settings, IID_ICoreWebView2Settings3)) {
         settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
         settings3->Release();
     }
-    ICoreWebView2Settings4* settings4 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings4, (void**)&settings4)) && settings4 != nullptr) {
+    if (auto* settings4 = laterSettings<ICoreWebView2Settings4>(settings, IID_ICoreWebView2Settings4)) {
         settings4->put_IsGeneralAutofillEnabled(FALSE);
         settings4->put_IsPasswordAutosaveEnabled(FALSE);
         settings4->Release();
     }
-    ICoreWebView2Settings5* settings5 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, (void**)&settings5)) && settings5 != nullptr) {
+    if (auto* settings5 = laterSettings<ICoreWebView2Settings5>(settings, IID_ICoreWebView2Settings5)) {
         settings5->put_IsPinchZoomEnabled(FALSE);
         settings5->Release();
     }
-    ICoreWebView2Settings6* settings6 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings6, (void**)&settings6)) && settings6 != nullptr) {
+    if (auto* settings6 = laterSettings<ICoreWebView2Settings6>(settings, IID_ICoreWebView2Settings6)) {
         settings6->put_IsSwipeNavigationEnabled(FALSE);
         settings6->Release();
     }
