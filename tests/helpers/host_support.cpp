@@ -15,6 +15,7 @@ ChildEnv HostRun::env() const {
     ChildEnv env = folders_.env();
     env.with(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", standinRuntimeFolder()).with(L"SCHEMORA_STANDIN_JOURNAL",
                                                                                   journalPath());
+    for (const auto& variable : extra_.set) env.with(variable.first, variable.second);
     return env;
 }
 
@@ -63,7 +64,7 @@ HostRunResult HostRun::start(const std::wstring& arguments, const std::string& s
         env.with(L"SCHEMORA_STANDIN_SCENARIO", scenarioPath);
     }
     HostWindowSeen& seen = result.window;
-    result.run = runProgramPolling(binPath(L"Schemora.exe"), arguments, env, 60000, [&](DWORD processId) {
+    result.run = runProgramPolling(binPath(L"Schemora.exe"), arguments, env, timeoutMs_, [&](DWORD processId) {
         if (seen.handle == nullptr) {
             HWND window = findHostWindow(processId);
             if (window == nullptr) return;

@@ -43,6 +43,10 @@ public:
     std::string answerBody(int n) const;
     // The environment of the run: its folders, the runtime folder and the scenario.
     ChildEnv env() const;
+    // A variable added to the run's environment.
+    void setVariable(const std::wstring& name, const std::wstring& value) { extra_.with(name, value); }
+    // How long a run may take before it counts as timed out (60 s unless set).
+    void setTimeout(DWORD timeoutMs) { timeoutMs_ = timeoutMs; }
     // Runs Schemora.exe with the arguments and the scenario (empty: the plain engine).
     HostRunResult start(const std::wstring& arguments, const std::string& scenario, const ClosePredicate& closeWhen = {},
                         const WindowHook& onWindow = {});
@@ -52,6 +56,7 @@ private:
     EdgeDouble edgeDouble_;
     std::wstring edge_;
     ChildEnv extra_;
+    DWORD timeoutMs_ = 60000;
 };
 
 //--- reading the journal

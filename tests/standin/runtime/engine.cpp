@@ -100,6 +100,7 @@
 //   refs <object> <references the host still holds>   for every object ever handed out
 //   unfreed 0x<pointer> "<text>"   for every string handed out and never CoTaskMemFree'd
 //   end
+#include "bridge.h"
 #include "objects.h"
 
 #include <objbase.h>
@@ -126,6 +127,8 @@ const int WEB_ERROR_HOST_NAME_NOT_RESOLVED = 13;
 // job reaches the process's unhandled-exception filter.
 
 const UINT RUN_JOB = WM_APP + 1;
+const UINT BRIDGE_LINE = WM_APP + 2;
+void onBridgeLine(BridgeLine* line);
 
 struct Scheduler {
     HWND window = nullptr;
@@ -152,6 +155,12 @@ LRESULT CALLBACK schedulerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (message == RUN_JOB || message == WM_TIMER) {
         if (message == WM_TIMER) KillTimer(window, wParam);
         runJob(wParam);
+        return 0;
+    }
+    if (message == BRIDGE_LINE) {
+        BridgeLine* line = reinterpret_cast<BridgeLine*>(lParam);
+        onBridgeLine(line);
+        delete line;
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -566,6 +575,99 @@ void stepNavigation(const std::shared_ptr<PlainNavigation>& run) {
     nextStep(run);
 }
 
+//--- the browser bridge
+// With SCHEMORA_STANDIN_BRIDGE set, each instance asks a real browser, through the bridge, for
+// what the plain engine makes up: the page's requests, navigations, title, messages, new
+// windows and process failures come from it, and Navigate, Reload, put_Bounds and Close go to it.
+
+std::string bridgeText(const std::wstring& text) {
+    return utf8Of(text.c_str());
+}
+
+void answerBridge(Instance* instance, const BridgeFields& fields) {
+    if (!sendBridge(instance->bridge, fields)) journal("bridge-lost instance=" + std::to_string(instance->number));
+}
+
+// The web view that receives the instance's events, or null (journaled as dropped).
+WebViewObject* bridgeWebView(Instance* instance, const std::string& what) {
+    if (instance->closed) {
+        journal("dropped " + what + " closed");
+        return nullptr;
+    }
+    if (instance->webview == nullptr) journal("dropped " + what + " no-web-view");
+    return instance->webview;
+}
+
+bool fieldsAre(const BridgeFields& f, size_t count) {
+    if (f.size() == count) return true;
+    journal("bridge-error fields=" + std::to_string(f.size()) + " line=" + quoted(wideOf(f[0]).c_str()));
+    return false;
+}
+
+void onBridgeLine(BridgeLine* line) {
+    Instance* instance = static_cast<Instance*>(line->owner);
+    if (line->ended) {
+        journal("bridge-ended instance=" + std::to_string(instance->number));
+        return;
+    }
+    const BridgeFields& f = line->fields;
+    const std::string& kind = f[0];
+    if (kind == "starting" && fieldsAre(f, 4)) {
+        // starting <id> <user 0|1> <url>  ->  starting-answer <id> <cancel 0|1>
+        WebViewObject* webview = bridgeWebView(instance, "navigation-starting");
+        bool cancel = webview == nullptr || navigationStarting(webview, wideOf(f[3]), f[2] == "1");
+        answerBridge(instance, {"starting-answer", f[1], cancel ? "1" : "0"});
+    } else if (kind == "request" && fieldsAre(f, 5)) {
+        // request <id> <context> <method> <url>  ->  response <id> <status> <reason> <headers> <base64>
+        //                                         or  no-response <id>
+        WebViewObject* webview = bridgeWebView(instance, "web-resource-requested");
+        Answer answer;
+        if (webview != nullptr) answer = fetch(webview, wideOf(f[4]), wideOf(f[3]), atoi(f[2].c_str()));
+        if (answer.answered)
+            answerBridge(instance, {"response", f[1], std::to_string(answer.status), answer.reason, answer.headers,
+                                    bridgeBase64(answer.body)});
+        else
+            answerBridge(instance, {"no-response", f[1]});
+    } else if (kind == "new-window" && fieldsAre(f, 4)) {
+        // new-window <id> <user 0|1> <url>  ->  new-window-answer <id> <handled 0|1>
+        WebViewObject* webview = bridgeWebView(instance, "new-window-requested");
+        bool handled = false;
+        if (webview != nullptr) {
+            NewWindowArgs* args = new NewWindowArgs(wideOf(f[3]), f[2] == "1");
+            raise<ICoreWebView2NewWindowRequestedEventHandler>(
+                webview, NEW_WINDOW_REQUESTED, "new-window-requested", args,
+                "url=" + quoted(wideOf(f[3]).c_str()) + " user=" + f[2],
+                [args] { return "handled=" + std::to_string(args->handled ? 1 : 0); });
+            handled = args->handled;
+        }
+        answerBridge(instance, {"new-window-answer", f[1], handled ? "1" : "0"});
+    } else if (kind == "completed" && fieldsAre(f, 3)) {
+        // completed <success 0|1> <web error status>
+        if (WebViewObject* webview = bridgeWebView(instance, "navigation-completed"))
+            navigationCompleted(webview, f[1] == "1", atoi(f[2].c_str()));
+    } else if (kind == "title" && fieldsAre(f, 2)) {
+        WebViewObject* webview = bridgeWebView(instance, "document-title-changed");
+        if (webview != nullptr && wideOf(f[1]) != webview->title) titleChanged(webview, wideOf(f[1]));
+    } else if (kind == "message" && fieldsAre(f, 4)) {
+        // message string|json <source> <text>
+        if (WebViewObject* webview = bridgeWebView(instance, "web-message-received")) {
+            bool isString = f[1] == "string";
+            raise<ICoreWebView2WebMessageReceivedEventHandler>(
+                webview, WEB_MESSAGE_RECEIVED, "web-message-received",
+                new WebMessageArgs(wideOf(f[2]), wideOf(f[3]), isString),
+                std::string(isString ? "string=" : "json=") + quoted(wideOf(f[3]).c_str()) +
+                    " source=" + quoted(wideOf(f[2]).c_str()));
+        }
+    } else if (kind == "process-failed" && fieldsAre(f, 2)) {
+        if (WebViewObject* webview = bridgeWebView(instance, "process-failed"))
+            raise<ICoreWebView2ProcessFailedEventHandler>(webview, PROCESS_FAILED, "process-failed",
+                                                          new ProcessFailedArgs(atoi(f[1].c_str())), "kind=" + f[1]);
+    } else if (kind != "starting" && kind != "request" && kind != "new-window" && kind != "completed" &&
+               kind != "title" && kind != "message" && kind != "process-failed") {
+        journal("bridge-error unknown=" + quoted(wideOf(kind).c_str()));
+    }
+}
+
 //--- the options object the loader passes
 
 std::string optionText(HRESULT result, LPWSTR value) {
@@ -635,12 +737,50 @@ void navigationRequested(WebViewObject* webview, const std::wstring& uri, bool a
     if (!accepted) return;
     webview->source = uri;
     ++webview->navigation;
+    if (instance->bridge != nullptr) {
+        answerBridge(instance, {"navigate", bridgeText(uri)});
+        return;
+    }
     if (instance->plan.manualNavigation) return;
     std::shared_ptr<PlainNavigation> run = std::make_shared<PlainNavigation>();
     run->webview = webview;
     run->id = webview->navigation;
     run->uri = uri;
     nextStep(run);
+}
+
+void reloadRequested(WebViewObject* webview) {
+    Instance* instance = webview->instance;
+    if (instance->bridge != nullptr)
+        answerBridge(instance, {"reload"});
+    else if (!webview->source.empty())
+        navigationRequested(webview, webview->source, true);
+}
+
+void boundsGiven(Instance* instance, const RECT& bounds) {
+    if (instance->bridge != nullptr)
+        answerBridge(instance, {"bounds", std::to_string(bounds.right - bounds.left),
+                                std::to_string(bounds.bottom - bounds.top)});
+}
+
+void controllerClosed(Instance* instance) {
+    if (instance->bridge != nullptr) answerBridge(instance, {"close"});
+}
+
+// Connects the instance to the bridge that SCHEMORA_STANDIN_BRIDGE names, if it names one.
+static bool connectInstanceBridge(Instance* instance) {
+    wchar_t address[64];
+    DWORD length = GetEnvironmentVariableW(L"SCHEMORA_STANDIN_BRIDGE", address, 64);
+    if (length == 0 || length >= 64) return true;
+    std::string error;
+    instance->bridge = connectBridge(utf8Of(address), scheduler().window, BRIDGE_LINE, instance, &error);
+    if (instance->bridge == nullptr) {
+        journal("bridge-error " + error);
+        return false;
+    }
+    journal("bridge instance=" + std::to_string(instance->number) + " address=" + utf8Of(address));
+    answerBridge(instance, {"hello", std::to_string(instance->number)});
+    return true;
 }
 
 //--- exports
@@ -675,6 +815,8 @@ CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance,
         result = E_POINTER;
     else if (!ensureScheduler())
         result = HRESULT_FROM_WIN32(GetLastError());
+    else if (!connectInstanceBridge(instance))
+        result = E_FAIL;
     else if (instance->plan.environment == Delivery::FailAtOnce)
         result = E_FAIL;
     journal(line + " -> " + hexResult(result));

@@ -92,7 +92,9 @@ HRESULT ControllerObject::put_IsVisible(BOOL isVisible) {
 }
 
 HRESULT ControllerObject::put_Bounds(RECT bounds) {
-    return simpleCall("put_Bounds", rectText(bounds));
+    HRESULT result = simpleCall("put_Bounds", rectText(bounds));
+    if (result == S_OK) boundsGiven(instance_, bounds);
+    return result;
 }
 
 HRESULT ControllerObject::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
@@ -111,7 +113,10 @@ HRESULT ControllerObject::Close() {
         webview_->closed = true;
         webview_->releaseHandlers();
     }
-    if (first && instance_->controller == this) instance_->closed = true;
+    if (first && instance_->controller == this) {
+        instance_->closed = true;
+        controllerClosed(instance_);
+    }
     return S_OK;
 }
 
@@ -166,7 +171,7 @@ HRESULT WebViewObject::Navigate(LPCWSTR uri) {
 HRESULT WebViewObject::Reload() {
     HRESULT result = closed ? CLOSED_RESULT : instance->refuses("Reload") ? E_FAIL : S_OK;
     journalCall(*this, "Reload", "", result);
-    if (result == S_OK && !source.empty()) navigationRequested(this, source, true);
+    if (result == S_OK) reloadRequested(this);
     return result;
 }
 

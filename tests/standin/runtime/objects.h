@@ -30,6 +30,7 @@
         return addHandler(#method, kind, handler, token);                            \
     }
 
+class BridgeLink;
 class ControllerObject;
 class WebViewObject;
 
@@ -42,6 +43,7 @@ struct Instance {
     bool closed = false;                     // Close was called on its first controller
     ControllerObject* controller = nullptr;  // the first controller delivered
     WebViewObject* webview = nullptr;        // the first controller's, once the host asked for it
+    BridgeLink* bridge = nullptr;            // set when a browser bridge renders this instance
     bool refuses(const char* method) const { return plan.refused.count(method) != 0; }
 };
 
@@ -445,5 +447,11 @@ void controllerRequested(EnvironmentObject* environment,
                          HWND parent,
                          ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
                          HRESULT result);
-// After Navigate or Reload answered; `accepted` when it answered S_OK.
+// After Navigate answered; `accepted` when it answered S_OK.
 void navigationRequested(WebViewObject* webview, const std::wstring& uri, bool accepted);
+// After Reload answered S_OK.
+void reloadRequested(WebViewObject* webview);
+// After put_Bounds answered S_OK.
+void boundsGiven(Instance* instance, const RECT& bounds);
+// After the first Close of the instance's first controller.
+void controllerClosed(Instance* instance);
