@@ -49,6 +49,9 @@ BrowserControl::BrowserControl() : socket_(INVALID_SOCKET) {
         if (s != INVALID_SOCKET) closesocket(s);
         return;
     }
+    // Every command of the bridge ends within its own bounds; this one is for a bridge that hangs.
+    DWORD bound = 120000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof bound);
     socket_ = s;
 }
 
@@ -68,7 +71,7 @@ std::vector<std::string> BrowserControl::ask(const std::vector<std::string>& com
     while ((end = pending_.find('\n')) == std::string::npos) {
         char buffer[65536];
         int got = recv((SOCKET)socket_, buffer, sizeof buffer, 0);
-        if (got <= 0) return {"error", "the bridge's control link is gone"};
+        if (got <= 0) return {"error", "the bridge's control link is gone or gave no answer in time"};
         pending_.append(buffer, (size_t)got);
     }
     std::vector<std::string> reply;

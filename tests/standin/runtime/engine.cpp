@@ -9,6 +9,15 @@
 //   SCHEMORA_STANDIN_JOURNAL   path of the journal; unset: no journal. Every response body the
 //                              engine reads back also goes to "<journal>.body<N>", N = 1, 2, ...
 //                              (the first number not taken yet)
+//   SCHEMORA_STANDIN_BRIDGE    "<IPv4 address>:<port>" of a browser bridge (tests/joint/bridge.mjs);
+//                              unset: the engine is played as below. Set: each instance connects
+//                              to it (the creation fails with E_FAIL when it cannot) and a real
+//                              browser renders the page. Navigate, Reload, put_Bounds and the
+//                              first controller's Close go to the bridge; the requests, top-level
+//                              navigations (cancellable), completions, titles, web messages, new
+//                              windows (closed when handled) and process failures that it reports
+//                              are raised to the host like the scripted ones, journaled alike.
+//                              The scenario's directives still apply (its event lines too).
 //
 // Scenario: UTF-8, one directive or event line per line; '#' starts a comment line, blank lines
 // are ignored. Lines before any "[instance N]" header apply to every engine instance (N = 1 for
@@ -96,6 +105,10 @@
 //   unfiltered url="..."   no filter of the host matched; the request was not raised
 //   dropped <what> <why>   closed, no-web-view, no-window, no-handler, superseded
 //   events start instance=<n>
+//   bridge instance=<n> address=<a>   the instance reached the bridge
+//   bridge-error <message>            it could not, or a line of the bridge made no sense
+//   bridge-ended instance=<n>         the bridge closed the link
+//   bridge-lost instance=<n>          a line to the bridge could not be written
 // At the end of the process (and on each call of the WriteJournalSummary export):
 //   refs <object> <references the host still holds>   for every object ever handed out
 //   unfreed 0x<pointer> "<text>"   for every string handed out and never CoTaskMemFree'd
