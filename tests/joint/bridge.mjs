@@ -190,9 +190,11 @@ class Engine {
         await send("Page.addScriptToEvaluateOnNewDocument", { source: WEBVIEW_SCRIPT });
         await send("Fetch.enable", { patterns: [{ urlPattern: "*", requestStage: "Request" }] });
         await this.applyViewport();
-        // New pages (the page's new windows) wait for a word before they load anything.
+        // New pages: the page's new windows, closed when the host handles them. They are not held
+        // back at their start (a window that shares the page's renderer would hold the page too);
+        // without a network they load nothing meanwhile.
         await browser.send("Target.setDiscoverTargets", { discover: true });
-        await browser.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
+        await browser.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
     }
 
     async onEvent(method, params, sessionId) {
@@ -203,6 +205,7 @@ class Engine {
             if (info.type === "page" && info.openerId === this.targetId) {
                 const asked = this.windowsAsked.shift() ?? this.ask("new-window", 0, info.url);
                 const answer = await asked;
+                this.bridge.note(`engine ${this.number}: new window ${info.url || "(no address yet)"}, ${answer && answer[2] === "1" ? "handled" : "not handled"}`);
                 if (answer && answer[2] === "1") {
                     await browser.send("Target.closeTarget", { targetId: info.targetId });
                     this.bridge.windowsClosed++;
@@ -231,6 +234,7 @@ class Engine {
                 break;
             }
             case "Page.windowOpen":
+                this.bridge.note(`engine ${this.number}: the page opens a window for ${params.url} (gesture: ${params.userGesture})`);
                 this.windowsAsked.push(this.ask("new-window", params.userGesture ? 1 : 0, params.url));
                 break;
             case "Runtime.bindingCalled": {

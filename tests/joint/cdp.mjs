@@ -13,7 +13,7 @@ export class Browser extends EventEmitter {
             "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-extensions", "--disable-quic",
             "--disable-features=Translate,MediaRouter,OptimizationHints", "--password-store=basic",
-            "--use-mock-keychain", "--host-resolver-rules=MAP * ~NOTFOUND", `--window-size=${width},${height}`, "about:blank",
+            "--use-mock-keychain", "--disable-popup-blocking", "--host-resolver-rules=MAP * ~NOTFOUND", `--window-size=${width},${height}`, "about:blank",
         ];
         if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
         const child = spawn(executable, args, { stdio: ["ignore", log ?? "ignore", log ?? "ignore", "pipe", "pipe"] });

@@ -181,7 +181,7 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     std::wstring linkDouble = host_.folders() / L"link-handler\\links.exe";
     ASSERT_TRUE(placeBrowserDouble(linkDouble));
     ASSERT_TRUE(sandbox.registerHandler(linkDouble));
-    std::string stayed;
+    std::string stayed, counts;
     HostRunResult result = runWithSchema([&] {
         control_.waitFor(DRAWN_NAMES);
         std::string reply;
@@ -197,18 +197,36 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
                   "true");
         EXPECT_TRUE(control_.ok({"click", "#fuori"}, &reply)) << reply;
         journalOnce("url=\"https://altrove.example/pagina\" user=1");
+        // The same link opening a new window: the host takes the window over, and the shell gets the link.
+        EXPECT_EQ(control_.eval("(() => { const a = document.getElementById('fuori'); a.id = 'finestra'; a.target = '_blank';"
+                                " a.href = 'https://altrove.example/finestra'; return true; })()"),
+                  "true");
+        EXPECT_TRUE(control_.ok({"click", "#finestra"}, &reply)) << reply;
+        journalOnce("url=\"https://altrove.example/finestra\" user=1");
+        // A script's new window: taken over, opened nowhere. (Without its opener: a window that
+        // keeps one shares the page's renderer, and under this bridge the page then stops
+        // answering the protocol.)
+        control_.eval("window.open('https://script.example/finestra', '_blank', 'noopener'); true");
+        journalOnce("url=\"https://script.example/finestra\" user=0");
         // A script's navigation elsewhere.
         control_.eval("location.href = 'https://script.example/altrove'; true");
         std::vector<std::string> journal = journalOnce("url=\"https://script.example/altrove\" user=0");
         journalOnce("end-event navigation-completed", 5000);
         stayed = control_.waitFor("location.origin + ' ' + document.body.dataset.stato + ' ' + "
                                   "document.querySelectorAll('#tela text.nome').length");
+        // Both new windows closed once the host handled them.
+        for (int i = 0; i < 100 && control_.ok({"counts"}, &counts) && counts.find("\"windowsClosed\":2") == std::string::npos; i++)
+            Sleep(50);
     });
     expectCleanEnd(result);
     EXPECT_EQ(stayed, "\"https://schemora.example aperto 3\"");
     std::string handler = "\"" + utf8(linkDouble) + "\" ";
     EXPECT_EQ(browserLogLines(linkDouble), (std::vector<std::string>{handler + "\"https://www.example.com/\"",
-                                                                     handler + "\"https://altrove.example/pagina\""}));
+                                                                     handler + "\"https://altrove.example/pagina\"",
+                                                                     handler + "\"https://altrove.example/finestra\""}));
+    EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://altrove.example/finestra\" user=1", "handled=1"}));
+    EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://script.example/finestra\" user=0", "handled=1"}));
+    EXPECT_NE(counts.find("\"windowsClosed\":2"), std::string::npos) << counts;
     EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://altrove.example/pagina\" user=1", "cancel=1"}));
     EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://script.example/altrove\" user=0", "cancel=1"}));
     // Nothing of either reached the network, nor the host's site.
