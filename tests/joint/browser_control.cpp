@@ -32,21 +32,10 @@ BrowserControl::BrowserControl() : socket_(INVALID_SOCKET) {
         whyNot_ = "SCHEMORA_JOINT_CONTROL is not set: run these tests through tests/joint/run.mjs";
         return;
     }
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    size_t colon = address.rfind(L':');
-    sockaddr_in peer = {};
-    peer.sin_family = AF_INET;
-    std::string host(address.begin(), address.begin() + (colon == std::wstring::npos ? 0 : colon));
-    if (colon == std::wstring::npos || inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1) {
-        whyNot_ = "SCHEMORA_JOINT_CONTROL is not an address";
-        return;
-    }
-    peer.sin_port = htons((u_short)_wtoi(address.c_str() + colon + 1));
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-        whyNot_ = "cannot reach the bridge's control port";
-        if (s != INVALID_SOCKET) closesocket(s);
+    std::string error;
+    SOCKET s = (SOCKET)connectLoopback(std::string(address.begin(), address.end()), &error);
+    if (s == INVALID_SOCKET) {
+        whyNot_ = "cannot reach the bridge's control port: " + error;
         return;
     }
     // Every command of the bridge ends within its own bounds; this one is for a bridge that hangs.

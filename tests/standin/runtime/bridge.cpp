@@ -99,28 +99,34 @@ static DWORD WINAPI readLines(void* context) {
     return 0;
 }
 
-BridgeLink* connectBridge(const std::string& address, HWND window, UINT message, void* owner, std::string* error) {
+unsigned long long connectLoopback(const std::string& address, std::string* error) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
         *error = "WSAStartup failed";
-        return nullptr;
+        return INVALID_SOCKET;
     }
     size_t colon = address.rfind(':');
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     if (colon == std::string::npos || inet_pton(AF_INET, address.substr(0, colon).c_str(), &peer.sin_addr) != 1) {
         *error = "not an address: " + address;
-        return nullptr;
+        return INVALID_SOCKET;
     }
     peer.sin_port = htons((u_short)atoi(address.c_str() + colon + 1));
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         *error = "cannot connect to " + address + " (" + std::to_string(WSAGetLastError()) + ")";
         if (s != INVALID_SOCKET) closesocket(s);
-        return nullptr;
+        return INVALID_SOCKET;
     }
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    return s;
+}
+
+BridgeLink* connectBridge(const std::string& address, HWND window, UINT message, void* owner, std::string* error) {
+    SOCKET s = (SOCKET)connectLoopback(address, error);
+    if (s == INVALID_SOCKET) return nullptr;
     BridgeLink* link = new BridgeLink();
     link->socket = s;
     link->window = window;

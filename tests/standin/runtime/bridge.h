@@ -21,6 +21,9 @@ struct BridgeLine {
 
 class BridgeLink;
 
+// A blocking TCP connection to "<IPv4 address>:<port>" (a SOCKET), or ~0 with the reason in
+// `error`.
+unsigned long long connectLoopback(const std::string& address, std::string* error);
 // Connects to "<IPv4 address>:<port>"; null, with the reason in `error`, when it cannot. Each
 // line read is posted to `window` as `message` with a BridgeLine* (new'd; the receiver deletes it)
 // in lParam.
