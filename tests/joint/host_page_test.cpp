@@ -106,6 +106,8 @@ protected:
         EXPECT_TRUE(result.browserLines.empty()) << "the fallback ran";
         EXPECT_TRUE(result.run.boxes.empty()) << describeBoxes(result.run);
         EXPECT_TRUE(journalClean(result.journal));
+        for (const char* trouble : {"bridge-error", "bridge-lost", "no-web-view", "no-handler"})
+            EXPECT_FALSE(journalHas(result.journal, trouble)) << trouble << "\n" << describeJournal(result.journal);
     }
 
     BrowserControl control_;
