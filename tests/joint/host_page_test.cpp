@@ -33,10 +33,10 @@ const char* const SCHEMA = R"({
 }
 )";
 
-// The names drawn on the diagram (entities and relationships), sorted, once a schema is open.
-const char* const DRAWN_NAMES =
-    "['aperto', 'ripristinato'].includes(document.body.dataset.stato) && "
-    "[...document.querySelectorAll('#tela text.nome')].map((t) => t.textContent).sort().join('|')";
+// The names drawn on the diagram (entities and relationships), sorted.
+#define NAMES "[...document.querySelectorAll('#tela text.nome')].map((t) => t.textContent).sort().join('|')"
+// The same, once a schema is open.
+const char* const DRAWN_NAMES = "['aperto', 'ripristinato'].includes(document.body.dataset.stato) && " NAMES;
 const char* const PAGE_TITLE = "Schema universit\xc3\xa0.er \xe2\x80\x94 Schemora";
 const DWORD RUN_BOUND_MS = 180000;
 
@@ -154,8 +154,7 @@ TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
     HostRunResult result = runWithSchema([&] {
         drawn = control_.waitFor(DRAWN_NAMES);
         addEntityByKeyboard("Docente");
-        edited = control_.waitFor("document.body.dataset.modificato === 'si' && [...document.querySelectorAll('#tela text.nome')]"
-                                  ".map((t) => t.textContent).sort().join('|')");
+        edited = control_.waitFor("document.body.dataset.modificato === 'si' && " NAMES);
         titleEdited = windowTitleOnce(L"\u2022 " + wide(PAGE_TITLE));
         std::string reply;
         EXPECT_TRUE(control_.ok({"press", "Control+s"}, &reply)) << reply;
@@ -259,15 +258,12 @@ TEST_P(HostWithPageBroken, BringsBackTheUnsavedSchema) {
         journalOnce(GetParam().recovery, 30000);
         // The page comes back with the work restored; the file the host handed over asks before
         // it takes the work's place.
-        restored = control_.waitFor("!document.getElementById('domanda').hidden && "
-                                    "[...document.querySelectorAll('#tela text.nome')].map((t) => t.textContent).sort().join('|')",
-                                    45000);
+        restored = control_.waitFor("!document.getElementById('domanda').hidden && " NAMES, 45000);
         EXPECT_EQ(restored, "\"Corso|Docente|Esame|Studente\"")
-            << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: [...document.querySelectorAll('#tela text.nome')]"
-                             ".map((t) => t.textContent), lavoro: localStorage.getItem('schemora.lavoro') })");
+            << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: " NAMES
+                             ", lavoro: localStorage.getItem('schemora.lavoro') })");
         EXPECT_TRUE(control_.ok({"click", "#domanda-no"}, &reply)) << reply;
-        afterAnswer = control_.waitFor("document.getElementById('domanda').hidden && document.body.dataset.modificato === 'si' && "
-                                       "[...document.querySelectorAll('#tela text.nome')].map((t) => t.textContent).sort().join('|')");
+        afterAnswer = control_.waitFor("document.getElementById('domanda').hidden && document.body.dataset.modificato === 'si' && " NAMES);
         control_.ok({"counts"}, &counts);
     });
     expectCleanEnd(result);

@@ -325,6 +325,27 @@ void titleChanged(WebViewObject* webview, const std::wstring& title) {
                                                          new TitleArgs(), "title=" + quoted(title.c_str()));
 }
 
+// Raises NewWindowRequested; whether the host handled it.
+bool newWindowRequested(WebViewObject* webview, const std::string& url, bool user) {
+    NewWindowArgs* args = new NewWindowArgs(wideOf(url), user);
+    raise<ICoreWebView2NewWindowRequestedEventHandler>(
+        webview, NEW_WINDOW_REQUESTED, "new-window-requested", args,
+        "url=" + quoted(url) + " user=" + std::to_string(user ? 1 : 0),
+        [args] { return "handled=" + std::to_string(args->handled ? 1 : 0); });
+    return args->handled;
+}
+
+void webMessageReceived(WebViewObject* webview, const std::string& source, const std::string& text, bool isString) {
+    raise<ICoreWebView2WebMessageReceivedEventHandler>(
+        webview, WEB_MESSAGE_RECEIVED, "web-message-received", new WebMessageArgs(wideOf(source), wideOf(text), isString),
+        std::string(isString ? "string=" : "json=") + quoted(text) + " source=" + quoted(source));
+}
+
+void processFailed(WebViewObject* webview, int kind) {
+    raise<ICoreWebView2ProcessFailedEventHandler>(webview, PROCESS_FAILED, "process-failed", new ProcessFailedArgs(kind),
+                                                  "kind=" + std::to_string(kind));
+}
+
 volatile int gNeverStop = 0;
 
 // Every frame passes its own address on, so that no frame can be folded away.
@@ -381,18 +402,11 @@ void deliverEvent(Instance* instance, const EngineEvent& event) {
         case EngineEvent::NavigationCompleted:
             navigationCompleted(webview, event.flag, event.flag ? 0 : event.number);
             break;
-        case EngineEvent::NewWindow: {
-            NewWindowArgs* args = new NewWindowArgs(url, event.flag);
-            raise<ICoreWebView2NewWindowRequestedEventHandler>(
-                webview, NEW_WINDOW_REQUESTED, what, args,
-                "url=" + quoted(event.url) + " user=" + std::to_string(event.flag ? 1 : 0),
-                [args] { return "handled=" + std::to_string(args->handled ? 1 : 0); });
+        case EngineEvent::NewWindow:
+            newWindowRequested(webview, event.url, event.flag);
             break;
-        }
         case EngineEvent::Message:
-            raise<ICoreWebView2WebMessageReceivedEventHandler>(
-                webview, WEB_MESSAGE_RECEIVED, what, new WebMessageArgs(url, text, event.flag),
-                std::string(event.flag ? "string=" : "json=") + quoted(event.text) + " source=" + quoted(event.url));
+            webMessageReceived(webview, event.url, event.text, event.flag);
             break;
         case EngineEvent::Permission: {
             PermissionArgs* args = new PermissionArgs(url, event.number);
@@ -406,9 +420,7 @@ void deliverEvent(Instance* instance, const EngineEvent& event) {
             titleChanged(webview, text);
             break;
         case EngineEvent::ProcessFailed:
-            raise<ICoreWebView2ProcessFailedEventHandler>(webview, PROCESS_FAILED, what,
-                                                          new ProcessFailedArgs(event.number),
-                                                          "kind=" + std::to_string(event.number));
+            processFailed(webview, event.number);
             break;
         default:
             break;
@@ -613,7 +625,7 @@ WebViewObject* bridgeWebView(Instance* instance, const std::string& what) {
 
 bool fieldsAre(const BridgeFields& f, size_t count) {
     if (f.size() == count) return true;
-    journal("bridge-error fields=" + std::to_string(f.size()) + " line=" + quoted(wideOf(f[0]).c_str()));
+    journal("bridge-error fields=" + std::to_string(f.size()) + " line=" + quoted(f[0]));
     return false;
 }
 
@@ -625,14 +637,16 @@ void onBridgeLine(BridgeLine* line) {
     }
     const BridgeFields& f = line->fields;
     const std::string& kind = f[0];
-    if (kind == "starting" && fieldsAre(f, 4)) {
+    if (kind == "starting") {
         // starting <id> <user 0|1> <url>  ->  starting-answer <id> <cancel 0|1>
+        if (!fieldsAre(f, 4)) return;
         WebViewObject* webview = bridgeWebView(instance, "navigation-starting");
         bool cancel = webview == nullptr || navigationStarting(webview, wideOf(f[3]), f[2] == "1");
         answerBridge(instance, {"starting-answer", f[1], cancel ? "1" : "0"});
-    } else if (kind == "request" && fieldsAre(f, 5)) {
+    } else if (kind == "request") {
         // request <id> <context> <method> <url>  ->  response <id> <status> <reason> <headers> <base64>
         //                                         or  no-response <id>
+        if (!fieldsAre(f, 5)) return;
         WebViewObject* webview = bridgeWebView(instance, "web-resource-requested");
         Answer answer;
         if (webview != nullptr) answer = fetch(webview, wideOf(f[4]), wideOf(f[3]), atoi(f[2].c_str()));
@@ -641,43 +655,31 @@ void onBridgeLine(BridgeLine* line) {
                                     bridgeBase64(answer.body)});
         else
             answerBridge(instance, {"no-response", f[1]});
-    } else if (kind == "new-window" && fieldsAre(f, 4)) {
+    } else if (kind == "new-window") {
         // new-window <id> <user 0|1> <url>  ->  new-window-answer <id> <handled 0|1>
+        if (!fieldsAre(f, 4)) return;
         WebViewObject* webview = bridgeWebView(instance, "new-window-requested");
-        bool handled = false;
-        if (webview != nullptr) {
-            NewWindowArgs* args = new NewWindowArgs(wideOf(f[3]), f[2] == "1");
-            raise<ICoreWebView2NewWindowRequestedEventHandler>(
-                webview, NEW_WINDOW_REQUESTED, "new-window-requested", args,
-                "url=" + quoted(wideOf(f[3]).c_str()) + " user=" + f[2],
-                [args] { return "handled=" + std::to_string(args->handled ? 1 : 0); });
-            handled = args->handled;
-        }
+        bool handled = webview != nullptr && newWindowRequested(webview, f[3], f[2] == "1");
         answerBridge(instance, {"new-window-answer", f[1], handled ? "1" : "0"});
-    } else if (kind == "completed" && fieldsAre(f, 3)) {
+    } else if (kind == "completed") {
         // completed <success 0|1> <web error status>
+        if (!fieldsAre(f, 3)) return;
         if (WebViewObject* webview = bridgeWebView(instance, "navigation-completed"))
             navigationCompleted(webview, f[1] == "1", atoi(f[2].c_str()));
-    } else if (kind == "title" && fieldsAre(f, 2)) {
+    } else if (kind == "title") {
+        if (!fieldsAre(f, 2)) return;
         WebViewObject* webview = bridgeWebView(instance, "document-title-changed");
         if (webview != nullptr && wideOf(f[1]) != webview->title) titleChanged(webview, wideOf(f[1]));
-    } else if (kind == "message" && fieldsAre(f, 4)) {
+    } else if (kind == "message") {
         // message string|json <source> <text>
-        if (WebViewObject* webview = bridgeWebView(instance, "web-message-received")) {
-            bool isString = f[1] == "string";
-            raise<ICoreWebView2WebMessageReceivedEventHandler>(
-                webview, WEB_MESSAGE_RECEIVED, "web-message-received",
-                new WebMessageArgs(wideOf(f[2]), wideOf(f[3]), isString),
-                std::string(isString ? "string=" : "json=") + quoted(wideOf(f[3]).c_str()) +
-                    " source=" + quoted(wideOf(f[2]).c_str()));
-        }
-    } else if (kind == "process-failed" && fieldsAre(f, 2)) {
-        if (WebViewObject* webview = bridgeWebView(instance, "process-failed"))
-            raise<ICoreWebView2ProcessFailedEventHandler>(webview, PROCESS_FAILED, "process-failed",
-                                                          new ProcessFailedArgs(atoi(f[1].c_str())), "kind=" + f[1]);
-    } else if (kind != "starting" && kind != "request" && kind != "new-window" && kind != "completed" &&
-               kind != "title" && kind != "message" && kind != "process-failed") {
-        journal("bridge-error unknown=" + quoted(wideOf(kind).c_str()));
+        if (!fieldsAre(f, 4)) return;
+        if (WebViewObject* webview = bridgeWebView(instance, "web-message-received"))
+            webMessageReceived(webview, f[2], f[3], f[1] == "string");
+    } else if (kind == "process-failed") {
+        if (!fieldsAre(f, 2)) return;
+        if (WebViewObject* webview = bridgeWebView(instance, "process-failed")) processFailed(webview, atoi(f[1].c_str()));
+    } else {
+        journal("bridge-error unknown=" + quoted(kind));
     }
 }
 
