@@ -12,7 +12,7 @@ packages=(
     googletest
     wine wine64
     python3
-    chromium sqlite3
+    chromium sqlite3 postgresql mariadb-server
     nodejs
     clang libclang-rt-14-dev
 )
