@@ -50,6 +50,7 @@ function attributi(proprietario, dove, ids) {
         nuovoId(testo(a, "id", qui), ids, qui);
         testo(a, "nome", qui);
         cardinalita(a, qui);
+        if (a.tipo !== undefined && typeof a.tipo !== "string") throw new ErroreFile(qui + ": il tipo non è un testo.");
         for (const c of lista(a, "componenti", qui, true)) {
             if (!oggetto(c)) throw new ErroreFile(qui + ": un componente non è un oggetto.");
             nuovoId(testo(c, "id", qui), ids, qui);

@@ -51,10 +51,13 @@ let contatore = 0;
 const nuovoId = (p) => "_t" + p + (++contatore);
 const clona = (x) => JSON.parse(JSON.stringify(x));
 
-// A name for the type column that no attribute of the entity has yet.
-function nomeDelTipo(padre, g, figli) {
-    const usati = new Set(padre.attributi.map((a) => lc(a.nome)));
-    for (const n of ["Tipo", "Tipo" + padre.nome, "Tipo" + figli.map((f) => f.nome).join("")]) if (!usati.has(lc(n))) return n;
+// A name for the type column that no attribute of the entity or of its children has yet; named
+// after the parent when the parent is itself a child (its own parent's type is "Tipo").
+function nomeDelTipo(padre, g, figli, figlioAncheLui) {
+    const usati = new Set([padre, ...figli].flatMap((e) => e.attributi.map((a) => lc(a.nome))));
+    const nomi = ["Tipo", "Tipo" + padre.nome, "Tipo" + figli.map((f) => f.nome).join("")];
+    if (figlioAncheLui) nomi.unshift(nomi.splice(1, 1)[0]);
+    for (const n of nomi) if (!usati.has(lc(n))) return n;
     throw new ErroreTraduzione("La generalizzazione di «" + padre.nome + "» non trova un nome libero per la colonna del tipo: rinomina l'attributo «Tipo» di «" + padre.nome + "».", [g.orig]);
 }
 
@@ -124,7 +127,7 @@ function senzaGeneralizzazioni(schema, note) {
         } else {
             // The children's attributes and relationships go to the parent, optional, with a
             // column that says which child each row is.
-            const tipo = { id: nuovoId("a"), orig: g.orig, nome: nomeDelTipo(padre, g, figli), min: g.totale ? 1 : 0, max: g.esclusiva ? 1 : "N",
+            const tipo = { id: nuovoId("a"), orig: g.orig, nome: nomeDelTipo(padre, g, figli, genitore.has(padre.id)), min: g.totale ? 1 : 0, max: g.esclusiva ? 1 : "N",
                 tipo: "VARCHAR(" + Math.max(30, ...figli.map((f) => f.nome.length)) + ")",
                 discriminatore: { g: g.orig, padre: padre.nome, valori: figli.map((f) => f.nome), esclusiva: g.esclusiva, totale: g.totale } };
             for (const f of figli) {

@@ -46,7 +46,8 @@ export const AZIENDA = () => costruisci({
         Sede: { attr: ["Città", "Indirizzo"], id: ["Città"], comp: { Indirizzo: ["Via", "CAP"] } },
     },
     rel: {
-        Afferenza: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Dal"], tipi: { Dal: "DATE" } },
+        Afferenza: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Dal", "Incarichi"], multi: { Incarichi: [0, "N"] }, tipi: { Dal: "DATE" } },
+        Coordinamento: { part: [["Progetto", 0, 1], ["Impiegato", 0, 1, "Coordinatore"]] },
         Direzione: { part: [["Dipartimento", 1, 1], ["Impiegato", 0, 1, "Direttore"]] },
         Partecipazione: { part: [["Impiegato", 0, "N"], ["Progetto", 1, "N"]], attr: ["Ore"], tipi: { Ore: "INTEGER" } },
         Ubicazione: { part: [["Dipartimento", 1, 1], ["Sede", 1, "N"]] },
@@ -89,4 +90,16 @@ export const RICORSIVE = () => costruisci({
         Nascita: { part: [["Persona", 1, 1], ["Città", 0, "N"]] },
         Residenza: { part: [["Persona", 0, 1], ["Città", 0, "N"]] },
     },
+});
+
+// Two levels of generalization, both merged into the parent.
+export const GERARCHIA = () => costruisci({
+    ent: {
+        Persona: { attr: ["CF", "Nome"], id: ["CF"] },
+        Studente: { attr: ["Matricola"] },
+        Docente: { attr: ["Materia"] },
+        Erasmus: { attr: ["Paese"] },
+        Ordinario: { attr: ["Anno"], opz: ["Anno"] },
+    },
+    gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: false }, { padre: "Studente", figli: ["Erasmus", "Ordinario"], totale: true }],
 });
