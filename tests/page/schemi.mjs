@@ -58,7 +58,7 @@ export const UNIVERSITA = () => costruisci({
     ent: {
         Università: { attr: ["Nome", "Città"], id: ["Nome"] },
         Studente: { attr: ["Matricola", "Cognome", "Telefono"], id: ["Matricola"], multi: { Telefono: [0, "N"] } },
-        Corso: { attr: ["Codice", "Titolo"], id: ["Codice"] },
+        Corso: { attr: ["Codice", "Titolo", "Orario"], id: ["Codice"], tipi: { Titolo: "testo(50)", Orario: "ora" } },
     },
     rel: {
         Iscrizione: { part: [["Studente", 1, 1], ["Università", 0, "N"]], est: "Studente", attr: ["Anno"], tipi: { Anno: "INTEGER" } },
