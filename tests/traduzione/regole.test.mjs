@@ -209,7 +209,7 @@ test("every table, column and reference knows its construct and rule, and the SQ
         const da = provenienze(tabelle);
         assert.deepEqual(da.get(idDi(schema, "Afferenza")), [{ tabella: "Impiegato", colonna: "Dipartimento" },
             { tabella: "Afferenza_Incarichi" }, { tabella: "Afferenza_Incarichi", colonna: "Impiegato" }]);
-        assert.deepEqual(da.get(idDi(schema, "Incarichi")).map((x) => x.tabella), ["Afferenza_Incarichi"]);
+        assert.deepEqual(da.get(idDi(schema, "Incarichi")), [{ tabella: "Afferenza_Incarichi" }, { tabella: "Afferenza_Incarichi", colonna: "Incarichi" }]);
         for (const t of tabelle) for (const c of t.colonne) assert.ok(c.origine.length && c.regola, t.nome + "." + c.nome);
     });
     await t.test("through a generalization, to the parent's own attribute", () => {
