@@ -46,11 +46,11 @@ export const AZIENDA = () => costruisci({
         Sede: { attr: ["Città", "Indirizzo"], id: ["Città"], comp: { Indirizzo: ["Via", "CAP"] } },
     },
     rel: {
-        Afferenza: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Dal", "Incarichi"], multi: { Incarichi: [0, "N"] }, tipi: { Dal: "DATE" } },
-        Coordinamento: { part: [["Progetto", 0, 1], ["Impiegato", 0, 1, "Coordinatore"]] },
-        Direzione: { part: [["Dipartimento", 1, 1], ["Impiegato", 0, 1, "Direttore"]] },
-        Partecipazione: { part: [["Impiegato", 0, "N"], ["Progetto", 1, "N"]], attr: ["Ore"], tipi: { Ore: "INTEGER" } },
-        Ubicazione: { part: [["Dipartimento", 1, 1], ["Sede", 1, "N"]] },
+        Afferenza: { x: 170, y: 220, part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Dal", "Incarichi"], multi: { Incarichi: [0, "N"] }, tipi: { Dal: "DATE" } },
+        Coordinamento: { x: 560, y: 380, part: [["Progetto", 0, 1], ["Impiegato", 0, 1, "Coordinatore"]] },
+        Direzione: { x: 300, y: 380, part: [["Dipartimento", 1, 1], ["Impiegato", 0, 1, "Direttore"]] },
+        Partecipazione: { x: 430, y: 220, part: [["Impiegato", 0, "N"], ["Progetto", 1, "N"]], attr: ["Ore"], tipi: { Ore: "INTEGER" } },
+        Ubicazione: { x: 690, y: 220, part: [["Dipartimento", 1, 1], ["Sede", 1, "N"]] },
     },
 });
 
