@@ -293,7 +293,9 @@ function relazionale(schema) {
     };
 
     const colonneAttributo = (t, a, nulla, regola, extra = {}) => {
-        const tipo = leggiTipo(a.tipo ?? "") || (a.tipo === undefined || a.tipo === "" ? TIPO_PREDEFINITO : null);
+        const tipo = a.tipo === undefined || a.tipo === "" ? TIPO_PREDEFINITO : leggiTipo(a.tipo);
+        // Verifica refuses such a type first; nothing that is not one ever reaches the SQL.
+        if (!tipo) throw new ErroreTraduzione("L'attributo «" + a.nome + "» ha un tipo che non si legge come un tipo SQL.", [a.orig]);
         const conCoperture = a.coperture ? { coperture: a.coperture } : {};
         if (a.componenti && a.componenti.length) {
             return a.componenti.map((c) => t.colonna(a.nome + "_" + c.nome, tipo, nulla, [c.orig ?? c.id, a.orig], "dal componente «" + c.nome + "» dell'attributo composto «" + a.nome + "»" + regola, { ...conCoperture, ...extra }).nome);

@@ -3,7 +3,7 @@
 // table and column, the texts. The real engines run the SQL in the other files here.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, provenienze, ErroreTraduzione, DIALETTI } from "../../page/src/traduci.js";
+import { traduci, tabelleDi, testoRelazionale, markdownRelazionale, sqlDdl, provenienze, ErroreTraduzione, DIALETTI } from "../../page/src/traduci.js";
 import { verifica } from "../../page/src/verifica.js";
 import { leggi, ErroreFile } from "../../page/src/formato.js";
 import { applicaCampo } from "../../page/src/proprieta.js";
@@ -165,6 +165,8 @@ test("types: only what reads as a type goes into the SQL", async (t) => {
         assert.ok(p.testo.startsWith("L'attributo «Numero» di «ORDER» ha il tipo «INTEGER); DROP"), p.testo);
         assert.deepEqual(p.ids, [schema.entita[0].attributi[0].id]);
         assert.match(rifiuto(schema).message, /non si legge come un tipo SQL/);
+        // Nor does the translation alone, without Verifica before it, write it.
+        assert.throws(() => tabelleDi(schema), (e) => e instanceof ErroreTraduzione && /«Numero» ha un tipo che non si legge/.test(e.message));
     });
     await t.test("a type that is not a string is refused on reading", () => {
         const schema = costruisci({ ent: { A: { attr: ["K"], id: ["K"] } } });
