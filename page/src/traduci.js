@@ -48,7 +48,8 @@ export function testoRelazionale(tabelle) {
 }
 
 // Markdown: a table of columns for each relational table, with where each column comes from.
-const md = (s) => String(s).replace(/[\\`*_{}[\]()#+\-.!|<>~]/g, (c) => "\\" + c).replace(/[\r\n]+/g, " ");
+// Inline Markdown: the characters that would start emphasis, code, a link, HTML or a cell.
+const md = (s) => String(s).replace(/[\\`*_[\]<>|~]/g, (c) => "\\" + c).replace(/[\r\n]+/g, " ");
 export function markdownRelazionale(tabelle) {
     const parti = ["# Schema relazionale", ""];
     for (const t of tabelle) {

@@ -250,5 +250,5 @@ test("coverage: CHECKs where the columns show it, a comment where nothing can", 
 test("the relational schema as Markdown: a table of columns each, names escaped", () => {
     const md = markdownRelazionale(traduci(costruisci({ ent: { "A_B|C": { attr: ["K*"], id: ["K*"] } } })));
     assert.match(md, /^## A\\_B\\\|C$/m);
-    assert.match(md, /^\| K\\\* \| VARCHAR\\\(100\\\) \| sì \| no \| dall'attributo «K\\\*» di «A\\_B\\\|C», nell'identificatore \|$/m);
+    assert.match(md, /^\| K\\\* \| VARCHAR\(100\) \| sì \| no \| dall'attributo «K\\\*» di «A\\_B\\\|C», nell'identificatore \|$/m);
 });
