@@ -86,10 +86,12 @@ function senzaGeneralizzazioni(schema, note) {
                     const c = clona(r);
                     c.id = nuovoId("r");
                     c.nome = r.nome + "_" + f.nome;
-                    c.sdoppiata = { nome: r.nome, figlio: f.nome };
+                    const altre = r.partecipazioni.filter((p) => p.entita !== padre.id);
+                    c.sdoppiata = { chiave: r.orig + " " + g.orig, nome: r.nome, figli: figli.map((x) => x.nome), esclusiva: g.esclusiva,
+                        almenoUno: altre.length === 1 && altre[0].min > 0, padre: padre.nome, g: g.orig };
                     for (const p of c.partecipazioni) {
                         p.id = nuovoId("p");
-                        if (p.entita === padre.id) p.entita = f.id;
+                        if (p.entita === padre.id) { p.entita = f.id; p.delFiglio = true; }
                         else if (figli.length > 1) p.min = 0;
                     }
                     copie.set(r.id + " " + f.id, c);
@@ -97,7 +99,7 @@ function senzaGeneralizzazioni(schema, note) {
                 }
                 for (const p of r.partecipazioni.filter((p) => p.entita !== padre.id && p.min > 0 && figli.length > 1)) {
                     const altra = ent(p.entita);
-                    if (altra) note.push({ entita: altra.id, testo: "ogni «" + altra.nome + "» partecipa a «" + r.nome + "» con uno fra " + nomi + ", come faceva con «" + padre.nome + "»", origine: [r.orig, g.orig] });
+                    if (altra) note.push({ entita: altra.id, sdoppiata: r.orig + " " + g.orig, testo: "ogni «" + altra.nome + "» partecipa a «" + r.nome + "» con uno fra " + nomi + ", come faceva con «" + padre.nome + "»", origine: [r.orig, g.orig] });
                 }
             }
             for (const f of figli) {
@@ -386,6 +388,7 @@ function relazionale(schema) {
                 ": chiave esterna in «" + t.nome + "»" + (qui.min === 0 ? ", facoltativa" : "");
             const f = t.riferimento(perEntita.get(la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
                 qui.coperture ? { coperture: qui.coperture } : {});
+            if (r.sdoppiata && la.delFiglio) f.sdoppiata = r.sdoppiata;
             if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
             multivalori(r, t, r.nome);
@@ -409,8 +412,9 @@ function relazionale(schema) {
         for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));
         multivalori(r, t, r.nome);
     }
-    for (const n of noteGen) perEntita.get(s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
-    for (const t of tabelle) coperture(t);
+    const scritte = new Set();
+    for (const t of tabelle) { coperture(t); alternative(t, scritte); }
+    for (const n of noteGen) if (!scritte.has(n.sdoppiata)) perEntita.get(s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
     return ordina(tabelle);
 }
 
@@ -442,6 +446,34 @@ function coperture(t) {
                 origine, regola: "le righe di tipo «" + figlio + "» hanno sempre " + obbligatorie.map((c) => "«" + c + "»").join(", "),
             });
         }
+    }
+}
+
+// Under "accorpa il padre nei figli" a relationship of the parent becomes one for each child. Where
+// the copies are foreign keys of one table, a CHECK says that a row refers to one child at most
+// (exclusive generalization), and to one at least (where every row took part with the parent).
+function alternative(t, scritte) {
+    const gruppi = new Map();
+    for (const f of t.esterne.filter((f) => f.sdoppiata)) {
+        if (!gruppi.has(f.sdoppiata.chiave)) gruppi.set(f.sdoppiata.chiave, []);
+        gruppi.get(f.sdoppiata.chiave).push(f);
+    }
+    for (const [chiave, fs] of gruppi) {
+        if (fs.length < 2) continue;
+        const d = fs[0].sdoppiata;
+        const colonne = fs.map((f) => f.colonne);
+        fs.forEach((f, indice) => f.colonne.forEach((n) => { t.colonne.find((c) => c.nome === n).alternativa = { chiave, indice, di: fs.length }; }));
+        const elenco = colonne.map((c) => c.join(", ")).map((c) => "«" + c + "»").join(", ");
+        const origine = [fs[0].origine[0], d.g];
+        if (d.esclusiva) {
+            t.controlli.push({ espressione: X.o(...colonne.map((_, i) => X.e(...colonne.filter((_, j) => j !== i).flat().map(X.nullo)))),
+                origine, regola: "una riga si riferisce a uno solo fra " + elenco + " («" + d.nome + "» di «" + d.padre + "», ora dei figli)", alternative: { colonne, esclusiva: true } });
+        }
+        if (d.almenoUno) {
+            t.controlli.push({ espressione: X.o(...colonne.map((c) => X.e(...c.map(X.nonNullo)))),
+                origine, regola: "ogni riga si riferisce ad almeno uno fra " + elenco + " («" + d.nome + "» di «" + d.padre + "», ora dei figli)", alternative: { colonne, almenoUno: true } });
+        }
+        scritte.add(chiave);
     }
 }
 

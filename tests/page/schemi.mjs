@@ -74,9 +74,11 @@ export const PERSONE = (strategia, { totale = true, esclusiva = true } = {}) => 
         Docente: { attr: ["Materia", "Ufficio"], opz: ["Ufficio"] },
         Città: { attr: ["Nome"], id: ["Nome"] },
         Corso: { attr: ["Codice"], id: ["Codice"] },
+        Badge: { attr: ["Numero"], id: ["Numero"] },
     },
     rel: {
         Residenza: { part: [["Persona", 1, 1], ["Città", 0, "N"]] },
+        Uso: { part: [["Badge", 1, 1], ["Persona", 0, "N"]] },
         Titolare: { part: [["Corso", 1, 1], ["Docente", 0, "N"]] },
     },
     gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale, esclusiva, strategia }],

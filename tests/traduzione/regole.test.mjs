@@ -43,7 +43,7 @@ test("generalizations: a strategy that does not apply is refused with the reason
     await t.test("children taking the parent's place, when some instances belong to no child", () => {
         const e = rifiuto(PERSONE("figli", { totale: false }));
         assert.match(e.message, /è parziale, e le istanze di «Persona» che non sono di nessun figlio non avrebbero una tabella/);
-        assert.deepEqual(Object.keys(forma(traduci(PERSONE("figli")))).sort(), ["Città", "Corso", "Docente", "Studente"]);
+        assert.deepEqual(Object.keys(forma(traduci(PERSONE("figli")))).sort(), ["Badge", "Città", "Corso", "Docente", "Studente"]);
     });
     await t.test("the parent's relationship is split among the children, and nobody must take part in each", () => {
         const tabelle = traduci(costruisci({
@@ -52,7 +52,17 @@ test("generalizations: a strategy that does not apply is refused with the reason
             gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia: "figli" }],
         }));
         assert.equal(forma(tabelle).Badge, "_N_, Studente*, Docente*");
-        assert.match(testoRelazionale(tabelle), /ogni «Badge» partecipa a «Uso» con uno fra «Studente», «Docente»/);
+        const sql = sqlDdl(tabelle, "postgresql");
+        assert.match(sql, /CHECK \(\("Docente" IS NULL OR "Studente" IS NULL\)\), {2}-- una riga si riferisce a uno solo fra «Studente», «Docente»/);
+        assert.match(sql, /CHECK \(\("Studente" IS NOT NULL OR "Docente" IS NOT NULL\)\), {2}-- ogni riga si riferisce ad almeno uno fra «Studente», «Docente»/);
+        assert.doesNotMatch(testoRelazionale(tabelle), /ogni «Badge» partecipa a «Uso»/, "no note for what a CHECK says");
+        // Where the copies are not columns of one table, a note says what is not enforced.
+        const altrove = traduci(costruisci({
+            ent: { Persona: { attr: ["CF"], id: ["CF"] }, Studente: { attr: ["M"] }, Docente: { attr: ["D"] }, Club: { attr: ["N"], id: ["N"] } },
+            rel: { Iscritti: { part: [["Club", 1, "N"], ["Persona", 0, "N"]] } },
+            gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia: "figli" }],
+        }));
+        assert.match(testoRelazionale(altrove), /ogni «Club» partecipa a «Iscritti» con uno fra «Studente», «Docente», come faceva con «Persona»/);
     });
 });
 

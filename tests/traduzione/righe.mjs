@@ -21,6 +21,8 @@ export function generatore(tabelle) {
     const scelto = (d, k) => d.valori[(k - 1) % d.valori.length];
     // Whether column c of table t has a value in set k: not when it belongs to another child.
     const presente = (t, c, k) => {
+        // One of the children's copies of a relationship of their parent.
+        if (c.alternativa && (k - 1) % c.alternativa.di !== c.alternativa.indice) return false;
         const ds = discriminatori(t);
         for (const cop of c.coperture || []) {
             const d = ds.get(cop.g);
@@ -28,10 +30,10 @@ export function generatore(tabelle) {
         }
         return true;
     };
-    const valore = (t, nomeCol, k) => {
+    const valore = (t, nomeCol, k, comunque = false) => {
         const i = t.colonne.findIndex((c) => c.nome === nomeCol);
         const c = t.colonne[i];
-        if (!presente(t, c, k)) return null;
+        if (!comunque && !presente(t, c, k)) return null;
         const f = t.esterne.find((x) => x.colonne.includes(nomeCol));
         if (f) return valore(perNome.get(f.tabella), f.riferite[f.colonne.indexOf(nomeCol)], k);
         if (c.discriminatore) return scelto(c.discriminatore, k);
@@ -114,12 +116,20 @@ export function casi(tabelle, dialetto) {
         for (const c of t.colonne.filter((c) => !c.nulla)) caso("«" + c.nome + "» NULL", "nulla", [], (r) => r.set(c.nome, null));
         for (const f of t.esterne) {
             caso("«" + f.colonne.join(", ") + "» verso una riga che non c'è", "esterna", f.colonne,
-                (r) => f.colonne.forEach((c) => r.set(c, g.valore(t, c, MANCANTE))));
+                (r) => f.colonne.forEach((c) => r.set(c, g.valore(t, c, MANCANTE, true))));
         }
         for (const u of t.uniche) {
             caso("«" + u.colonne.join(", ") + "» già usato", "doppio", u.colonne, (r) => u.colonne.forEach((c) => r.set(c, g.valore(t, c, 1))));
             // NULL is no value: two rows without one are not a repetition.
             if (u.nulla) for (const volta of ["una", "l'altra"]) caso("«" + u.colonne.join(", ") + "» NULL in " + volta + " di due righe", null, [], (r) => u.colonne.forEach((c) => r.set(c, null)));
+        }
+        for (const { alternative } of t.controlli.filter((k) => k.alternative)) {
+            const [prime, seconde] = alternative.colonne;
+            if (alternative.esclusiva) {
+                caso("«" + prime.join(", ") + "» e «" + seconde.join(", ") + "» insieme", "controllo", prime,
+                    (r, k) => seconde.forEach((c) => r.set(c, g.valore(t, c, k, true))));
+            }
+            if (alternative.almenoUno) caso("nessuno fra «" + alternative.colonne.flat().join("», «") + "»", "controllo", prime, (r) => prime.forEach((c) => r.set(c, null)));
         }
         for (const c of t.colonne.filter((c) => c.discriminatore)) {
             caso("«" + c.nome + "» fuori dai valori", "controllo", [c.nome], (r) => r.set(c.nome, "Nessuno"));
