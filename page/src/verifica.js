@@ -181,7 +181,7 @@ export function verifica(schema) {
                 problemi.push({ livello: "avviso", tipo: "ciclo-obbligatorio", ids,
                     testo: "Le chiavi esterne obbligatorie di " + c.tabelle.map((t) => "«" + t + "»").join(", ") + " si riferiscono in cerchio (" +
                         c.vincoli.map(({ tabella, vincolo }) => tabella.nome + " → " + vincolo.tabella).join(", ") + "): nessuna riga può entrare da sola. " +
-                        "L'SQL crea prima le tabelle e poi quelle chiavi; dove il database lo permette sono controllate alla fine della transazione, altrimenti un commento dice come inserire le righe." });
+                        "Nell'SQL, dove il database vuole che la tabella riferita esista già, quelle chiavi si aggiungono dopo le tabelle; dove può, il database le controlla alla fine della transazione, altrimenti un commento dice come inserire le righe." });
             }
         } catch (e) {
             if (!(e instanceof ErroreTraduzione)) throw e;
