@@ -148,6 +148,24 @@ test("what Verifica finds an error is refused in its own words, never translated
         }), /Le generalizzazioni formano un ciclo: «A» → «B»/],
         ["an entity without identifier", costruisci({ ent: { Senza: { attr: ["A"] } } }), /L'entità «Senza» non ha un identificatore/],
         ["a name with a line break", costruisci({ ent: { "A\nDROP TABLE x": { attr: ["K"], id: ["K"] } } }), /contiene caratteri di controllo/],
+        ["a name with an emoji, which MariaDB refuses", costruisci({ ent: { "Gatto 🐈": { attr: ["K"], id: ["K"] } } }), /contiene caratteri \(come le emoji\)/],
+        ["a column name longer than 63 bytes", costruisci({ ent: { A: { attr: ["K", "è".repeat(32)], id: ["K"] } } }), /Il nome della colonna «è+» della tabella «A» \(dall'attributo «è+» di «A»\) è più lungo di 63 byte/],
+        ["a child of two generalizations", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"], id: ["J"] }, C: { attr: ["X"] } }, gen: [{ padre: "A", figli: ["C"] }, { padre: "B", figli: ["C"] }],
+        }), /«C» è figlia di due generalizzazioni, di «A» e di «B»/],
+        ["an external identifier through a ternary relationship", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"], id: ["J"] }, C: { attr: ["X"], id: ["X"] } },
+            rel: { T: { part: [["A", 1, 1], ["B", 0, "N"], ["C", 0, "N"]], est: "A" } },
+        }), /passa per «T», che lega più di due entità/],
+        ["children taking the place of a parent in a relationship with itself", costruisci({
+            ent: { P: { attr: ["K"], id: ["K"] }, F: { attr: ["X"] }, G: { attr: ["Y"] } },
+            rel: { Capo: { part: [["P", 0, 1, "sottoposto"], ["P", 0, "N", "capo"]] } },
+            gen: [{ padre: "P", figli: ["F", "G"], totale: true, strategia: "figli" }],
+        }), /«Capo» lega «P» a sé stessa, e andrebbe ripetuta per ogni coppia di figli/],
+        ["children taking the place of a parent of two generalizations", costruisci({
+            ent: { P: { attr: ["K"], id: ["K"] }, F: { attr: ["X"] }, G: { attr: ["Y"] }, H: { attr: ["Z"] } },
+            gen: [{ padre: "P", figli: ["F", "G"], totale: true, strategia: "figli" }, { padre: "P", figli: ["H"] }],
+        }), /«P» è padre anche di un'altra generalizzazione, che resterebbe senza padre/],
     ];
     for (const [nome, schema, testo] of casi) {
         await t.test(nome, () => {
