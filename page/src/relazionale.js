@@ -370,6 +370,13 @@ function relazionale(schema) {
         }
     }
 
+    // A reference to a parent's row that stands for one of its children (merged into it): the
+    // row referred to must be of that child, which no constraint of the referring table can see.
+    const diFiglio = (t, r, p) => {
+        for (const k of p.coperture || []) {
+            t.note.push({ testo: "le righe di «" + nomeEnt(p.entita) + "» a cui «" + t.nome + "» si riferisce tramite «" + r.nome + "» sono di tipo «" + k.figlio + "»", origine: [r.orig, p.orig, k.g] });
+        }
+    };
     const nonImposto = (r, p) => {
         const t = perEntita.get(p.entita);
         const e = entita.get(p.entita);
@@ -389,6 +396,7 @@ function relazionale(schema) {
             const f = t.riferimento(perEntita.get(la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
                 qui.coperture ? { coperture: qui.coperture } : {});
             if (r.sdoppiata && la.delFiglio) f.sdoppiata = r.sdoppiata;
+            diFiglio(t, r, la);
             if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
             multivalori(r, t, r.nome);
@@ -407,6 +415,7 @@ function relazionale(schema) {
             const f = t.riferimento(perEntita.get(p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig], "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna, parte della chiave");
             t.chiave.push(...f.colonne);
             nonImposto(r, p);
+            diFiglio(t, r, p);
         }
         t.regolaChiave = "dalla relazione «" + r.nome + "»: le chiavi delle entità che lega";
         for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));

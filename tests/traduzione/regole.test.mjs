@@ -262,6 +262,7 @@ test("coverage: CHECKs where the columns show it, a comment where nothing can", 
     const casi = [
         ["merged into the parent", PERSONE("padre"), [/CHECK \("Tipo" IN \('Studente', 'Docente'\)\)/, /-- solo le righe di tipo «Docente» hanno «Materia», «Ufficio»/], "Tipo NOT NULL"],
         ["merged into the parent, partial", PERSONE("padre", { totale: false }), [/CHECK \("Tipo" IN/], "Tipo admits NULL"],
+        ["merged into the parent: a child's relationship", PERSONE("padre"), [/-- Il database non impone: le righe di «Persona» a cui «Corso» si riferisce tramite «Titolare» sono di tipo «Docente»\./], "Tipo NOT NULL"],
         ["moved into the children", PERSONE("figli"), [/-- Il database non impone: nessuna istanza di «Persona» sta in due fra «Studente», «Docente»/], null],
         ["replaced by relationships", PERSONE("relazioni"), [/-- Il database non impone: ogni istanza di «Persona» sta anche in uno fra/, /nessuna istanza di «Persona» sta in due fra/], null],
     ];
