@@ -203,10 +203,8 @@ class Tabella {
     }
 }
 
-// CHECK expressions, as small trees that each dialect writes: col, val, in, null, notnull, eq,
-// ne, and, or.
+// CHECK expressions, as small trees that each dialect writes: in, null, notnull, eq, ne, and, or.
 export const X = {
-    col: (nome) => ({ op: "col", nome }),
     in: (nome, valori) => ({ op: "in", nome, valori }),
     nullo: (nome) => ({ op: "null", nome }),
     nonNullo: (nome) => ({ op: "notnull", nome }),
@@ -352,7 +350,7 @@ function relazionale(schema) {
             parti.push("la chiave di «" + u.nome + "»");
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, a.min === 0, daDi(r));
         }
-        t.regolaChiave = (esterne.length ? "dall'identificatore di «" + e.nome + "»: " : "dall'identificatore di «" + e.nome + "»: ") + parti.join(", ");
+        t.regolaChiave = "dall'identificatore di «" + e.nome + "»: " + parti.join(", ");
         for (const a of e.attributi) {
             if (id.attributi.includes(a.id) || multivalore(a)) continue;
             colonneAttributo(t, a, a.min === 0, daDi(e));
@@ -400,8 +398,7 @@ function relazionale(schema) {
             if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
             multivalori(r, t, r.nome);
-            if (la.min > 0) nonImposto(r, la);
-            else if (la.max !== "N" && la.max > 1) nonImposto(r, la);
+            nonImposto(r, la);
             continue;
         }
         // Many-to-many, or more than two entities: a table of its own.
