@@ -324,6 +324,20 @@ function relazionale(schema) {
         }
     };
 
+    // A reference to a parent's row that stands for one of its children (merged into it): the
+    // row referred to must be of that child, which no constraint of the referring table can see.
+    const diFiglio = (t, r, p) => {
+        for (const k of p.coperture || []) {
+            t.note.push({ testo: "le righe di «" + nomeEnt(p.entita) + "» a cui «" + t.nome + "» si riferisce tramite «" + r.nome + "» sono di tipo «" + k.figlio + "»", origine: [r.orig, p.orig, k.g] });
+        }
+    };
+    const nonImposto = (r, p) => {
+        const t = perEntita.get(p.entita);
+        const e = entita.get(p.entita);
+        if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad almeno " + (p.min === 1 ? "un'istanza" : p.min + " istanze") + " di «" + r.nome + "»", origine: [r.orig, p.orig] });
+        if (p.max !== "N" && p.max > 1) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad al più " + p.max + " istanze di «" + r.nome + "»", origine: [r.orig, p.orig] });
+    };
+
     // An entity's table, with its key: its identifier's attributes, and the keys of the
     // entities it is identified through (their tables first).
     const inCorso = new Set();
@@ -348,6 +362,7 @@ function relazionale(schema) {
             const f = t.riferimento(u, candidati(e.id, r, p, false), false, [r.orig, p.orig], regola);
             t.chiave.push(...f.colonne);
             parti.push("la chiave di «" + u.nome + "»");
+            if (!r.daGeneralizzazione) nonImposto(r, p);
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, a.min === 0, daDi(r));
         }
         t.regolaChiave = "dall'identificatore di «" + e.nome + "»: " + parti.join(", ");
@@ -367,20 +382,6 @@ function relazionale(schema) {
             multivalori(r, perEntita.get(e.id), r.nome);
         }
     }
-
-    // A reference to a parent's row that stands for one of its children (merged into it): the
-    // row referred to must be of that child, which no constraint of the referring table can see.
-    const diFiglio = (t, r, p) => {
-        for (const k of p.coperture || []) {
-            t.note.push({ testo: "le righe di «" + nomeEnt(p.entita) + "» a cui «" + t.nome + "» si riferisce tramite «" + r.nome + "» sono di tipo «" + k.figlio + "»", origine: [r.orig, p.orig, k.g] });
-        }
-    };
-    const nonImposto = (r, p) => {
-        const t = perEntita.get(p.entita);
-        const e = entita.get(p.entita);
-        if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad almeno " + (p.min === 1 ? "un'istanza" : p.min + " istanze") + " di «" + r.nome + "»", origine: [r.orig, p.orig] });
-        if (p.max !== "N" && p.max > 1) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad al più " + p.max + " istanze di «" + r.nome + "»", origine: [r.orig, p.orig] });
-    };
 
     for (const r of s.relazioni) {
         if (esterni.has(r.id)) continue;
