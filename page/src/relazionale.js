@@ -104,7 +104,7 @@ function senzaGeneralizzazioni(schema, note) {
             }
             for (const f of figli) {
                 const mappa = new Map();
-                const attributi = padre.attributi.map((a) => { const c = { ...clona(a), id: nuovoId("a") }; mappa.set(a.id, c.id); return c; });
+                const attributi = padre.attributi.map((a) => { const c = { ...clona(a), id: nuovoId("a"), diPadre: a.diPadre || padre.nome }; mappa.set(a.id, c.id); return c; });
                 f.attributi = [...attributi, ...f.attributi];
                 f.identificatore = {
                     attributi: padre.identificatore.attributi.map((a) => mappa.get(a)),
@@ -309,6 +309,9 @@ function relazionale(schema) {
         return [col.nome];
     };
     const daDi = (x) => " di «" + x.nome + "»";
+    // Whose attribute it was before a generalization moved it.
+    const diChi = (a, e) => (a.coperture ? " di «" + a.coperture[0].figlio + "», accorpato in «" + e.nome + "»"
+        : a.diPadre ? " di «" + a.diPadre + "», accorpato nel figlio «" + e.nome + "»" : daDi(e));
 
     // Multivalued attributes of an entity or a relationship: a table each, keyed by the key of
     // the table that holds the owner and the value.
@@ -350,7 +353,8 @@ function relazionale(schema) {
         for (const r of esterne) tabellaDi(entita.get(altra(r, e).entita));
         const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
         for (const aid of id.attributi) {
-            t.chiave.push(...colonneAttributo(t, e.attributi.find((x) => x.id === aid), false, daDi(e) + ", nell'identificatore"));
+            const a = e.attributi.find((x) => x.id === aid);
+            t.chiave.push(...colonneAttributo(t, a, false, diChi(a, e) + ", nell'identificatore"));
         }
         const parti = id.attributi.map((aid) => "«" + e.attributi.find((x) => x.id === aid).nome + "»");
         for (const r of esterne) {
@@ -368,7 +372,7 @@ function relazionale(schema) {
         t.regolaChiave = "dall'identificatore di «" + e.nome + "»: " + parti.join(", ");
         for (const a of e.attributi) {
             if (id.attributi.includes(a.id) || multivalore(a)) continue;
-            colonneAttributo(t, a, a.min === 0, daDi(e));
+            colonneAttributo(t, a, a.min === 0, diChi(a, e));
         }
         inCorso.delete(e.id);
         perEntita.set(e.id, t);
