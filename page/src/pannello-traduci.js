@@ -88,9 +88,13 @@ function indica(ids) {
 // What is chosen in the drawing: the tables, columns and constraints that came from it.
 function segnaScelti() {
     const scelti = new Set(scelta.scelte());
+    let primo = null;
     for (const el of corpo.querySelectorAll("#relazionale [data-origine]")) {
-        el.classList.toggle("evidenziato", el.dataset.origine.split(" ").some((id) => scelti.has(id)));
+        const acceso = el.dataset.origine.split(" ").some((id) => scelti.has(id));
+        el.classList.toggle("evidenziato", acceso);
+        if (acceso && !primo) primo = el;
     }
+    if (primo && !corpo.contains(document.activeElement)) primo.scrollIntoView({ block: "nearest" });
 }
 scelta.ascolta(segnaScelti);
 
