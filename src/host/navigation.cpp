@@ -14,6 +14,7 @@
 // Hands a copy of an accepted link to the window procedure, which opens it and frees the copy.
 // A link that is refused, or that cannot be copied or posted, simply does nothing.
 static void openExternalLink(const wchar_t* link) {
+    if (hostState.windowDestroyed) return;  // nobody would open it, or free it
     uint64_t count = 0;
     if (!isOpenableLink(link, &count)) return;
     wchar_t* copy = (wchar_t*)malloc((size_t)(count + 1) * sizeof(wchar_t));

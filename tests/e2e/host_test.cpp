@@ -242,6 +242,10 @@ const WithoutCase WITHOUT_CASES[] = {
     // Every completion comes twice: the second controller is dropped, the first keeps the page.
     {"RepeatedCompletions", "repeat-completions\n", {"call controller#1 AddRef", "Navigate"},
      {"call controller#2 AddRef", "call controller#3 AddRef"}},
+    // A failure that follows the controller the host keeps is dropped like a second controller.
+    {"RepeatedControllerFailsAfterTheFirst", "repeat-completions controller fail\n",
+     {"call controller#1 AddRef", "Navigate", "event controller-completed null instance=1 hr=0x80004005"},
+     {"call controller#2"}},
 };
 
 class HostWithout : public ::testing::TestWithParam<WithoutCase> {};

@@ -430,6 +430,12 @@ const ScenarioCase SCENARIOS[] = {
      {"event environment-completed environment#1 instance=1*", "event environment-completed environment#2 instance=1*",
       "event controller-completed controller#2 instance=1*"},
      {"call environment#2 CreateCoreWebView2Controller*"}},
+    {"ControllerRepeatedAsAFailure",
+     "repeat-completions controller fail",
+     S_OK,
+     {"environment 0x00000000 object", "controller 0x00000000 object", "controller 0x80004005 null"},
+     {"event controller-completed controller#1 instance=1*", "event controller-completed null instance=1 hr=0x80004005"},
+     {"event environment-completed environment#2*", "event controller-completed controller#2*"}},
     {"ManualNavigationPlaysOnlyTheEvents",
      "navigation manual\n"
      "request https://schemora.example/dati.json POST\n"

@@ -251,8 +251,17 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
         plan->completionDelayMs = (unsigned)value;
         return true;
     }
-    if (w.size() == 1 && w[0] == "repeat-completions") {
-        plan->repeatCompletions = true;
+    if (w[0] == "repeat-completions" && w.size() <= 3) {
+        // repeat-completions [controller] [fail]
+        size_t at = 1;
+        bool onlyController = at < w.size() && w[at] == "controller";
+        if (onlyController) at++;
+        bool fails = at < w.size() && w[at] == "fail";
+        if (fails) at++;
+        if (at != w.size()) return false;
+        plan->repeatEnvironment = !onlyController;
+        plan->repeatController = true;
+        plan->repeatFails = fails;
         return true;
     }
     if (w.size() == 3 && w[0] == "events" && w[1] == "after") {
