@@ -18,7 +18,9 @@ static Fn findExport(HMODULE library, const char* name) {
 
 bool prepareEngine(const wchar_t* loaderPath, const EmbeddedPage* page, const HandoffScript* script,
                    const DataFolder* folder) {
-    HMODULE loader = LoadLibraryW(loaderPath);  // never unloaded
+    // Never unloaded. The loader imports system libraries only, so only the system folder is
+    // searched for them: its own folder lies in the user's data folder.
+    HMODULE loader = LoadLibraryExW(loaderPath, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (loader == nullptr) return false;
     auto queryVersion = findExport<GetAvailableCoreWebView2BrowserVersionStringFn>(
         loader, "GetAvailableCoreWebView2BrowserVersionString");

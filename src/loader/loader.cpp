@@ -267,7 +267,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     if (environmentCreatedHandler == nullptr) return E_POINTER;
     FoundRuntime runtime;
     if (!findRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    HMODULE library = LoadLibraryExW(runtime.library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The runtime's own folder holds its own dependencies; besides it, only the system folder.
+    HMODULE library =
+        LoadLibraryExW(runtime.library, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) return lastErrorResult();
     auto createEnvironment = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, RUNTIME_ENTRY_POINT)));

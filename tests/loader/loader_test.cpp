@@ -12,6 +12,8 @@
 #include "host/webview2.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <objbase.h>
 
 #include <cstring>
@@ -297,8 +299,15 @@ TEST(LoaderLibrary, ExportsTheTwoEntryPointsUndecorated) {
     EXPECT_EQ(names, expected);  // the export table lists names in order
 }
 
+// And the runtime's library is loaded with flags that say where its dependencies may come from.
 TEST(LoaderLibrary, ImportsOnlySystemLibraries) {
     expectOnlySystemLibraries(buildPath(L"loader\\WebView2Loader.dll"));
+    std::vector<std::string> kernel = importedFunctions(buildPath(L"loader\\WebView2Loader.dll"), "kernel32.dll");
+    ASSERT_FALSE(kernel.empty());
+    auto imports = [&](const char* name) { return std::find(kernel.begin(), kernel.end(), name) != kernel.end(); };
+    EXPECT_TRUE(imports("LoadLibraryExW"));
+    EXPECT_FALSE(imports("LoadLibraryW"));
+    EXPECT_FALSE(imports("LoadLibraryA"));
 }
 
 //--- which runtime is found
@@ -602,6 +611,36 @@ TEST_F(LoaderTest, RuntimeLibraryThatCannotBeUsedFailsTheCall) {
         EXPECT_EQ(handler.invoked, 0);
         EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr) << "the library was left loaded";
     }
+}
+
+// The runtime's library brings its dependencies from its own folder or from the system's, never
+// from the current folder, where the standard search would find a planted copy first.
+TEST_F(LoaderTest, RuntimeDependenciesComeFromItsOwnFolderOrTheSystem) {
+    const std::wstring planted = buildPath(L"planted\\planted-probe.dll");
+    std::wstring folder = scratch_ / L"fissa";
+    std::wstring library = folder + RUNTIME_LIBRARY;
+    ASSERT_TRUE(makeDirs(folder + L"\\EBWebView\\x64"));
+    ASSERT_TRUE(CopyFileW(binPath(L"probe-runtime-importing.dll").c_str(), library.c_str(), FALSE));
+    libraries_.push_back(library);
+    std::wstring current = scratch_ / L"corrente";
+    ASSERT_TRUE(makeDirs(current));
+    ASSERT_TRUE(CopyFileW(planted.c_str(), (current + L"\\planted-probe.dll").c_str(), FALSE));
+    ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+
+    CountingHandler handler;
+    EXPECT_EQ(loaderExports().createEnvironment(folder.c_str(), nullptr, nullptr, &handler),
+              HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleW(L"planted-probe.dll"), nullptr) << "the copy in the current folder was loaded";
+    EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr);
+
+    std::wstring besideLibrary = folder + L"\\EBWebView\\x64\\planted-probe.dll";
+    ASSERT_TRUE(CopyFileW(planted.c_str(), besideLibrary.c_str(), FALSE));
+    EXPECT_EQ(loaderExports().createEnvironment(folder.c_str(), nullptr, nullptr, &handler), PROBE_RUNTIME_RESULT);
+    HMODULE dependency = GetModuleHandleW(L"planted-probe.dll");
+    ASSERT_NE(dependency, nullptr);
+    wchar_t loadedFrom[MAX_PATH] = {};
+    GetModuleFileNameW(dependency, loadedFrom, MAX_PATH);
+    EXPECT_EQ(lstrcmpiW(loadedFrom, besideLibrary.c_str()), 0) << utf8(loadedFrom);
 }
 
 TEST_F(LoaderTest, NullPointersAreRefusedBeforeTheRuntimeIsLoaded) {

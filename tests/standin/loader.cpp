@@ -6,6 +6,8 @@
 //   STANDIN_FAULT_ON_ENGINE_THREAD     an access violation on a thread of its own, while the call
 //                                      itself returns normally once the fault's fallback shows a
 //                                      message box (or after ten seconds).
+//   STANDIN_LOAD_BY_NAME               asked for the runtime, loads "planted-probe.dll" by its bare
+//                                      name, as the process's default search finds it (or not).
 #include <windows.h>
 #include <objbase.h>
 
@@ -53,6 +55,9 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 #endif
 #ifdef STANDIN_FAULT_ON_ENGINE_THREAD
     faultOnAnotherThreadAndReturn();
+#endif
+#ifdef STANDIN_LOAD_BY_NAME
+    LoadLibraryW(L"planted-probe.dll");
 #endif
     if (versionInfo != nullptr) *versionInfo = nullptr;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
