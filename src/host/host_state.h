@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-// Every field is zero at process start and changes only on the main thread.
+// Starts all zero; only the main thread ever writes it.
 struct HostState {
     bool closing;            // set with fallbackRequested, never cleared
     bool fallbackRequested;  // read once by runBrowserHost, after the message loop

@@ -1,8 +1,7 @@
-// Repairing or abandoning an engine that fails once the window is open. A page must load within
-// 30 seconds of each engine start; before it has loaded every failure gives up. After the load a
-// lost render process is answered with a reload, every time, and a lost browser process with a
-// restart of the whole engine, at most RESTART_LIMIT times per process. Nothing acts once the
-// host is closing.
+// What the host does when the engine goes wrong after the window is up. Each engine start gets
+// 30 seconds to show the page, and anything that fails before the page is up means giving up.
+// Once it is up, a crashed renderer costs a reload (as often as it happens) and a dead browser
+// process a fresh engine, RESTART_LIMIT times per run at most. A closing host ignores it all.
 #include "host/recovery.h"
 
 #include "host/engine.h"
@@ -35,8 +34,8 @@ void reloadPage() {
 
 namespace {
 
-// Until the first success of an engine instance every completed navigation is examined; after
-// it, none. An outcome or a status that cannot be read counts as a failure.
+// Only the navigations of an engine that has not shown the page yet matter; once one succeeds,
+// the rest are left alone. An outcome or a status that cannot be read is taken as a failure.
 struct NavigationCompletedHandler
     : StaticHandler<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler> {
     HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) override {

@@ -1,6 +1,6 @@
-// The host window, its class and its message loop. Engine callbacks never destroy the window or
-// restart the engine themselves: they post one of the host's messages, and the window procedure
-// acts when it takes the message from the queue.
+// The host window, its class and its message loop. Engine callbacks only post one of the host's
+// messages; destroying the window or restarting the engine happens here, in the window
+// procedure, once the callback has returned.
 #include "host/host.h"
 
 #include "host/engine.h"
