@@ -58,6 +58,8 @@ const RecoveryCase RECOVERY_CASES[] = {
     // The user closes the window while a restarted engine starts: its environment completion,
     // already queued behind the close, keeps nothing and starts nothing, and no fallback runs.
     {"UserCloseWhileARestartedEngineStarts", "[instance 1]\n+300 process-failed 0 ; close\n", 0, 2, 0},
+    // The same at the first start, with the controller's completion queued behind the close.
+    {"UserCloseBeforeTheControllerArrives", "close-before-controller\n", 0, 1, 0},
     // A reload queued just before the last allowed restart is spent finds the host closing.
     {"ReloadMessageAfterClosingDoesNothing",
      "[instance 1]\n+300 process-failed 0\n[instance 2]\n+300 process-failed 0\n[instance 3]\n"

@@ -39,6 +39,9 @@
 //       add_WebMessageReceived, add_PermissionRequested, Navigate, Reload, get_DocumentTitle,
 //       put_Bounds, put_IsVisible, MoveFocus, NotifyParentWindowPositionChanged,
 //       CreateWebResourceResponse
+//   close-before-controller      an accepted CreateCoreWebView2Controller first posts WM_CLOSE to
+//       its parent window (journaled as "event close parent=0x<hwnd>"), then queues the
+//       completion: the user's close comes first, and the completion after the window has gone
 //   navigation auto|manual       auto (default): Navigate and Reload load the page as described
 //       below; manual: they do nothing by themselves
 //   delay-completions <ms>       the environment and controller completions come after <ms>
@@ -744,6 +747,10 @@ void controllerRequested(EnvironmentObject* environment,
             effectiveStart(instance->plan) == EventsStart::Controller)
             post(0, [instance] { startEvents(instance); });
         return;
+    }
+    if (instance->plan.closeBeforeController) {
+        journal("event close parent=" + hexPointer(parent));
+        PostMessageW(parent, WM_CLOSE, 0, 0);
     }
     handler->AddRef();
     post(instance->plan.completionDelayMs,

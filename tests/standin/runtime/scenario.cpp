@@ -243,6 +243,10 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
         plan->refused.insert(w[1]);
         return true;
     }
+    if (w.size() == 1 && w[0] == "close-before-controller") {
+        plan->closeBeforeController = true;
+        return true;
+    }
     if (w.size() == 2 && w[0] == "navigation" && (w[1] == "auto" || w[1] == "manual")) {
         plan->manualNavigation = w[1] == "manual";
         return true;

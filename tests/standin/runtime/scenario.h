@@ -46,6 +46,7 @@ struct InstancePlan {
     std::set<std::string> refused;  // method names answered with E_FAIL
     bool manualNavigation = false;
     unsigned completionDelayMs = 0;
+    bool closeBeforeController = false;  // WM_CLOSE queued to the parent ahead of the completion
     bool repeatEnvironment = false;
     bool repeatController = false;
     bool repeatFails = false;  // the second one comes with E_FAIL and null
