@@ -473,6 +473,13 @@ const ScenarioCase SCENARIOS[] = {
      {"environment"},
      {"events start instance=1", "dropped close no-window", "dropped document-title-changed no-web-view"},
      {}},
+    // The user's close queued ahead of the controller's completion: the window hears it first.
+    {"CloseBeforeTheController",
+     "close-before-controller\nnavigation manual",
+     S_OK,
+     {"WM_CLOSE", "controller 0x00000000 object"},
+     {"event close parent=0x*", "event controller-completed controller#1 instance=1*"},
+     {}},
     {"EventsStartWhenTheChainStopsAtTheWebView",
      "webview none\nclose",
      S_OK,
