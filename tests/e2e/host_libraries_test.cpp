@@ -36,35 +36,28 @@ TEST(HostLibrarySearch, IsNarrowedToTheSystemFolderBeforeTheLoaderLoads) {
     EXPECT_TRUE(plantedLoads(marks).empty()) << listed(plantedLoads(marks));
 }
 
-// Copies of version.dll, which the loader imports, planted in the loader's folder and beside the
-// runtime's library, with Wine told to prefer a copy it finds to its own (as Windows does): the
-// page is shown and neither copy is loaded.
-TEST(HostLibrarySearch, CopiesPlantedBesideTheLoaderAndTheRuntimeStayUnloaded) {
+// A loader that needs a library the system does not have, with a copy of it planted in the
+// loader's own folder (the user's data folder): the loader's dependencies are looked for in the
+// system folder only, so the copy stays unloaded, the loader cannot be loaded and the page goes
+// to the browser. (Microsoft's loader and the project's own import system libraries only.)
+TEST(HostLibrarySearch, LoaderDependenciesNeverComeFromTheLoadersFolder) {
     HostRun host;
-    std::wstring planted = buildPath(L"planted\\" + PLANTED);
-    std::wstring runtime = host.folders() / L"runtime";
-    std::wstring runtimeLibrary = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-    ASSERT_TRUE(makeDirs(runtime + L"\\EBWebView\\x64"));
-    ASSERT_TRUE(CopyFileW((standinRuntimeFolder() + runtimeLibrary).c_str(), (runtime + runtimeLibrary).c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(planted.c_str(), (runtime + L"\\EBWebView\\x64\\version.dll").c_str(), FALSE));
-    std::wstring loader = host.folders().dataFolder() + loaderRelativePath(binPath(L"Schemora.exe"));
-    std::wstring loaderFolder = loader.substr(0, loader.find_last_of(L'\\'));
+    std::string loader;
+    ASSERT_TRUE(readFile(standinLoaderPath(L"WebView2Loader-importing.dll"), &loader));
+    std::wstring exe = host.folders() / L"Schemora.exe";
+    ASSERT_TRUE(copyWithRcData(binPath(L"Schemora.exe"), exe, 102, &loader));
+    std::wstring loaderPath = host.folders().dataFolder() + loaderRelativePath(exe);
+    std::wstring loaderFolder = loaderPath.substr(0, loaderPath.find_last_of(L'\\'));
     ASSERT_TRUE(makeDirs(loaderFolder));
-    ASSERT_TRUE(CopyFileW(planted.c_str(), (loaderFolder + L"\\version.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(buildPath(L"planted\\" + PLANTED).c_str(), (loaderFolder + L"\\" + PLANTED).c_str(), FALSE));
     std::wstring marks = host.folders() / L"planted.txt";
-    host.setVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", runtime);
-    host.setVariable(L"SCHEMORA_PLANTED_MARKS", marks);
-    wchar_t overrides[512] = {};
-    DWORD length = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
-    std::wstring inherited = length > 0 && length < 512 ? std::wstring(overrides) + L";" : std::wstring();
-    host.setVariable(L"WINEDLLOVERRIDES", inherited + L"version=n,b");
+    ChildEnv env = host.env();
+    env.with(L"SCHEMORA_PLANTED_MARKS", marks);
 
-    HostRunResult result = host.start(L"", "", [](const std::vector<std::string>& journal, HWND) {
-        return journalHas(journal, "event document-title-changed");
-    });
-    EXPECT_TRUE(result.closedByTest) << describeJournal(result.journal);
-    EXPECT_TRUE(result.browserLines.empty());
-    EXPECT_TRUE(pathExists(loader)) << "the loader was written beside the planted copy";
+    RunResult run = runProgram(exe, L"", env);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(pathExists(loaderPath)) << "the loader was written beside the planted copy";
+    EXPECT_EQ(browserLogLines(host.edge()).size(), 1u) << "a loader that cannot be loaded ends in the fallback";
     EXPECT_TRUE(plantedLoads(marks).empty()) << listed(plantedLoads(marks));
 }
 
