@@ -53,9 +53,13 @@ document.addEventListener("keydown", (e) => {
     else if (e.key === "End") prossima = tutte[tutte.length - 1];
     else if (e.key === "Escape") chiudiMenu(true);
     else if (e.key === "Tab") chiudiMenu(true);
-    else return;
+    else {
+        // The page's single-key shortcuts (Delete, the letters) do not reach past an open menu;
+        // Enter and Space keep their own action, a press of the item; Ctrl's shortcuts go on.
+        if (!e.ctrlKey && !e.metaKey) e.stopPropagation();
+        return;
+    }
     if (prossima) prossima.focus();
-    // The menu's keys are its own: the page's shortcuts do not see them.
     e.preventDefault();
     e.stopPropagation();
 }, true);
@@ -65,11 +69,21 @@ document.addEventListener("click", (e) => {
     if (aperto && e.target.closest && aperto.menu.contains(e.target) && e.target.closest('[role^="menuitem"]')) chiudiMenu(true);
 });
 
-// A press outside the menu closes it, and the press goes on to what it was on.
-// A press on the button that opened it is left to that button, which closes it.
-document.addEventListener("pointerdown", (e) => {
-    if (!aperto || aperto.menu.contains(e.target)) return;
+// The button that opened the menu (a menu button) handles its own presses: one closes it.
+function apritore(t) {
     const r = aperto.ritorno;
-    if (r && r.hasAttribute && r.hasAttribute("aria-haspopup") && r.contains(e.target)) return;
-    chiudiMenu(false);
+    return !!(t && r && r.hasAttribute && r.hasAttribute("aria-haspopup") && r.contains(t));
+}
+
+// The focus gone elsewhere (a click in a field, the keyboard of another program) closes it.
+document.addEventListener("focusout", (e) => {
+    if (!aperto || !aperto.menu.contains(e.target)) return;
+    const t = e.relatedTarget;
+    if (!(t && aperto.menu.contains(t)) && !apritore(t)) chiudiMenu(false);
+});
+
+// A press outside the menu closes it, and the press goes on to what it was on.
+// A press on the button that opened it is left to that button.
+document.addEventListener("pointerdown", (e) => {
+    if (aperto && !aperto.menu.contains(e.target) && !apritore(e.target)) chiudiMenu(false);
 }, true);

@@ -155,8 +155,17 @@ test("inside the host, a link to another site is posted as apri: instead of foll
         window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
     });
     await p.goto(ambiente.url);
-    await p.getByRole("link", { name: /Sito di esempio/ }).click();
-    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
+    // A link of the test's own, in the footer where the page's links sit.
+    await p.evaluate(() => {
+        const a = document.createElement("a");
+        a.href = "https://sito.example/guida";
+        a.target = "_blank";
+        a.rel = "noopener";
+        a.textContent = "Pagina altrove";
+        document.querySelector("footer.piede").appendChild(a);
+    });
+    await p.getByRole("link", { name: "Pagina altrove" }).click();
+    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://sito.example/guida"]);
     assert.equal(p.url(), ambiente.url, "the page stays");
 });
 
