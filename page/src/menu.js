@@ -20,7 +20,7 @@ export function apriMenu(menu, ancora, { ritorno = document.activeElement, chius
     const m = menu.getBoundingClientRect();
     const w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
     const x = Math.max(4, Math.min(ancora.left, w - m.width - 4));
-    const y = ancora.bottom + 4 + m.height <= h ? ancora.bottom + 4 : Math.max(4, ancora.top - 4 - m.height);
+    const y = Math.max(4, Math.min(h - m.height - 4, ancora.bottom + 4 + m.height <= h ? ancora.bottom + 4 : ancora.top - 4 - m.height));
     menu.style.left = Math.round(x) + "px";
     menu.style.top = Math.round(y) + "px";
     aperto = { menu, ritorno, chiuso };
