@@ -58,7 +58,9 @@ export function pota() {
     if (scelti.size !== prima) annunciaScelta();
 }
 export function svuota() {
+    const prima = scelti.size;
     scelti.clear();
+    if (prima) annunciaScelta();
 }
 
 const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",

@@ -116,6 +116,16 @@ test("the status bar names the choice while there is one, and then stops", async
         await vuoto();
         assert.match(await barra(p), /Il nome non può essere vuoto/);
     });
+    await t.test("another schema in place of this one", async () => {
+        await clic(p, forma("Corso"));
+        await p.keyboard.press("ArrowRight");
+        assert.equal(await barra(p), "Scelto: entità «Corso»");
+        await p.keyboard.press("Control+n");
+        // With a change unsaved, the page asks first.
+        await p.locator("#domanda-si").click();
+        await p.waitForFunction(() => document.querySelectorAll("#strato-nodi g.ent").length === 0);
+        assert.equal(await barra(p), "Nessun elemento scelto");
+    });
     assert.deepEqual(p.errori, []);
 });
 
