@@ -8,6 +8,7 @@ import * as M from "./modello.js";
 import { scatola } from "./disegno.js";
 import { rinomina, chiudiRinomina, inCorso } from "./rinomina.js";
 import { collega, nuovaEntita } from "./modifica.js";
+import { apriCardinalita } from "./cardinalita.js";
 
 const tela = document.getElementById("tela");
 
@@ -83,6 +84,14 @@ function banda(p0) {
     };
 }
 
+// A press on a participation's cardinality label: released, it opens the quick pick.
+function etichettaCardinalita(id) {
+    return {
+        muovi() {},
+        fine(e) { if (e) apriCardinalita(id); },
+    };
+}
+
 // Connecting: a line from the handle; released on an element, the two are connected.
 function collegamento(da, p0) {
     return {
@@ -112,6 +121,9 @@ tela.addEventListener("pointerdown", (e) => {
         return;
     } else if (e.target.classList.contains("maniglia")) {
         gesto = collegamento(e.target.dataset.da, p);
+    } else if (e.target.matches("text.card[data-id]") && !e.shiftKey && !e.ctrlKey) {
+        scelta.scegli([e.target.dataset.id]);
+        gesto = etichettaCardinalita(e.target.dataset.id);
     } else {
         const nodo = e.target.closest("[data-id]");
         if (nodo) {

@@ -8,6 +8,9 @@
 //   rinomina.js          renaming in place
 //   file.js, recupero.js files; autosave and recovery
 //   ospite.js            the host's hand-off and links
+//   menu.js              popup menus (Esporta, a participation's cardinality: cardinalita.js)
+//   guida.js             the guide: the notation's legend, gestures and keys
+//   tema.js              the canvas's colours follow the page's colour scheme
 //   pannello-*.js        the panels: properties, Verifica, Traduci (risultati.js: their side panel)
 //   avvisi.js            notices, the status bar, questions
 import * as documento from "./documento.js";
@@ -20,6 +23,7 @@ import { pianificaLocale } from "./recupero.js";
 import { aggiornaPannello } from "./pannello-proprieta.js";
 import { aggiornaRisultati, chiudiRisultati } from "./risultati.js";
 import { STILE_SVG } from "./disegno.js";
+import { stileConTema } from "./tema.js";
 import "./gesti.js";
 
 const $ = (id) => document.getElementById(id);
@@ -57,7 +61,7 @@ scelta.ascolta(() => {
 });
 
 const stileTela = document.createElement("style");
-stileTela.textContent = STILE_SVG;
+stileTela.textContent = stileConTema(STILE_SVG);
 document.head.appendChild(stileTela);
 collegaPulsanti();
 vista.avvia();

@@ -18,7 +18,7 @@ async function collegaTrascinando(p, da, a) {
     await p.mouse.up();
 }
 
-// Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
+// Draws Studente(Matricola) -(1,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
 // after each step, the empty one first.
 async function disegnaSchema(p) {
     const passi = [await p.evaluate(() => window.Schemora.testo())];
@@ -53,10 +53,10 @@ async function disegnaSchema(p) {
     await scrivi(p, "Esame");
     await passo();
 
-    // Cardinalities from the quick picks: Studente's through its label on the canvas, Corso's
-    // through the relationship's panel.
+    // Cardinalities: Studente's with a click on its label on the canvas and one in its menu,
+    // Corso's through the relationship's panel.
     await clic(p, ".card >> nth=0");
-    await p.getByRole("button", { name: "(0,N)" }).click();
+    await p.getByRole("menuitemradio", { name: "(1,N)" }).click();
     await passo();
     await clic(p, forma("Esame"));
     await p.locator("#proprieta button.collegamento", { hasText: "Corso" }).click();
@@ -96,7 +96,7 @@ test("a schema drawn by hand is saved as a download and opens again the same, po
             { nome: "Studente", attributi: ["Matricola"], identificatore: ["Matricola"] },
             { nome: "Corso", attributi: ["Codice"], identificatore: ["Codice"] },
         ],
-        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 0, "N"], ["Corso", 1, "N"]] }],
+        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 1, "N"], ["Corso", 1, "N"]] }],
     });
     const [studente, corso] = disegnato.entita;
     assert.ok(studente.x < corso.x - 200, "Studente was dragged to the left of Corso");
