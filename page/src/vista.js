@@ -3,7 +3,7 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro, pianoDi } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
 
 const $ = (id) => document.getElementById(id);
@@ -20,6 +20,9 @@ new ResizeObserver(([voce]) => {
     schermo.h = voce.contentRect.height;
     pianificaDisegno();
 }).observe(tela);
+
+// The plan of the last drawing (piano.js): where each attribute is drawn.
+let piano = null;
 
 // key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
 // gathered and added to their layer at once: one parse for many elements.
@@ -65,21 +68,22 @@ export function disegna() {
     const area = inVista();
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
+    piano = pianoDi(schema);
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
     for (const g of schema.generalizzazioni) {
         if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti), visti, nuovi);
+            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
         }
     }
     for (const r of schema.relazioni) {
         if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio), visti, nuovi);
+            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
         }
     }
-    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
-    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
     aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
@@ -155,6 +159,17 @@ export function mostra(id) {
     vista.ty = schermo.h / 2 - (b.y + b.h / 2) * vista.k;
     applicaVista();
     disegna();
+}
+
+// Where the circle of an attribute or a component is drawn, and the point its offset is
+// counted from (its owner's centre, or its attribute's circle); null when it is not drawn.
+export function postoAttributo(id) {
+    if (!piano) disegna();
+    const q = piano.attributi.get(id);
+    if (!q) return null;
+    const b = piano.scatole.get(q.proprietario);
+    const origine = b ? { x: b.x + b.w / 2, y: b.y + b.h / 2 } : piano.attributi.get(q.proprietario).c;
+    return { x: q.c.x, y: q.c.y, origine };
 }
 
 // The present pan and zoom, as a copy.
