@@ -63,8 +63,8 @@ function centro(b) {
 }
 
 // The plan of the whole schema: where every line, label and attribute goes.
-export function pianoDi(schema) {
-    return pianifica(schema, { larghezza, scatola });
+export function pianoDi(schema, opzioni) {
+    return pianifica(schema, { larghezza, scatola }, opzioni);
 }
 
 const f = (v) => Math.round(v * 10) / 10;
@@ -121,7 +121,7 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2, pia
         const pcls = "lin" + (l.esterno ? " est" : "") + (scelti.has(p.id) ? " scelto" : "");
         const d = `M${f(l.da.x)} ${f(l.da.y)}L${f(l.fin.x)} ${f(l.fin.y)}`;
         s += `<g class="par" data-id="${esc(p.id)}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
-        if (dettaglio > 1) s += `<text class="card" data-id="${esc(p.id)}" x="${f(l.card.x)}" y="${f(l.card.y)}" text-anchor="middle">${esc(l.card.testo)}</text>`;
+        if (dettaglio > 1 && l.card) s += `<text class="card" data-id="${esc(p.id)}" x="${f(l.card.x)}" y="${f(l.card.y)}" text-anchor="middle">${esc(l.card.testo)}</text>`;
         if (l.ruolo && dettaglio > 1) s += `<text class="ruolo" x="${f(l.ruolo.x)}" y="${f(l.ruolo.y)}" text-anchor="middle">${esc(l.ruolo.testo)}</text>`;
         if (l.esterno && !(piano.barre.has(l.entita))) s += `<circle cx="${f(l.fin.x)}" cy="${f(l.fin.y)}" r="4.5" fill="#1d2433"/>`;
         s += "</g>";

@@ -28,7 +28,7 @@ function interno(b, q) {
 export function uscita(b, da, verso) {
     if (!interno(b, da)) return da;
     let dentro = 0, fuori = 1;
-    for (let i = 0; i < 24; i++) {
+    for (let i = 0; i < 16; i++) {
         const t = (dentro + fuori) / 2;
         if (interno(b, { x: da.x + (verso.x - da.x) * t, y: da.y + (verso.y - da.y) * t })) dentro = t; else fuori = t;
     }
@@ -68,11 +68,12 @@ class Occupato {
     constructor(lato = 80) {
         this.lato = lato;
         this.celle = new Map();
+        this.giro = 0;
     }
     celleDi(s) {
         const l = this.lato, out = [];
         for (let gx = Math.floor(s.x0 / l); gx <= Math.floor(s.x1 / l); gx++) {
-            for (let gy = Math.floor(s.y0 / l); gy <= Math.floor(s.y1 / l); gy++) out.push(gx + "," + gy);
+            for (let gy = Math.floor(s.y0 / l); gy <= Math.floor(s.y1 / l); gy++) out.push(gx * 65536 + gy);
         }
         return out;
     }
@@ -89,18 +90,30 @@ class Occupato {
     segmento(a, b, id) {
         this.metti({ a, b, id });
     }
-    vicini(s) {
-        const visti = new Set();
-        for (const k of this.celleDi(s)) for (const v of this.celle.get(k) || []) visti.add(v);
-        return visti;
+    // Calls fn once for each voce near the box s.
+    vicini(s, fn) {
+        const giro = ++this.giro;
+        const l = this.lato;
+        for (let gx = Math.floor(s.x0 / l); gx <= Math.floor(s.x1 / l); gx++) {
+            for (let gy = Math.floor(s.y0 / l); gy <= Math.floor(s.y1 / l); gy++) {
+                const cella = this.celle.get(gx * 65536 + gy);
+                if (!cella) continue;
+                for (const v of cella) {
+                    if (v.giro === giro) continue;
+                    v.giro = giro;
+                    fn(v);
+                }
+            }
+        }
     }
-    // How many things the label box s, the circle box cerchio and the line a-b run into.
-    // Voci of the element salta (its owner's shape, for its own line) are left out where said.
-    urti({ etichetta, cerchio, linea }, salta) {
+    // How many things the label box etichetta, the circle box cerchio and the line a-b run into.
+    urti({ etichetta, cerchio, linea }) {
         let n = 0;
-        const zona = [etichetta, cerchio, linea && { x0: Math.min(linea.a.x, linea.b.x), y0: Math.min(linea.a.y, linea.b.y), x1: Math.max(linea.a.x, linea.b.x), y1: Math.max(linea.a.y, linea.b.y) }]
-            .filter(Boolean).reduce((u, s) => ({ x0: Math.min(u.x0, s.x0), y0: Math.min(u.y0, s.y0), x1: Math.max(u.x1, s.x1), y1: Math.max(u.y1, s.y1) }));
-        for (const v of this.vicini(gonfia(zona, 1))) {
+        let zona = etichetta || cerchio;
+        for (const s of [cerchio, linea && { x0: Math.min(linea.a.x, linea.b.x), y0: Math.min(linea.a.y, linea.b.y), x1: Math.max(linea.a.x, linea.b.x), y1: Math.max(linea.a.y, linea.b.y) }]) {
+            if (s) zona = { x0: Math.min(zona.x0, s.x0), y0: Math.min(zona.y0, s.y0), x1: Math.max(zona.x1, s.x1), y1: Math.max(zona.y1, s.y1) };
+        }
+        this.vicini(gonfia(zona, 1), (v) => {
             if (v.s) {
                 if (etichetta && sovrapposte(etichetta, v.s)) n++;
                 if (cerchio && sovrapposte(cerchio, v.s)) n++;
@@ -109,7 +122,7 @@ class Occupato {
                 if (etichetta && taglia(v.a, v.b, etichetta)) n++;
                 if (cerchio && taglia(v.a, v.b, cerchio)) n++;
             }
-        }
+        });
         return n;
     }
 }
@@ -139,7 +152,7 @@ function attacchi(b) {
     const x0 = b.x, y0 = b.y, x1 = b.x + b.w, y1 = b.y + b.h;
     for (const [lato, ux] of [["R", 1], ["L", -1]]) {
         const x = ux > 0 ? x1 : x0;
-        for (let y = y0 + 8; y <= y1 - 8; y += 4) out.push({ p: { x, y }, u: { x: ux, y: 0 }, lato, peso: Math.abs(y - c.y) * 0.3, lungo: LINEA });
+        for (let y = y0 + 8; y <= y1 - 8; y += 8) out.push({ p: { x, y }, u: { x: ux, y: 0 }, lato, peso: Math.abs(y - c.y) * 0.3, lungo: LINEA });
         // Beyond the corners: a slanting line to a circle above or below the side.
         for (let k = 1; k <= 4; k++) {
             out.push({ p: { x, y: y0 + 6 }, u: { x: ux, y: 0 }, lato, peso: 6 + k * 8, lungo: LINEA, dy: -k * 20 });
@@ -148,7 +161,7 @@ function attacchi(b) {
     }
     for (const [lato, uy] of [["T", -1], ["B", 1]]) {
         const y = uy < 0 ? y0 : y1;
-        for (let x = x0 + 8; x <= x1 - 8; x += 6) {
+        for (let x = x0 + 8; x <= x1 - 8; x += 10) {
             out.push({ p: { x, y }, u: { x: 0, y: uy }, lato, peso: 3 + Math.abs(x - c.x) * 0.2, lungo: LINEA });
             out.push({ p: { x, y }, u: { x: 0, y: uy }, lato, peso: 14 + Math.abs(x - c.x) * 0.2, lungo: LINEA + 18 });
         }
@@ -217,9 +230,13 @@ function percorsoBordo(b, s0, s1, d) {
 
 // --- the plan -------------------------------------------------------------------------------
 
-// misure: { larghezza(testo) in px at 13px, scatola(x) }.
-export function pianifica(schema, misure) {
+// misure: { larghezza(testo) in px at 13px, scatola(x) }. With area (a box), only the labels
+// and attributes of what is near it are planned; with soloLinee, none.
+export function pianifica(schema, misure, { area = null, soloLinee = false } = {}) {
     const { larghezza, scatola } = misure;
+    const vicino = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 250), area));
+    // What can be in the way of what is planned.
+    const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
     const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
     const occ = new Occupato();
     const perId = new Map();
@@ -227,7 +244,7 @@ export function pianifica(schema, misure) {
         const b = scatola(x);
         piano.scatole.set(x.id, b);
         perId.set(x.id, x);
-        occ.scatola(scatolaR(b), x.id, "forma");
+        if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
     }
     const ent = new Map(schema.entita.map((e) => [e.id, e]));
 
@@ -244,6 +261,8 @@ export function pianifica(schema, misure) {
         }
         for (const [eid, parti] of perEntita) {
             const eb = piano.scatole.get(eid), ec = centro(eb);
+            // Far from the area the line is neither drawn nor in the way.
+            if (area && !sovrapposte(gonfia({ x0: Math.min(eb.x, rb.x), y0: Math.min(eb.y, rb.y), x1: Math.max(eb.x + eb.w, rb.x + rb.w), y1: Math.max(eb.y + eb.h, rb.y + rb.h) }, 300), area)) continue;
             const lung = Math.hypot(ec.x - rc.x, ec.y - rc.y) || 1;
             const nx = -(ec.y - rc.y) / lung, ny = (ec.x - rc.x) / lung;
             parti.forEach((p, i) => {
@@ -256,7 +275,7 @@ export function pianifica(schema, misure) {
                 const linea = { id: p.id, rel: r.id, entita: eid, da, fin, ux: (da.x - fin.x) / l, uy: (da.y - fin.y) / l, nx, ny, lung: l,
                     esterno: ent.get(eid).identificatore.relazioni.includes(r.id), lato: off < 0 ? -1 : off > 0 ? 1 : 0 };
                 piano.linee.set(p.id, linea);
-                occ.segmento(da, fin, p.id);
+                if (serve(eb) || serve(rb)) occ.segmento(da, fin, p.id);
                 if (!lineeDi.has(eid)) lineeDi.set(eid, []);
                 lineeDi.get(eid).push(linea);
             });
@@ -292,6 +311,7 @@ export function pianifica(schema, misure) {
     // beside it further along, each on the side with the most room.
     const partecipazioni = new Map(schema.relazioni.flatMap((r) => r.partecipazioni.map((q) => [q.id, q])));
     for (const linea of piano.linee.values()) {
+        if (!vicino(piano.scatole.get(linea.entita))) continue;
         const p = partecipazioni.get(linea.id);
         const eb = gonfia(scatolaR(piano.scatole.get(linea.entita)), 6);
         const accanto = (testo, dist, pesoLato) => {
@@ -333,6 +353,7 @@ export function pianifica(schema, misure) {
     };
     for (const x of [...schema.entita, ...schema.relazioni]) {
         const b = piano.scatole.get(x.id);
+        if (!vicino(b)) continue;
         const ids = new Set(x.identificatore ? x.identificatore.attributi : []);
         const ordine = [...x.attributi.filter((a) => a.scostamento), ...x.attributi.filter((a) => !a.scostamento && ids.has(a.id)),
             ...x.attributi.filter((a) => !a.scostamento && !ids.has(a.id))];
@@ -371,7 +392,7 @@ export function pianifica(schema, misure) {
                 for (const { att, costo } of base) {
                     if (meglio && costo >= meglio.costo) break;
                     const cand = posto(att, a, w);
-                    const tot = costo + occ.urti(ingombroPosto(cand), x.id) * 1000;
+                    const tot = costo + occ.urti(ingombroPosto(cand)) * 1000;
                     if (!meglio || tot < meglio.costo) meglio = { costo: tot, cand };
                 }
                 q = meglio.cand;
@@ -399,7 +420,7 @@ export function pianifica(schema, misure) {
                             const da = { x: q.c.x + u.x * RAGGIO, y: q.c.y + u.y * RAGGIO };
                             const fine = { x: cc.x - u.x * RAGGIO, y: cc.y - u.y * RAGGIO };
                             const cand = { c: cc, da, fine, u, testo: etichettaAccanto(cc, u, wc) };
-                            const costo = occ.urti(ingombroPosto(cand), a.id) * 1000 + Math.abs(k) * 6 + (lungo > 26 ? 10 : 0);
+                            const costo = occ.urti(ingombroPosto(cand)) * 1000 + Math.abs(k) * 6 + (lungo > 26 ? 10 : 0);
                             if (!meglio || costo < meglio.costo) meglio = { costo, cand };
                         }
                     }

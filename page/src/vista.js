@@ -68,7 +68,8 @@ export function disegna() {
     const area = inVista();
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
-    piano = pianoDi(schema);
+    // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
+    piano = pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area });
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
