@@ -160,11 +160,43 @@ export function incolla() {
     scelta.scegli(ids);
 }
 
-// Moves the chosen entities and relationships by (dx, dy).
+// What a move of the selection moves, taken where it is now: the chosen entities and
+// relationships, and the chosen attributes and components whose owner does not move with them
+// (they get a stored offset). Returns null when nothing moves, else applica(indice, dx, dy, modo):
+// everything at its place at the start plus (dx, dy); entities and relationships on the grid
+// with modo "griglia", on whole units with "intero", exactly moved by (dx, dy) with "esatto".
+export function preparaSpostamento() {
+    const sc = scelta.elementi();
+    const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
+    const mosse = new Set(forme.map((f) => f.id));
+    for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
+    const attributi = [];
+    for (const x of sc) {
+        if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
+        const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, documento.trova(x.di.id).di.id];
+        if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
+        const qui = vista.postoAttributo(x.obj.id);
+        if (qui) attributi.push({ id: x.obj.id, ...qui });
+    }
+    if (!forme.length && !attributi.length) return null;
+    const a = { griglia: M.aGriglia, intero: Math.round, esatto: (v) => v };
+    return (indice, dx, dy, modo) => {
+        for (const f of forme) {
+            const o = indice.get(f.id).obj;
+            o.x = a[modo](f.x + dx);
+            o.y = a[modo](f.y + dy);
+        }
+        for (const q of attributi) {
+            indice.get(q.id).obj.scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
+        }
+    };
+}
+
+// Moves what is chosen by (dx, dy): the keyboard's arrows.
 export function sposta(dx, dy) {
-    const mobili = scelta.elementi().filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => x.obj.id);
-    if (!mobili.length) return;
-    documento.cambia((s, i) => { for (const id of mobili) { const m = i.get(id).obj; m.x += dx; m.y += dy; } });
+    const applica = preparaSpostamento();
+    if (!applica) return;
+    documento.cambia((s, i) => applica(i, dx, dy, "esatto"));
 }
 
 export function selezionaTutto() {
