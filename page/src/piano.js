@@ -319,13 +319,13 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
             let meglio = null;
             for (const t of dist) {
                 if (t > linea.lung - 8) continue;
-                for (const lato of [1, -1]) {
-                    const ext = Math.abs(linea.nx) * w / 2 + Math.abs(linea.ny) * ALTO_TESTO / 2 + 3;
+                for (const [lato, scosta] of [[1, 3], [-1, 3], [1, 12], [-1, 12]]) {
+                    const ext = Math.abs(linea.nx) * w / 2 + Math.abs(linea.ny) * ALTO_TESTO / 2 + scosta;
                     const x = linea.fin.x + linea.ux * t + linea.nx * lato * ext;
                     const y = linea.fin.y + linea.uy * t + linea.ny * lato * ext;
                     const s = { x0: x - w / 2, y0: y - ALTO_TESTO / 2, x1: x + w / 2, y1: y + ALTO_TESTO / 2 };
                     const costo = occ.urti({ etichetta: gonfia(s, 1) }) * 1000 + (sovrapposte(s, eb) ? 500 : 0) + t * 0.5 +
-                        (linea.lato && lato !== linea.lato ? pesoLato : 0);
+                        (linea.lato && lato !== linea.lato ? pesoLato : 0) + scosta;
                     if (!meglio || costo < meglio.costo) meglio = { costo, x, y, s, testo };
                 }
             }
@@ -336,7 +336,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
             occ.scatola(gonfia(meglio.s, 1), linea.id, "etichetta");
             return meglio;
         };
-        linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68], 40);
+        linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100], 40);
         if (p.ruolo) {
             const meta = linea.lung / 2;
             linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);

@@ -173,6 +173,31 @@ export function postoAttributo(id) {
     return { x: q.c.x, y: q.c.y, origine };
 }
 
+// What the last drawing occupies about the view: the boxes of shapes, labels and circles, and
+// the lines as segments, for placing something new where nothing is.
+export function ingombri() {
+    if (!piano) disegna();
+    const occupati = [], segmenti = [];
+    for (const b of piano.scatole.values()) occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    for (const q of piano.attributi.values()) {
+        occupati.push(q.testo.s, { x0: q.c.x - 5, y0: q.c.y - 5, x1: q.c.x + 5, y1: q.c.y + 5 });
+        segmenti.push([q.da, q.fine]);
+    }
+    for (const l of piano.linee.values()) {
+        segmenti.push([l.da, l.fin]);
+        for (const e of [l.card, l.ruolo]) if (e) occupati.push(e.s);
+    }
+    for (const g of piano.generalizzazioni.values()) {
+        for (const r of [...g.rami, g.freccia]) for (let i = 0; i + 1 < r.length; i++) segmenti.push([r[i], r[i + 1]]);
+    }
+    return { occupati, segmenti };
+}
+
+// The part of the diagram the canvas shows, in model coordinates.
+export function visibile() {
+    return { x0: -vista.tx / vista.k, y0: -vista.ty / vista.k, x1: (schermo.w - vista.tx) / vista.k, y1: (schermo.h - vista.ty) / vista.k };
+}
+
 // The present pan and zoom, as a copy.
 export function trasformazione() {
     return { ...vista };

@@ -64,3 +64,20 @@ test("paths of the drawing read back as polylines", () => {
     assert.deepEqual(puntiDiPercorso("M0 0V10H5M1 1L2 2"), [[{ x: 0, y: 0 }, { x: 0, y: 10 }, { x: 5, y: 10 }], [{ x: 1, y: 1 }, { x: 2, y: 2 }]]);
     assert.deepEqual(puntiDiPercorso("M0 0L10 0L10 10Z"), [[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 0 }]]);
 });
+
+test("a free place for a new shape: the nearest one, off boxes and lines, inside the view when it can", async () => {
+    const { postoLiberoVicino } = await import("../../page/src/geometria.js");
+    const occupato = { x0: 0, y0: 0, x1: 100, y1: 50 };
+    const casi = [
+        ["nothing in the way: centred on the point", { vicino: { x: 300, y: 300 }, occupati: [occupato] }, { x: 250, y: 280 }],
+        ["on a shape: the nearest side of it", { vicino: { x: 50, y: 25 }, occupati: [occupato], margine: 0 }, { x: 0, y: 50 }],
+        ["a line in the way counts too", { vicino: { x: 300, y: 300 }, occupati: [], segmenti: [[{ x: 0, y: 300 }, { x: 600, y: 300 }]], margine: 0 }, { x: 250, y: 250 }],
+        ["out of view is a last resort", { vicino: { x: 50, y: 25 }, occupati: [occupato], margine: 0, area: { x0: -200, y0: -200, x1: 400, y1: 80 } }, { x: 0, y: -40 }],
+    ];
+    for (const [nome, opzioni, atteso] of casi) {
+        const q = postoLiberoVicino({ w: 100, h: 40, ...opzioni });
+        assert.deepEqual(q, atteso, nome);
+        const s = { x0: q.x, y0: q.y, x1: q.x + 100, y1: q.y + 40 };
+        assert.ok(!(s.x0 < occupato.x1 && s.x1 > occupato.x0 && s.y0 < occupato.y1 && s.y1 > occupato.y0) || !opzioni.occupati.length, nome + ": free");
+    }
+});

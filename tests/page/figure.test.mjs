@@ -72,3 +72,51 @@ for (const [nome, schema] of Object.entries(SCHEMI)) {
         assert.deepEqual(p.errori, []);
     });
 }
+
+// The boxes of the drawn shapes, on screen.
+const scatole = (p) => p.locator("#strato-nodi g:is(.ent, .rel) > :is(rect, path)").evaluateAll((xs) => xs.map((x) => {
+    const r = x.getBoundingClientRect();
+    return { nome: x.parentElement.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom };
+}));
+const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+
+test("new elements land in view, on free places near what is chosen, chosen and ready to be named", async () => {
+    const p = await ambiente.pagina();
+    const canvas = await p.locator("#tela").boundingBox();
+    await apriConScelta(p, "azienda.er", JSON.stringify(SCHEMI.azienda));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const { clic, forma, scrivi } = await import("./browser.mjs");
+    // Right after it is made and named: in view, over no other shape, chosen.
+    const appena = async (nome) => {
+        const s = await scatole(p);
+        const b = s.find((x) => x.nome === nome);
+        assert.ok(b, nome + " is drawn");
+        assert.ok(b.x0 >= canvas.x && b.y0 >= canvas.y && b.x1 <= canvas.x + canvas.width && b.y1 <= canvas.y + canvas.height, nome + " is in view");
+        for (const altro of s) if (altro !== b) assert.ok(!sovrapposte(b, altro), nome + " is not over " + altro.nome);
+        assert.match(await p.locator("#stato-barra").innerText(), new RegExp("Scelto: .* «" + nome + "»"));
+        return { b, s };
+    };
+    // Two new entities with the keyboard, the first near the chosen one; then two more
+    // relationships between Impiegato and Dipartimento (which already have two).
+    await clic(p, forma("Progetto"));
+    await p.keyboard.press("e");
+    assert.equal(await p.locator("#rinomina").isVisible(), true, "ready to be named");
+    await scrivi(p, "Sede");
+    const { b: sede, s } = await appena("Sede");
+    const progetto = s.find((x) => x.nome === "Progetto");
+    assert.ok(Math.hypot(sede.x0 - progetto.x0, sede.y0 - progetto.y0) < 400, "the new entity is near the chosen one");
+    await p.keyboard.press("e");
+    await scrivi(p, "Cliente");
+    await appena("Cliente");
+    for (const nome of ["Consulenza", "Trasferta"]) {
+        await clic(p, forma("Impiegato"));
+        await clic(p, forma("Dipartimento"), { modifiers: ["Shift"] });
+        await p.keyboard.press("r");
+        await scrivi(p, nome);
+        await appena(nome);
+    }
+    await p.screenshot({ path: path.join(cartellaUscita(), "figura-nuovi.png") });
+    const c = await p.evaluate(() => window.Schemora.collisioni());
+    assert.equal(c.totale, 0, elenco(c));
+    assert.deepEqual(p.errori, []);
+});
