@@ -175,7 +175,7 @@ function attacchi(b) {
 const PREFERENZA = { R: 0, L: 2, B: 5, T: 6 };
 
 // A candidate place: the circle, the line to it, the label beside it.
-function posto(att, a, larghezza) {
+function posto(att, larghezza) {
     const c = { x: att.p.x + att.u.x * att.lungo, y: att.p.y + att.u.y * att.lungo + (att.dy || 0) };
     const d = Math.hypot(c.x - att.p.x, c.y - att.p.y) || 1;
     const fine = { x: c.x - (c.x - att.p.x) / d * RAGGIO, y: c.y - (c.y - att.p.y) / d * RAGGIO };
@@ -239,11 +239,9 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
     const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
     const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
     const occ = new Occupato();
-    const perId = new Map();
     for (const x of [...schema.entita, ...schema.relazioni]) {
         const b = scatola(x);
         piano.scatole.set(x.id, b);
-        perId.set(x.id, x);
         if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
     }
     const ent = new Map(schema.entita.map((e) => [e.id, e]));
@@ -391,7 +389,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
                 let meglio = null;
                 for (const { att, costo } of base) {
                     if (meglio && costo >= meglio.costo) break;
-                    const cand = posto(att, a, w);
+                    const cand = posto(att, w);
                     const tot = costo + occ.urti(ingombroPosto(cand)) * 1000;
                     if (!meglio || tot < meglio.costo) meglio = { costo: tot, cand };
                 }
