@@ -439,7 +439,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
                 const n = i + 1 < ordinati.length ? ordinati[i + 1] : ordinati[0] + per;
                 if (n - m > buco) { buco = n - m; dove = i; }
             });
-            const inizio = ordinati[(dove + 1) % ordinati.length] - 5, fine = ordinati[dove] + 5;
+            const inizio = ordinati[(dove + 1) % ordinati.length] - 6, fine = ordinati[dove] + 10;
             const punti = percorsoBordo(b, inizio, fine, PASSO_ID);
             piano.barre.set(x.id, punti);
             for (let i = 0; i + 1 < punti.length; i++) occ.segmento(punti[i], punti[i + 1], x.id + ":id");
