@@ -97,7 +97,7 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = 2, piano) {
     const barra = piano.barre.get(x.id);
     if (barra) {
         const u = barra[barra.length - 1];
-        s += `<path class="idcomp" d="M${barra.map((p) => f(p.x) + " " + f(p.y)).join("L")}"/><circle class="idcomp" cx="${f(u.x)}" cy="${f(u.y)}" r="3"/>`;
+        s += `<g data-id="${esc(x.id)}"><path class="idcomp" d="M${barra.map((p) => f(p.x) + " " + f(p.y)).join("L")}"/><circle class="idcomp" cx="${f(u.x)}" cy="${f(u.y)}" r="3"/></g>`;
     }
     for (const a of x.attributi) {
         const q = piano.attributi.get(a.id);

@@ -85,7 +85,9 @@ class Occupato {
         }
     }
     scatola(s, id, tipo) {
-        this.metti({ s, id, tipo });
+        const voce = { s, id, tipo };
+        this.metti(voce);
+        return voce;
     }
     segmento(a, b, id) {
         this.metti({ a, b, id });
@@ -99,7 +101,7 @@ class Occupato {
                 const cella = this.celle.get(gx * 65536 + gy);
                 if (!cella) continue;
                 for (const v of cella) {
-                    if (v.giro === giro) continue;
+                    if (v.giro === giro || v.via) continue;
                     v.giro = giro;
                     fn(v);
                 }
@@ -331,14 +333,17 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
                 const x = (linea.fin.x + linea.da.x) / 2, y = (linea.fin.y + linea.da.y) / 2;
                 meglio = { x, y, s: { x0: x - w / 2, y0: y - 8, x1: x + w / 2, y1: y + 8 }, testo };
             }
-            occ.scatola(gonfia(meglio.s, 1), linea.id, "etichetta");
+            meglio.voce = occ.scatola(gonfia(meglio.s, 1), linea.id, "etichetta");
             return meglio;
         };
-        linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100], 40);
-        if (p.ruolo) {
-            const meta = linea.lung / 2;
-            linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);
-        }
+        linea.etichette = () => {
+            linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100], 40);
+            if (p.ruolo) {
+                const meta = linea.lung / 2;
+                linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);
+            }
+        };
+        linea.etichette();
     }
 
     // Attributes: the places kept in the file first, then the identifiers (together, near
@@ -443,6 +448,13 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
             const punti = percorsoBordo(b, inizio, fine, PASSO_ID);
             piano.barre.set(x.id, punti);
             for (let i = 0; i + 1 < punti.length; i++) occ.segmento(punti[i], punti[i + 1], x.id + ":id");
+            // The labels of this entity's lines that the bar now crosses find another place.
+            for (const l of lineeDi.get(x.id) || []) {
+                const tagliata = [l.card, l.ruolo].some((e) => e && punti.some((q, i) => i > 0 && taglia(punti[i - 1], q, e.s)));
+                if (!tagliata || !l.etichette) continue;
+                for (const e of [l.card, l.ruolo]) if (e && e.voce) e.voce.via = true;
+                l.etichette();
+            }
         }
     }
     return piano;
