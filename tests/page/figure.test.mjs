@@ -1,4 +1,4 @@
-// Four textbook schemas, drawn as they open (attributes in automatic places) and after
+// Textbook schemas, drawn as they open (attributes in automatic places) and after
 // "Disponi": no label over a label or a shape, no label crossed by a line, no shapes overlapping.
 // A picture of each is left in the output folder.
 import { test } from "node:test";
@@ -39,6 +39,20 @@ export const SCHEMI = {
             Docente: { x: 480, y: 320, attr: ["Stipendio"] },
         },
         gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true }],
+    }),
+    // The library of a first try: the (1,N) of a participation once covered the ISBN.
+    biblioteca: costruisci({
+        ent: {
+            Libro: { x: 100, y: 100, attr: ["ISBN", "Titolo", "Anno"], id: ["ISBN"] },
+            Copia: { x: 100, y: 380, attr: ["Numero", "Collocazione"], id: ["Numero"] },
+            Utente: { x: 560, y: 380, attr: ["Tessera", "Nome", "Cognome", "Telefono"], id: ["Tessera"], multi: { Telefono: [0, "N"] } },
+            Autore: { x: 560, y: 100, attr: ["Codice", "Nome", "Nazionalità"], id: ["Codice"] },
+        },
+        rel: {
+            Scrive: { x: 340, y: 100, part: [["Libro", 1, "N"], ["Autore", 1, "N"]] },
+            Esemplare: { x: 110, y: 240, part: [["Copia", 1, 1], ["Libro", 1, "N"]], est: "Copia" },
+            Prestito: { x: 340, y: 380, part: [["Copia", 0, 1], ["Utente", 0, "N"]], attr: ["Data inizio", "Data fine"] },
+        },
     }),
     ricorsive: costruisci({
         ent: {
