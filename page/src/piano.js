@@ -189,7 +189,8 @@ function ingombroPosto(q) {
     return { cerchio: { x0: q.c.x - RAGGIO - 1, y0: q.c.y - RAGGIO - 1, x1: q.c.x + RAGGIO + 1, y1: q.c.y + RAGGIO + 1 }, etichetta: gonfia(q.testo.s, 1), linea: { a: q.da, b: q.fine } };
 }
 
-// A place kept in the file: the circle at the owner's centre plus the offset.
+// A place kept in the file: the circle at the owner's centre (for a component, its attribute's
+// circle) plus the offset.
 function postoFisso(b, o, larghezza, daCerchio) {
     const c0 = daCerchio || centro(b);
     const c = { x: c0.x + o.x, y: c0.y + o.y };
