@@ -58,7 +58,8 @@ function inVista() {
     return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
 }
 
-export function disegna() {
+// pronto: a plan of the whole schema made just before, to draw from instead of planning again.
+export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
     const schema = documento.schemaAttuale();
@@ -69,7 +70,7 @@ export function disegna() {
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area });
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area });
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
@@ -141,11 +142,13 @@ function applicaVista() {
 
 // The whole diagram in the window.
 export function adatta() {
-    const b = limiti(documento.schemaAttuale());
+    const schema = documento.schemaAttuale();
+    const pieno = pianoDi(schema);
+    const b = limiti(schema, pieno);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
-    disegna();
+    disegna(pieno);
 }
 
 // Brings the element into view, when it is out of it.
