@@ -12,9 +12,10 @@ import { rinomina } from "./rinomina.js";
 // What was copied, as the text of a piece of schema; the next paste goes a step further.
 let appunti = null;
 
-// A free place for a new w x h shape, in view, as near to vicino as can be: by default near
-// what is chosen, or the middle of the view.
-// The room left on each side lets the name typed next widen the shape.
+// The top-left corner of a free place for the new element nuovo, in view, as near to vicino as
+// can be (by default near what is chosen, or the middle of the view); for a relationship, its
+// lines to the entities collegate run into nothing. Room is left on each side for the name
+// typed next to widen the shape.
 function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
     const b = scatola(nuovo);
     const piu = 30;
