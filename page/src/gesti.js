@@ -4,10 +4,9 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import * as M from "./modello.js";
 import { scatola } from "./disegno.js";
 import { rinomina, chiudiRinomina, inCorso } from "./rinomina.js";
-import { collega, nuovaEntita } from "./modifica.js";
+import { collega, nuovaEntita, preparaSpostamento } from "./modifica.js";
 import { apriCardinalita } from "./cardinalita.js";
 
 const tela = document.getElementById("tela");
@@ -34,24 +33,17 @@ function pan(e) {
     };
 }
 
-// Dragging the chosen entities and relationships: on the grid, or freely with Alt. The moves
-// are one step, recorded at the release.
+// Dragging what is chosen: entities and relationships on the grid (freely with Alt),
+// attributes and components anywhere. The moves are one step, recorded at the release.
 function trascina(p0) {
-    const mobili = scelta.elementi().filter((x) => x.tipo === "entita" || x.tipo === "relazione")
-        .map((m) => ({ id: m.obj.id, x: m.obj.x, y: m.obj.y }));
+    const applica = preparaSpostamento();
     let mosso = false;
     return {
         muovi(e, p) {
             const dx = p.x - p0.x, dy = p.y - p0.y;
-            if (!mosso && Math.hypot(dx, dy) * vista.trasformazione().k < 3) return;
+            if (!applica || (!mosso && Math.hypot(dx, dy) * vista.trasformazione().k < 3)) return;
             mosso = true;
-            documento.provvisorio((s, i) => {
-                for (const m of mobili) {
-                    const o = i.get(m.id).obj;
-                    o.x = e.altKey ? Math.round(m.x + dx) : M.aGriglia(m.x + dx);
-                    o.y = e.altKey ? Math.round(m.y + dy) : M.aGriglia(m.y + dy);
-                }
-            });
+            documento.provvisorio((s, i) => applica(i, dx, dy, e.altKey ? "intero" : "griglia"));
         },
         fine() { if (mosso) documento.cambia(() => {}); },
     };

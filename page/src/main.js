@@ -24,6 +24,7 @@ import { aggiornaPannello } from "./pannello-proprieta.js";
 import { aggiornaRisultati, chiudiRisultati } from "./risultati.js";
 import { STILE_SVG } from "./disegno.js";
 import { stileConTema } from "./tema.js";
+import { collisioniSchema } from "./misura.js";
 import "./gesti.js";
 
 const $ = (id) => document.getElementById(id);
@@ -74,6 +75,8 @@ window.Schemora = {
     // For the tests and the benchmark: the schema's text, and opening a text as a file.
     testo: documento.testo,
     apriTesto: (nome, testo) => file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
+    // The collisions of the drawing (collisioni.js), for the tests and the benchmark.
+    collisioni: () => collisioniSchema(documento.schemaAttuale()),
     annulla: documento.annulla,
     ripeti: documento.ripeti,
 };
