@@ -1,7 +1,7 @@
 // The guide, in the side panel: the notation's legend, each sign drawn by the same code as the
 // canvas, then the mouse's gestures and the keys (given by the command table). It is part of
 // the page: nothing is fetched.
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, esc } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, esc } from "./disegno.js";
 import { mostraRisultati } from "./risultati.js";
 
 const nessuno = { has: () => false };
@@ -24,12 +24,13 @@ function disegno(schema, etichetta) {
     const s = { entita: [], relazioni: [], generalizzazioni: [], ...schema };
     const ids = new Set(s.entita.flatMap((e) => e.identificatore.attributi));
     const perId = new Map(s.entita.map((e) => [e.id, e]));
+    const piano = pianoDi(s);
     let corpo = "";
-    for (const g of s.generalizzazioni) corpo += disegnaGeneralizzazione(g, perId, nessuno);
-    for (const r of s.relazioni) corpo += disegnaPartecipazioni(r, perId, nessuno);
-    for (const x of [...s.entita, ...s.relazioni]) corpo += disegnaNodo(x, ids, nessuno);
+    for (const g of s.generalizzazioni) corpo += disegnaGeneralizzazione(g, perId, nessuno, piano);
+    for (const r of s.relazioni) corpo += disegnaPartecipazioni(r, perId, nessuno, 2, piano);
+    for (const x of [...s.entita, ...s.relazioni]) corpo += disegnaNodo(x, ids, nessuno, 2, piano);
     // The bounds' outer margin, made narrower: the sign sits in a frame of its own.
-    const l = limiti(s);
+    const l = limiti(s, piano);
     const b = { x: l.x + 12, y: l.y + 14, w: l.w - 24, h: l.h - 28 };
     return `<svg class="diagramma legenda" role="img" aria-label="${esc(etichetta)}" xmlns="http://www.w3.org/2000/svg" ` +
         `viewBox="${b.x} ${b.y} ${b.w} ${b.h}" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}">${corpo}</svg>`;
@@ -45,7 +46,7 @@ const SEGNI = [
     [{ entita: [ent("e", "Studente", 0, 0, [att("a", "Matricola"), att("b", "Nome"), att("c", "Telefono", 0, "N"), att("d", "Secondo nome", 0, 1)], ["a"])] }, "Attributi",
         "Un cerchio vuoto: un attributo, una proprietà dell'entità o della relazione, (1,1) quando non è scritto. (0,1): facoltativo; (0,N) o (1,N): con più valori. Il cerchio pieno: l'identificatore, che distingue ogni istanza dalle altre."],
     [{ entita: [ent("e", "Persona", 0, 0, [att("a", "Nome"), att("b", "Indirizzo", 1, 1, ["Via", "CAP"]), att("c", "Cognome")], ["a", "c"])] }, "Identificatore composto e attributo composto",
-        "Più attributi che insieme identificano: la barra che unisce le loro linee, con il punto pieno. I componenti di un attributo composto sono scritti fra parentesi dopo il nome."],
+        "Più attributi che insieme identificano: la barra che unisce le loro linee, con il punto pieno. I componenti di un attributo composto sono i cerchi legati al suo cerchio."],
     [{ entita: [ent("e", "Esame", 340, 0, [att("a", "Data")], ["a"], ["r"]), ent("f", "Studente", 0, 0)],
         relazioni: [rel("r", "Sostiene", 170, -8, [par("q", "f", 0, "N"), par("p", "e", 1, 1)])] }, "Identificatore esterno",
         "La linea spessa con il punto pieno: l'entità è identificata anche dall'entità dall'altra parte della relazione (qui un esame dalla sua data e dallo studente)."],
