@@ -62,9 +62,23 @@ function centro(b) {
     return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
 }
 
-// The plan of the whole schema: where every line, label and attribute goes.
-export function pianoDi(schema, opzioni) {
-    return pianifica(schema, { larghezza, scatola }, opzioni);
+// The automatic places of the open document's attributes, as its last plans chose them
+// (piano.js keeps each where it was while it stays free).
+const posti = new Map();
+
+// The plan of the whole schema: where every line, label and attribute goes. With ricorda, the
+// plan starts from the open document's remembered places, and remembers its own.
+export function pianoDi(schema, opzioni = {}) {
+    const { ricorda, ...resto } = opzioni;
+    if (!ricorda) return pianifica(schema, { larghezza, scatola }, resto);
+    const piano = pianifica(schema, { larghezza, scatola }, { ...resto, ricordo: posti });
+    for (const [id, q] of piano.attributi) if (q.posa) posti.set(id, q.posa);
+    return piano;
+}
+
+// Another document is open: none of the places remembered belong to it.
+export function dimenticaPosti() {
+    posti.clear();
 }
 
 const f = (v) => Math.round(v * 10) / 10;

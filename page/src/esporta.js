@@ -2,8 +2,9 @@
 // from it at a multiple of the screen's scale.
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, STILE_SVG } from "./disegno.js";
 
+// The open document's schema, with its attributes where the canvas shows them.
 export function svgCompleto(schema) {
-    const piano = pianoDi(schema);
+    const piano = pianoDi(schema, { ricorda: true });
     const b = limiti(schema, piano);
     const nessuno = new Set();
     const ids = new Set(schema.entita.flatMap((e) => e.identificatore.attributi));

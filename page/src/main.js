@@ -22,7 +22,7 @@ import { collegaPulsanti } from "./comandi.js";
 import { pianificaLocale } from "./recupero.js";
 import { aggiornaPannello } from "./pannello-proprieta.js";
 import { aggiornaRisultati, chiudiRisultati } from "./risultati.js";
-import { STILE_SVG } from "./disegno.js";
+import { STILE_SVG, dimenticaPosti } from "./disegno.js";
 import { stileConTema } from "./tema.js";
 import { collisioniSchema } from "./misura.js";
 import "./gesti.js";
@@ -40,11 +40,14 @@ function dopo() {
 }
 
 documento.ascolta((tipo) => {
+    // While a gesture moves things, automatic places hold still; after it they may move on.
+    vista.fermaPosti(tipo === "provvisorio");
     if (tipo === "provvisorio") {
         vista.disegna();
         return;
     }
     if (tipo === "nuovo") {
+        dimenticaPosti();
         scelta.svuota();
         chiudiRisultati();
         vista.disegna();

@@ -182,7 +182,30 @@ function posto(att, larghezza) {
     const d = Math.hypot(c.x - att.p.x, c.y - att.p.y) || 1;
     const fine = { x: c.x - (c.x - att.p.x) / d * RAGGIO, y: c.y - (c.y - att.p.y) / d * RAGGIO };
     const e = etichettaAccanto(c, att.u, larghezza);
-    return { c, da: att.p, fine, u: att.u, testo: e, lato: att.lato };
+    return { c, da: att.p, fine, u: att.u, testo: e, lato: att.lato, att };
+}
+
+// An automatic place as its owner's plan remembers it: the point where its line starts, in
+// halves of the owner's width and height from the owner's centre, so that it follows the owner
+// (and its border, when a new name widens it).
+function ricordaAttacco(b, att) {
+    const c = centro(b);
+    return { ...att, p: { x: (att.p.x - c.x) / (b.w / 2), y: (att.p.y - c.y) / (b.h / 2) } };
+}
+function attaccoRicordato(b, r) {
+    const c = centro(b);
+    return { ...r, p: { x: c.x + r.p.x * b.w / 2, y: c.y + r.p.y * b.h / 2 } };
+}
+
+// A component's place around its attribute's circle: k twelfths of a turn from the way the
+// attribute leaves its owner, at the distance lungo.
+function postoComponente(q, k, lungo, wc) {
+    const ang = Math.atan2(q.u.y, q.u.x) + k * Math.PI / 6;
+    const u = { x: Math.cos(ang), y: Math.sin(ang) };
+    const cc = { x: q.c.x + u.x * lungo, y: q.c.y + u.y * lungo };
+    const da = { x: q.c.x + u.x * RAGGIO, y: q.c.y + u.y * RAGGIO };
+    const fine = { x: cc.x - u.x * RAGGIO, y: cc.y - u.y * RAGGIO };
+    return { c: cc, da, fine, u, testo: etichettaAccanto(cc, u, wc), k, lungo };
 }
 
 function ingombroPosto(q) {
@@ -235,7 +258,11 @@ function percorsoBordo(b, s0, s1, d) {
 
 // misure: { larghezza(testo) in px at 13px, scatola(x) }. With area (a box), only the labels
 // and attributes of what is near it are planned; with soloLinee, none.
-export function pianifica(schema, misure, { area = null, soloLinee = false } = {}) {
+// ricordo: the automatic places of an earlier plan (id -> the `posa` of its attribute in that
+// plan). An attribute keeps its remembered place as long as it is free there, so that the
+// drawing does not shuffle from one change to the next; with fermo (a gesture under way) it
+// keeps it even when something now lies there, and finds a new one once the gesture ends.
+export function pianifica(schema, misure, { area = null, soloLinee = false, ricordo = null, fermo = false } = {}) {
     const { larghezza, scatola } = misure;
     const vicino = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 250), area));
     // What can be in the way of what is planned.
@@ -371,10 +398,17 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
         for (const a of ordine) {
             const testo = etichetta(a);
             const w = larghezza(testo);
-            let q;
+            let q = null;
+            const prima = ricordo && ricordo.get(a.id);
             if (validoScostamento(a.scostamento)) {
                 q = postoFisso(b, a.scostamento, w);
-            } else {
+            } else if (prima && prima.di === x.id && prima.att &&
+                // A member of an identifier keeps only a straight line, which the bar can cross.
+                (!ids.has(a.id) || b.rombo || (!prima.att.dy && (prima.att.u.x === 0 || prima.att.u.y === 0)))) {
+                const cand = posto(attaccoRicordato(b, prima.att), w);
+                if (fermo || occ.urti(ingombroPosto(cand)) === 0) q = cand;
+            }
+            if (!q) {
                 if (!tutti) tutti = attacchi(b);
                 // The cheapest place without collisions: the places in order of their own cost,
                 // up to the first whose own cost alone is more than the best found.
@@ -401,6 +435,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
                 }
                 q = meglio.cand;
             }
+            if (q.att) q.posa = { di: x.id, att: ricordaAttacco(b, q.att) };
             q.testo.testo = testo;
             if (ids.has(a.id) && !b.rombo) membri.push(lungoBordo(b, q.da));
             contaLato[q.lato ? q.lato[0] : "R"] = (contaLato[q.lato ? q.lato[0] : "R"] || 0) + 1;
@@ -410,26 +445,26 @@ export function pianifica(schema, misure, { area = null, soloLinee = false } = {
             // The components of a composite attribute hang from its circle, further out.
             for (const c of a.componenti || []) {
                 const wc = larghezza(c.nome);
-                let qc;
+                let qc = null;
+                const primaC = ricordo && ricordo.get(c.id);
                 if (validoScostamento(c.scostamento)) {
                     qc = postoFisso(null, c.scostamento, wc, q.c);
-                } else {
+                } else if (primaC && primaC.di === a.id && Number.isFinite(primaC.k)) {
+                    const cand = postoComponente(q, primaC.k, primaC.lungo, wc);
+                    if (fermo || occ.urti(ingombroPosto(cand)) === 0) qc = cand;
+                }
+                if (!qc) {
                     let meglio = null;
-                    const base = Math.atan2(q.u.y, q.u.x);
                     for (let k = -3; k <= 3; k++) {
                         for (const lungo of [26, 44]) {
-                            const ang = base + k * Math.PI / 6;
-                            const u = { x: Math.cos(ang), y: Math.sin(ang) };
-                            const cc = { x: q.c.x + u.x * lungo, y: q.c.y + u.y * lungo };
-                            const da = { x: q.c.x + u.x * RAGGIO, y: q.c.y + u.y * RAGGIO };
-                            const fine = { x: cc.x - u.x * RAGGIO, y: cc.y - u.y * RAGGIO };
-                            const cand = { c: cc, da, fine, u, testo: etichettaAccanto(cc, u, wc) };
+                            const cand = postoComponente(q, k, lungo, wc);
                             const costo = occ.urti(ingombroPosto(cand)) * 1000 + Math.abs(k) * 6 + (lungo > 26 ? 10 : 0);
                             if (!meglio || costo < meglio.costo) meglio = { costo, cand };
                         }
                     }
                     qc = meglio.cand;
                 }
+                if (qc.k !== undefined) qc.posa = { di: a.id, k: qc.k, lungo: qc.lungo };
                 qc.testo.testo = c.nome;
                 qc.proprietario = a.id;
                 metti(qc, c.id);

@@ -23,6 +23,11 @@ new ResizeObserver(([voce]) => {
 
 // The plan of the last drawing (piano.js): where each attribute is drawn.
 let piano = null;
+// A gesture is moving things: the automatic places of attributes hold still until it ends.
+let fermo = false;
+export function fermaPosti(si) {
+    fermo = si;
+}
 
 // key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
 // gathered and added to their layer at once: one parse for many elements.
@@ -70,7 +75,7 @@ export function disegna(pronto) {
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area });
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo });
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
@@ -143,7 +148,7 @@ function applicaVista() {
 // The whole diagram in the window.
 export function adatta() {
     const schema = documento.schemaAttuale();
-    const pieno = pianoDi(schema);
+    const pieno = pianoDi(schema, { ricorda: true, fermo });
     const b = limiti(schema, pieno);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };

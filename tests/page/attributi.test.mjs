@@ -3,7 +3,8 @@
 // nothing moved is saved back as it was.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { conBrowser, schemaDi, clic, centro, forma, apriConScelta, salvaConCtrlS, costruisci } from "./browser.mjs";
+import path from "node:path";
+import { conBrowser, schemaDi, clic, centro, forma, apriConScelta, salvaConCtrlS, costruisci, cartellaUscita } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -117,4 +118,68 @@ test("an offset that is not a pair of numbers is refused with a clear message", 
             await p.evaluate(() => { document.body.dataset.stato = ""; });
         });
     }
+});
+
+// Where the circles of an element's attributes are, from the middle of its shape (drawn SVG).
+const postiDi = (p, nome) => p.evaluate((nome) => {
+    const g = [...document.querySelectorAll("#strato-nodi g.ent")].find((x) => x.querySelector(":scope > text.nome").textContent === nome);
+    const r = g.querySelector(":scope > rect");
+    const cx = +r.getAttribute("x") + +r.getAttribute("width") / 2, cy = +r.getAttribute("y") + +r.getAttribute("height") / 2;
+    const out = {};
+    for (let n = g.nextElementSibling; n && !n.classList.contains("ent") && !n.classList.contains("rel"); n = n.nextElementSibling) {
+        for (const a of n.matches("g.att") ? [n] : n.querySelectorAll("g.att")) {
+            const c = a.querySelector("circle");
+            out[a.querySelector("text").textContent] = [Math.round(+c.getAttribute("cx") - cx), Math.round(+c.getAttribute("cy") - cy)];
+        }
+    }
+    return out;
+}, nome);
+
+test("automatic places hold still while their owner is dragged past other shapes, and from one drawing to the next", async () => {
+    // Corso's attributes would go to other sides as it passes Aula and its attributes.
+    const s = costruisci({
+        ent: {
+            Corso: { x: 80, y: 300, attr: ["Codice", "Titolo", "Crediti", "Anno", "Semestre"], id: ["Codice"], comp: { Titolo: ["Breve", "Esteso"] } },
+            Aula: { x: 520, y: 300, attr: ["Numero", "Piano", "Posti", "Edificio"], id: ["Numero"] },
+            Docente: { x: 520, y: 120, attr: ["Matricola", "Cognome"], id: ["Matricola"] },
+        },
+        rel: { Tenuta: { x: 300, y: 120, part: [["Corso", 1, 1], ["Docente", 0, "N"]] } },
+    });
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "corsi.er", testo(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await clic(p, forma("Corso"));
+    const all0 = await postiDi(p, "Corso");
+    assert.equal(Object.keys(all0).length, 7, "five attributes and two components drawn");
+    // A redraw without any change (another choice) keeps every place.
+    await clic(p, forma("Aula"));
+    await clic(p, forma("Corso"));
+    assert.deepEqual(await postiDi(p, "Corso"), all0);
+
+    const da = await centro(p, forma("Corso"));
+    const k = await p.evaluate(() => document.getElementById("vista").transform.baseVal.consolidate().matrix.a);
+    await p.mouse.move(da.x, da.y);
+    await p.mouse.down();
+    const salti = [];
+    // Rightwards through Aula's row, up across Docente's attributes and back down.
+    const passi = [];
+    for (let i = 1; i <= 30; i++) passi.push([i * 22, 0]);
+    for (let i = 1; i <= 10; i++) passi.push([660, -i * 20]);
+    for (let i = 9; i >= 0; i--) passi.push([660, -i * 20]);
+    for (const [dx, dy] of passi) {
+        await p.mouse.move(da.x + dx * k, da.y + dy * k);
+        await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+        const ora = await postiDi(p, "Corso");
+        for (const [nome, o] of Object.entries(all0)) {
+            if (!ora[nome] || Math.abs(ora[nome][0] - o[0]) > 1 || Math.abs(ora[nome][1] - o[1]) > 1) salti.push(`${nome} at (${dx},${dy}): ${o} -> ${ora[nome]}`);
+        }
+    }
+    await p.mouse.up();
+    await p.screenshot({ path: path.join(cartellaUscita(), "trascinata.png") });
+    assert.deepEqual(salti, [], "no attribute changed its place during the drag");
+    assert.equal((await schemaDi(p)).entita[0].attributi.some((a) => a.scostamento), false, "no place was written into the file");
+    // Dropped, what now sits over something finds another place: nothing collides.
+    const c = await p.evaluate(() => window.Schemora.collisioni());
+    assert.equal(c.totale, 0, JSON.stringify(c.elenco));
+    assert.deepEqual(p.errori, []);
 });
