@@ -394,20 +394,25 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
         if (!b.rombo && ids.size) {
             for (const l of lineeDi.get(x.id) || []) if (l.esterno) membri.push(lungoBordo(b, l.fin));
         }
+        // The remembered place of an attribute, when it may keep it.
+        const ricordato = (a, w) => {
+            const prima = ricordo && ricordo.get(a.id);
+            if (!prima || prima.di !== x.id || !prima.att) return null;
+            // A member of an identifier keeps only a straight line, which the bar can cross.
+            if (ids.has(a.id) && !b.rombo && (prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
+            const cand = posto(attaccoRicordato(b, prima.att), w);
+            return fermo || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
+        };
+        // Those that keep their places go before those that look for one, which avoid them.
+        if (ricordo) {
+            const resta = (a) => !a.scostamento && ricordato(a, larghezza(etichetta(a)));
+            ordine.sort((m, n) => (m.scostamento ? 0 : resta(m) ? 1 : 2) - (n.scostamento ? 0 : resta(n) ? 1 : 2));
+        }
         let tutti = null;
         for (const a of ordine) {
             const testo = etichetta(a);
             const w = larghezza(testo);
-            let q = null;
-            const prima = ricordo && ricordo.get(a.id);
-            if (validoScostamento(a.scostamento)) {
-                q = postoFisso(b, a.scostamento, w);
-            } else if (prima && prima.di === x.id && prima.att &&
-                // A member of an identifier keeps only a straight line, which the bar can cross.
-                (!ids.has(a.id) || b.rombo || (!prima.att.dy && (prima.att.u.x === 0 || prima.att.u.y === 0)))) {
-                const cand = posto(attaccoRicordato(b, prima.att), w);
-                if (fermo || occ.urti(ingombroPosto(cand)) === 0) q = cand;
-            }
+            let q = validoScostamento(a.scostamento) ? postoFisso(b, a.scostamento, w) : ricordato(a, w);
             if (!q) {
                 if (!tutti) tutti = attacchi(b);
                 // The cheapest place without collisions: the places in order of their own cost,

@@ -90,3 +90,40 @@ test("the recursive relationship's two lines are apart, each with its role and c
     assert.ok(Math.abs(l1.da.x - l2.da.x) > 20 && Math.abs(l1.fin.x - l2.fin.x) > 20, "distinct paths");
     assert.equal(collisioni(s).totale, 0, elenco(collisioni(s)));
 });
+
+test("a remembered place is kept while it is free, given up when something lies there, and kept anyway during a gesture", () => {
+    const s = costruisci({
+        ent: { Cliente: { x: 300, y: 300, attr: nomi(5), id: ["attributo 1"], comp: { "attributo 3": ["via", "civico"] } }, Altro: { x: 700, y: 300 } },
+    });
+    const ricordo = new Map();
+    const conRicordo = (opzioni = {}) => {
+        const p = pianifica(s, { larghezza, scatola }, { ricordo, ...opzioni });
+        for (const [id, q] of p.attributi) if (q.posa) ricordo.set(id, q.posa);
+        return p;
+    };
+    const cliente = s.entita[0];
+    const relativi = (p) => Object.fromEntries([...p.attributi].map(([id, q]) => {
+        const b = p.scatole.get(cliente.id);
+        return [id, [Math.round(q.c.x - b.x), Math.round(q.c.y - b.y)]];
+    }));
+    const primo = relativi(conRicordo());
+    assert.equal(Object.keys(primo).length, 7);
+    // Moved far from anything, the places go along unchanged.
+    cliente.x = 100; cliente.y = 700;
+    assert.deepEqual(relativi(conRicordo()), primo);
+    // Altro now lies where some of them were: during a gesture they hold, after it they move.
+    cliente.x = 700 - 120; cliente.y = 300;
+    const sotto = Object.keys(primo).filter((id) => {
+        const x = cliente.x + primo[id][0], y = cliente.y + primo[id][1];
+        return x > 698 && x < 812 && y > 298 && y < 350;
+    });
+    assert.ok(sotto.length, "some places under Altro");
+    assert.deepEqual(relativi(conRicordo({ fermo: true })), primo);
+    const p = conRicordo();
+    const dopo = relativi(p);
+    for (const id of Object.keys(primo)) {
+        assert.equal(sotto.includes(id), dopo[id][0] !== primo[id][0] || dopo[id][1] !== primo[id][1], id + " moved only if under Altro");
+    }
+    const c = contaCollisioni(geometria(s, p));
+    assert.equal(c.totale, 0, elenco(c));
+});
