@@ -3,12 +3,19 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import { pannelloProprieta, applicaCampo } from "./proprieta.js";
+import { pannelloComponente } from "./pannello-componente.js";
 import { barra } from "./avvisi.js";
 import { nuovoAttributo, elimina } from "./modifica.js";
 
 const pannello = document.getElementById("proprieta");
 
 export function aggiornaPannello() {
+    const uno = scelta.soloScelto();
+    if (uno && uno.tipo === "componente") {
+        const attributo = documento.trova(uno.di.id);
+        pannello.replaceChildren(pannelloComponente(uno, attributo && attributo.di));
+        return;
+    }
     const s = documento.schemaAttuale();
     pannello.innerHTML = pannelloProprieta(s, { get: (id) => documento.trova(id) || undefined }, new Set(scelta.scelte()));
 }

@@ -183,3 +183,28 @@ test("automatic places hold still while their owner is dragged past other shapes
     assert.equal(c.totale, 0, JSON.stringify(c.elenco));
     assert.deepEqual(p.errori, []);
 });
+
+test("a component chosen shows its name in the properties panel, to change there, and the way to its attribute", async () => {
+    const s = JSON.parse(JSON.stringify(LIBRO));
+    // A name that looks like markup is shown as it is written.
+    s.entita[0].attributi[2].componenti[1].nome = "<b>Cognome</b>";
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "libro.er", testo(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await clic(p, cerchio("<b>Cognome</b>"));
+    const pannello = p.locator("#proprieta");
+    assert.equal(await pannello.locator(".tipo").innerText(), "Componente di «Autore» (attributo di «Libro»)");
+    assert.equal(await pannello.locator("b").count(), 0, "no markup from the name");
+    const nome = pannello.getByLabel("Nome");
+    assert.equal(await nome.inputValue(), "<b>Cognome</b>");
+    await nome.fill("Cognome");
+    await nome.press("Enter");
+    await nome.blur();
+    assert.equal(attributo(await schemaDi(p), "Cognome").id, s.entita[0].attributi[2].componenti[1].id, "renamed from the panel");
+    assert.equal(await p.locator(cerchio("Cognome")).count(), 1, "drawn with its new name");
+    await p.keyboard.press("Control+z");
+    assert.ok(attributo(await schemaDi(p), "<b>Cognome</b>"), "one step, undone");
+    await pannello.getByRole("button", { name: "Autore" }).click();
+    assert.equal(await pannello.locator(".tipo").innerText(), "Attributo di «Libro»");
+    assert.deepEqual(p.errori, []);
+});
