@@ -89,6 +89,7 @@ export function nuovoAttributo(idProprietario) {
     let a;
     documento.cambia((s, i) => {
         a = M.nuovoAttributo(i, proprietario);
+        vista.nuovoInVista(a.id);
         // The first attribute of an entity without an identifier becomes its identifier.
         if (!proprietario.partecipazioni && proprietario.identificatore.attributi.length === 0 &&
             proprietario.identificatore.relazioni.length === 0 && proprietario.attributi.length === 1) {

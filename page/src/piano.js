@@ -37,6 +37,8 @@ export function uscita(b, da, verso) {
 
 const scatolaR = (b) => ({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
 const gonfia = (s, d) => ({ x0: s.x0 - d, y0: s.y0 - d, x1: s.x1 + d, y1: s.y1 + d });
+// Wider than high: two labels side by side keep a space between their words.
+const allarga = (s, dx, dy) => ({ x0: s.x0 - dx, y0: s.y0 - dy, x1: s.x1 + dx, y1: s.y1 + dy });
 const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
 
 function taglia(a, b, s) {
@@ -209,7 +211,7 @@ function postoComponente(q, k, lungo, wc) {
 }
 
 function ingombroPosto(q) {
-    return { cerchio: { x0: q.c.x - RAGGIO - 1, y0: q.c.y - RAGGIO - 1, x1: q.c.x + RAGGIO + 1, y1: q.c.y + RAGGIO + 1 }, etichetta: gonfia(q.testo.s, 1), linea: { a: q.da, b: q.fine } };
+    return { cerchio: { x0: q.c.x - RAGGIO - 1, y0: q.c.y - RAGGIO - 1, x1: q.c.x + RAGGIO + 1, y1: q.c.y + RAGGIO + 1 }, etichetta: allarga(q.testo.s, 4, 1), linea: { a: q.da, b: q.fine } };
 }
 
 // A place kept in the file: the circle at the owner's centre (for a component, its attribute's
@@ -262,7 +264,9 @@ function percorsoBordo(b, s0, s1, d) {
 // plan). An attribute keeps its remembered place as long as it is free there, so that the
 // drawing does not shuffle from one change to the next; with fermo (a gesture under way) it
 // keeps it even when something now lies there, and finds a new one once the gesture ends.
-export function pianifica(schema, misure, { area = null, soloLinee = false, ricordo = null, fermo = false } = {}) {
+// inVista ({ ids, area }): attributes just made, whose first place is chosen inside area (the
+// part of the diagram in view) when there is room there.
+export function pianifica(schema, misure, { area = null, soloLinee = false, ricordo = null, fermo = false, inVista = null } = {}) {
     const { larghezza, scatola } = misure;
     const vicino = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 250), area));
     // What can be in the way of what is planned.
@@ -432,10 +436,13 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
                     return { att, costo };
                 }).sort((m, n) => m.costo - n.costo);
                 let meglio = null;
+                const qui = inVista && inVista.ids.has(a.id) ? gonfia(inVista.area, -8) : null;
                 for (const { att, costo } of base) {
                     if (meglio && costo >= meglio.costo) break;
                     const cand = posto(att, w);
-                    const tot = costo + occ.urti(ingombroPosto(cand)) * 1000;
+                    const z = ingombroPosto(cand);
+                    const fuori = qui && ![z.cerchio, z.etichetta].every((s) => s.x0 >= qui.x0 && s.x1 <= qui.x1 && s.y0 >= qui.y0 && s.y1 <= qui.y1);
+                    const tot = costo + occ.urti(z) * 1000 + (fuori ? 400 : 0);
                     if (!meglio || tot < meglio.costo) meglio = { costo: tot, cand };
                 }
                 q = meglio.cand;
@@ -460,10 +467,12 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
                 }
                 if (!qc) {
                     let meglio = null;
-                    for (let k = -3; k <= 3; k++) {
-                        for (const lungo of [26, 44]) {
+                    // Around the way the attribute leaves, nearer first; further round and
+                    // further out only when that is crowded.
+                    for (let k = -5; k <= 5; k++) {
+                        for (const lungo of [26, 44, 62]) {
                             const cand = postoComponente(q, k, lungo, wc);
-                            const costo = occ.urti(ingombroPosto(cand)) * 1000 + Math.abs(k) * 6 + (lungo > 26 ? 10 : 0);
+                            const costo = occ.urti(ingombroPosto(cand)) * 1000 + Math.abs(k) * 6 + (Math.abs(k) > 3 ? 30 : 0) + (lungo - 26) * 0.6;
                             if (!meglio || costo < meglio.costo) meglio = { costo, cand };
                         }
                     }

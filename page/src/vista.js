@@ -28,6 +28,11 @@ let fermo = false;
 export function fermaPosti(si) {
     fermo = si;
 }
+// Attributes just made, not drawn yet: their first place is chosen in view.
+const appenaFatti = new Set();
+export function nuovoInVista(id) {
+    appenaFatti.add(id);
+}
 
 // key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
 // gathered and added to their layer at once: one parse for many elements.
@@ -75,7 +80,8 @@ export function disegna(pronto) {
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo });
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));

@@ -208,3 +208,30 @@ test("a component chosen shows its name in the properties panel, to change there
     assert.equal(await pannello.locator(".tipo").innerText(), "Attributo di «Libro»");
     assert.deepEqual(p.errori, []);
 });
+
+test("new attributes of an entity at the edge of the view land in view, chosen and ready to be named", async () => {
+    const p = await conLibro();
+    const tela = await p.locator("#tela").boundingBox();
+    // Editore's right side at the right edge of the canvas.
+    const editore = await p.locator(forma("Editore")).boundingBox();
+    await p.mouse.move(tela.x + tela.width / 2, tela.y + tela.height / 2);
+    await p.mouse.wheel(editore.x + editore.width - (tela.x + tela.width) + 10, 0);
+    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await clic(p, forma("Editore"));
+    const { scrivi } = await import("./browser.mjs");
+    for (const nome of ["Sede", "Telefono", "Fondazione", "Direttore"]) {
+        await p.keyboard.press("t");
+        assert.equal(await p.locator("#rinomina").isVisible(), true, nome + ": ready to be named");
+        await scrivi(p, nome);
+        const g = p.locator(`#strato-nodi g.att.scelto:has(> text:text-is("${nome}"))`);
+        assert.equal(await g.count(), 1, nome + " is drawn and chosen");
+        for (const parte of ["circle", "text"]) {
+            const b = await g.locator(parte).boundingBox();
+            assert.ok(b.x >= tela.x && b.y >= tela.y && b.x + b.width <= tela.x + tela.width && b.y + b.height <= tela.y + tela.height,
+                `${nome}'s ${parte} is in view: ${JSON.stringify(b)}`);
+        }
+    }
+    const c = await p.evaluate(() => window.Schemora.collisioni());
+    assert.equal(c.totale, 0, JSON.stringify(c.elenco));
+    assert.deepEqual(p.errori, []);
+});
