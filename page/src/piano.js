@@ -409,8 +409,8 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
         };
         // Those that keep their places go before those that look for one, which avoid them.
         if (ricordo) {
-            const resta = (a) => !a.scostamento && ricordato(a, larghezza(etichetta(a)));
-            ordine.sort((m, n) => (m.scostamento ? 0 : resta(m) ? 1 : 2) - (n.scostamento ? 0 : resta(n) ? 1 : 2));
+            const gruppo = new Map(ordine.map((a) => [a, a.scostamento ? 0 : ricordato(a, larghezza(etichetta(a))) ? 1 : 2]));
+            ordine.sort((m, n) => gruppo.get(m) - gruppo.get(n));
         }
         let tutti = null;
         for (const a of ordine) {
