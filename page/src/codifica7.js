@@ -35,31 +35,47 @@ export function codifica7(bytes) {
     return caratteri.join("");
 }
 
-// The n bytes that codifica7 turned into testo; throws when the text cannot be such an encoding.
-export function decodifica7(testo, n) {
-    const bytes = new Uint8Array(n);
+// A decoder for the n bytes that codifica7 turned into a text, fed the text in pieces: parte()
+// gives the bytes of one piece, fine() checks that the whole text was exactly such an encoding.
+// Both throw on a text that cannot be one.
+export function decodificatore7(n) {
     let accumulo = 0, bit = 0, k = 0;
-    const metti = (gruppo) => {
-        accumulo = ((accumulo << 7) | gruppo) & 0x7fff;
-        bit += 7;
-        if (bit >= 8) {
-            bit -= 8;
-            if (k < n) bytes[k] = (accumulo >> bit) & 255;
-            k++;
-        }
+    return {
+        parte(testo) {
+            const bytes = new Uint8Array(Math.min(n - Math.min(k, n), Math.ceil(testo.length * 14 / 8) + 1));
+            let j = 0;
+            const metti = (gruppo) => {
+                accumulo = ((accumulo << 7) | gruppo) & 0x7fff;
+                bit += 7;
+                if (bit >= 8) {
+                    bit -= 8;
+                    if (k < n) bytes[j++] = (accumulo >> bit) & 255;
+                    k++;
+                }
+            };
+            for (let i = 0; i < testo.length; i++) {
+                const c = testo.charCodeAt(i);
+                if (c < 128) {
+                    metti(c);
+                } else {
+                    const indice = (c - 0x80) >> 7;
+                    if (indice >= PROIBITI.length) throw new Error("carattere non valido nel codice");
+                    metti(PROIBITI[indice]);
+                    metti((c - 0x80) & 127);
+                }
+            }
+            return bytes.subarray(0, j);
+        },
+        // Padding is less than one byte, or one whole group where an escape ended the text.
+        fine() {
+            if (k < n || k > n + 1) throw new Error("lunghezza del codice non valida");
+        },
     };
-    for (let i = 0; i < testo.length; i++) {
-        const c = testo.charCodeAt(i);
-        if (c < 128) {
-            metti(c);
-        } else {
-            const indice = (c - 0x80) >> 7;
-            if (indice >= PROIBITI.length) throw new Error("carattere non valido nel codice");
-            metti(PROIBITI[indice]);
-            metti((c - 0x80) & 127);
-        }
-    }
-    // Padding is less than one byte, or one whole group where an escape ended the text.
-    if (k < n || k > n + 1) throw new Error("lunghezza del codice non valida");
+}
+
+export function decodifica7(testo, n) {
+    const d = decodificatore7(n);
+    const bytes = d.parte(testo);
+    d.fine();
     return bytes;
 }

@@ -6,7 +6,7 @@
 // starts the worker from a Blob; later calls reuse the worker. A worker that fails is dropped,
 // and the next call starts a new one.
 import { scatola, limiti } from "./disegno.js";
-import { decodifica7 } from "./codifica7.js";
+import { decodificatore7 } from "./codifica7.js";
 
 // The gzip-compressed worker script, as "<bytes>:<7-bit text>"; empty in a page built without it.
 const CODICE = "@@CODICE-DISPOSIZIONE@@";
@@ -15,12 +15,28 @@ let lavoratore = null;  // Promise of the running worker
 let prossimo = 1;
 const attese = new Map();  // id of a graph sent -> { fatto, errore }
 
+// The worker's script: the text decoded a piece at a time, each piece in a task of its own so that
+// the editor's thread is never held for long, and ungzipped on the way.
+const PEZZO = 32768;
 async function scriptDelLavoratore() {
     const due = CODICE.indexOf(":");
     if (due < 0) throw new Error("la pagina non contiene il codice della disposizione");
-    const compresso = decodifica7(CODICE.slice(due + 1), Number(CODICE.slice(0, due)));
-    const flusso = new Blob([compresso]).stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Response(flusso).blob().then((b) => new Blob([b], { type: "text/javascript" }));
+    const d = decodificatore7(Number(CODICE.slice(0, due)));
+    let da = due + 1;
+    const compresso = new ReadableStream({
+        async pull(flusso) {
+            await new Promise((fatto) => setTimeout(fatto, 0));
+            if (da < CODICE.length) {
+                flusso.enqueue(d.parte(CODICE.slice(da, da + PEZZO)));
+                da += PEZZO;
+            } else {
+                d.fine();
+                flusso.close();
+            }
+        },
+    });
+    const testo = await new Response(compresso.pipeThrough(new DecompressionStream("gzip"))).blob();
+    return new Blob([testo], { type: "text/javascript" });
 }
 
 function lasciaLavoratore(w, motivo) {
@@ -94,7 +110,7 @@ export async function disponi(schema) {
     for (const g of schema.generalizzazioni) {
         for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
     }
-    const { grafo, ms } = await calcola({
+    const { posizioni: calcolate, ms } = await calcola({
         id: "schema",
         layoutOptions: {
             "elk.algorithm": "layered",
@@ -109,10 +125,10 @@ export async function disponi(schema) {
     performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
     const perId = new Map(figli.map((f) => [f.id, f]));
     const posizioni = new Map();
-    for (const n of grafo.children || []) {
-        const f = perId.get(n.id);
-        if (!f || !Number.isFinite(n.x) || !Number.isFinite(n.y)) throw new Error("disposizione incompleta");
-        posizioni.set(n.id, { x: n.x + f.dx, y: n.y + f.dy });
+    for (const [id, x, y] of calcolate) {
+        const f = perId.get(id);
+        if (!f || !Number.isFinite(x) || !Number.isFinite(y)) throw new Error("disposizione incompleta");
+        posizioni.set(id, { x: x + f.dx, y: y + f.dy });
     }
     if (posizioni.size !== figli.length) throw new Error("disposizione incompleta");
     return posizioni;
