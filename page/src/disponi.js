@@ -49,7 +49,13 @@ function lasciaLavoratore(w, motivo) {
 function avviaLavoratore() {
     return scriptDelLavoratore().then((script) => new Promise((pronto, errore) => {
         const url = URL.createObjectURL(script);
-        const w = new Worker(url);
+        let w;
+        try {
+            w = new Worker(url);
+        } catch (e) {
+            URL.revokeObjectURL(url);
+            throw e;
+        }
         let avviato = false;
         w.onmessage = (e) => {
             const m = e.data;
