@@ -67,7 +67,7 @@ function compitoPiuLungo(traccia) {
 async function disposizione(browser, pagina) {
     await pagina.evaluate(() => {
         window.lunghi = [];
-        new PerformanceObserver((l) => { for (const e of l.getEntries()) window.lunghi.push(e.duration); }).observe({ type: "longtask" });
+        new PerformanceObserver((l) => { for (const e of l.getEntries()) window.lunghi.push([e.startTime, e.duration]); }).observe({ type: "longtask" });
         performance.clearMeasures("Disponi: calcolo");
     });
     await browser.startTracing(pagina, { categories: ["toplevel", "disabled-by-default-devtools.timeline"] });
@@ -81,7 +81,11 @@ async function disposizione(browser, pagina) {
             const ms = performance.now() - t0;
             requestAnimationFrame(() => setTimeout(() => {
                 const calcolo = performance.getEntriesByName("Disponi: calcolo")[0];
-                fatto({ ms, messaggio: barra.textContent, calcolo: calcolo ? calcolo.duration : null, lunghi: window.lunghi });
+                // Tasks that began once ELK's result was in: the positions applied and drawn.
+                const fine = calcolo ? calcolo.startTime + calcolo.duration : Infinity;
+                fatto({ ms, messaggio: barra.textContent, calcolo: calcolo ? calcolo.duration : null,
+                    lunghi: window.lunghi.filter(([t]) => t < fine - 1).map(([, d]) => d),
+                    applicando: window.lunghi.filter(([t]) => t >= fine - 1).map(([, d]) => d) });
             }, 100));
         });
         guarda.observe(barra, { childList: true, characterData: true, subtree: true });
@@ -177,8 +181,10 @@ try {
         const ms = mediana(avvii.senza);
         console.log(`  senza la libreria della disposizione: mediana ${ms.toFixed(1)} ms (${avvii.senza.map((x) => x.toFixed(0)).join(" ")}); rapporto ${(mc / ms).toFixed(2)} (obiettivo ≤ 1.2)`);
     }
+    const elenco = (xs) => (xs.length ? xs.map((x) => x.toFixed(0)).join(", ") + " ms" : "nessuno");
     const rigaDisponi = (nome, d) => console.log(`${nome.padEnd(34)} ${d.ms.toFixed(0).padStart(6)} ms dal clic al disegno; calcolo di ELK ${d.calcolo === null ? "non misurato dalla pagina" : d.calcolo.toFixed(0) + " ms"}; ` +
-        `compito più lungo del thread principale ${d.traccia.toFixed(1)} ms (obiettivo ≤ 50 ms); compiti lunghi (> 50 ms): ${d.lunghi.length ? d.lunghi.map((x) => x.toFixed(0)).join(", ") + " ms" : "nessuno"}; «${d.messaggio}»`);
+        `compito più lungo del thread principale ${d.traccia.toFixed(1)} ms (obiettivo ≤ 50 ms); compiti lunghi (> 50 ms) ` +
+        `mentre calcola: ${elenco(d.lunghi)}, applicando le posizioni e ridisegnando: ${elenco(d.applicando)}; «${d.messaggio}»`);
     rigaDisponi("Disponi, primo uso", prima);
     rigaDisponi("Disponi, di nuovo", seconda);
     if (erroriDisponi.length) console.log("errori della pagina durante Disponi:", erroriDisponi);
