@@ -153,6 +153,9 @@ try {
         }
         return { trascina: tempi, annulla: annulli, elementi: tela.querySelectorAll("#strato-nodi *, #strato-linee *").length };
     });
+    // Collisions of the whole drawing (labels over labels or shapes, labels crossed by lines,
+    // shapes overlapping), as it opens and after Disponi.
+    const collisioni = await pagina.evaluate(() => window.Schemora.collisioni());
     const intero = await misura();
     // Then at 100%, where every label is drawn (Ctrl+wheel towards the middle).
     await pagina.evaluate(() => {
@@ -197,6 +200,11 @@ try {
     console.log(`al 100%: ${vicino.elementi} elementi SVG disegnati`);
     riga("un passo di trascinamento", vicino.trascina, 16);
     riga("un annullamento", vicino.annulla, 16);
+    const conta = (c) => `${c.totale} (etichette sovrapposte ${c.sovrapposte}, attraversate da linee ${c.attraversate}, forme sovrapposte ${c.forme}, etichette su forme ${c.suForme})`;
+    console.log("collisioni all'apertura: " + conta(collisioni));
+    await pagina.click('[data-azione="disponi"]');
+    await pagina.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent), null, { timeout: 120000 });
+    console.log("collisioni dopo «Disponi»: " + conta(await pagina.evaluate(() => window.Schemora.collisioni())));
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
 } finally {
     await browser.close();

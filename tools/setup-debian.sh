@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs everything the build and the tests need on Debian 12: the MinGW-w64 cross toolchain,
 # CMake and Ninja, a compiler for the build machine's own tools, GoogleTest's sources, Wine,
-# Python, Chromium and SQLite (the page's browser tests), Node.js and the page's npm modules (from
+# Python, Chromium and SQLite (the page's browser tests), PostgreSQL and MariaDB (servers that the
+# SQL tests start in temporary folders), Node.js and the page's npm modules (from
 # page/package-lock.json), and clang with its sanitizer and libFuzzer runtimes (the native build of
 # the platform-free files). Safe to run again; installs only what is missing.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
     googletest
     wine wine64
     python3
-    chromium sqlite3
+    chromium sqlite3 postgresql mariadb-server
     nodejs
     clang libclang-rt-14-dev
 )

@@ -23,6 +23,9 @@ $("avviso-chiudi").addEventListener("click", () => avviso(""));
 export function barra(testo) {
     $("stato-barra").textContent = testo;
 }
+export function testoBarra() {
+    return $("stato-barra").textContent;
+}
 
 // True while a question is open: the keyboard's shortcuts stay quiet meanwhile.
 export function domandaAperta() {

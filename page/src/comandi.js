@@ -22,6 +22,9 @@ import { svgCompleto, scaricaPng } from "./esporta.js";
 import { mostraVerifica } from "./pannello-verifica.js";
 import { mostraTraduzione } from "./pannello-traduci.js";
 import { stampa } from "./stampa.js";
+import { apriMenu, chiudiMenu, menuAperto } from "./menu.js";
+import { apriCardinalita } from "./cardinalita.js";
+import { mostraGuida } from "./guida.js";
 
 const tela = document.getElementById("tela");
 
@@ -62,6 +65,25 @@ async function esportaPng() {
     }
 }
 
+// The toolbar's "Esporta": its menu of exports, under the button; a second press closes it.
+function menuEsporta() {
+    const b = document.getElementById("pulsante-esporta");
+    const m = document.getElementById("menu-esporta");
+    if (menuAperto() && !m.hidden) {
+        chiudiMenu(true);
+        return;
+    }
+    b.setAttribute("aria-expanded", "true");
+    apriMenu(m, b.getBoundingClientRect(), { ritorno: b, chiuso: () => b.setAttribute("aria-expanded", "false") });
+}
+
+// C: the quick pick of the chosen participation's cardinality.
+function cardinalitaScelta() {
+    const u = scelta.soloScelto();
+    if (!u || u.tipo !== "partecipazione") return false;
+    return apriCardinalita(u.obj.id);
+}
+
 function sposta(e) {
     const passo = e.shiftKey ? 1 : M.GRIGLIA;
     const k = e.key;
@@ -69,38 +91,49 @@ function sposta(e) {
 }
 
 const COMANDI = [
-    { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", esegui: file.nuovo },
-    { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", esegui: file.apri },
-    { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", esegui: file.salvaCome },
-    { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", esegui: file.salva },
-    { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", esegui: stampa },
-    { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", esegui: vista.adatta },
-    { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", esegui: documento.ripeti },
-    { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", esegui: documento.annulla },
-    { nome: "selezionaTutto", tasti: ["Control+A"], esegui: modifica.selezionaTutto },
-    { nome: "copia", tasti: ["Control+C"], esegui: () => { modifica.copiaScelti(); } },
-    { nome: "taglia", tasti: ["Control+X"], esegui: modifica.tagliaScelti },
-    { nome: "incolla", tasti: ["Control+V"], esegui: modifica.incolla },
-    { nome: "elimina", tasti: ["Delete", "Backspace"], esegui: modifica.eliminaScelti },
-    { nome: "lascia", tasti: ["Escape"], esegui: () => { lascia(); scelta.scegli([]); } },
-    { nome: "rinomina", tasti: ["F2"], esegui: () => { const u = scelta.soloScelto(); if (u) rinomina(u.obj.id); } },
-    { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], esegui: sposta },
+    { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", aiuto: "Nuovo schema", esegui: file.nuovo },
+    { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", aiuto: "Apri un file .er", esegui: file.apri },
+    { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", aiuto: "Salva con nome", esegui: file.salvaCome },
+    { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", aiuto: "Salva", esegui: file.salva },
+    { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", aiuto: "Stampa lo schema", esegui: stampa },
+    { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: vista.adatta },
+    { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", aiuto: "Questa guida", esegui: () => mostraGuida(tastiComandi()) },
+    { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", aiuto: "Ripeti", esegui: documento.ripeti },
+    { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", aiuto: "Annulla l'ultima modifica", esegui: documento.annulla },
+    { nome: "selezionaTutto", tasti: ["Control+A"], aiuto: "Scegli tutto", esegui: modifica.selezionaTutto },
+    { nome: "copia", tasti: ["Control+C"], aiuto: "Copia gli elementi scelti", esegui: () => { modifica.copiaScelti(); } },
+    { nome: "taglia", tasti: ["Control+X"], aiuto: "Taglia gli elementi scelti", esegui: modifica.tagliaScelti },
+    { nome: "incolla", tasti: ["Control+V"], aiuto: "Incolla", esegui: modifica.incolla },
+    { nome: "elimina", tasti: ["Delete", "Backspace"], aiuto: "Elimina gli elementi scelti", esegui: modifica.eliminaScelti },
+    { nome: "lascia", tasti: ["Escape"], aiuto: "Interrompi il gesto e non scegliere niente", esegui: () => { lascia(); scelta.scegli([]); } },
+    { nome: "rinomina", tasti: ["F2"], aiuto: "Rinomina l'elemento scelto", esegui: () => { const u = scelta.soloScelto(); if (u) rinomina(u.obj.id); } },
+    { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], aiuto: "Sposta gli elementi scelti (con Maiusc di un punto)", esegui: sposta },
     // Past the first or the last element, Tab leaves the canvas as usual.
-    { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", esegui: (e) => modifica.scorriScelta(!e.shiftKey) },
-    { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", esegui: () => modifica.nuovaEntita() },
-    { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", esegui: () => modifica.nuovaRelazione() },
-    { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", esegui: () => { modifica.nuovoAttributo(); } },
-    { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", esegui: modifica.collegaScelti },
-    { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", esegui: () => { modifica.nuovaGeneralizzazione(); } },
+    { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => modifica.scorriScelta(!e.shiftKey) },
+    { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", aiuto: "Nuova entità", esegui: () => modifica.nuovaEntita() },
+    { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", aiuto: "Nuova relazione (fra le entità scelte, se ce ne sono)", esegui: () => modifica.nuovaRelazione() },
+    { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", aiuto: "Nuovo attributo dell'elemento scelto", esegui: () => { modifica.nuovoAttributo(); } },
+    { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", aiuto: "Collega l'entità e la relazione scelte", esegui: modifica.collegaScelti },
+    { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", aiuto: "Generalizzazione: scegli prima il padre, poi i figli", esegui: () => { modifica.nuovaGeneralizzazione(); } },
+    { nome: "cardinalita", tasti: ["C"], dove: "tela", aiuto: "Cardinalità della partecipazione scelta", esegui: cardinalitaScelta },
     // Space held down: the left button pans.
-    { nome: "panConSpazio", tasti: [" "], dove: "tela", esegui: () => tieniSpazio(true) },
+    { nome: "panConSpazio", tasti: [" "], dove: "tela", aiuto: "Tenuto premuto: il tasto sinistro sposta la vista", esegui: () => tieniSpazio(true) },
     { nome: "disponi", titolo: "Disposizione automatica", esegui: disponiSchema },
     { nome: "verifica", titolo: "Cerca i problemi dello schema", esegui: mostraVerifica },
     { nome: "traduci", titolo: "Traduzione nel modello relazionale e in SQL", esegui: mostraTraduzione },
+    { nome: "esporta", titolo: "Esporta lo schema come immagine, o stampalo", esegui: menuEsporta },
     { nome: "esportaSvg", titolo: "Esporta tutto lo schema come SVG", esegui: () => file.scarica(documento.nomeDocumento() + ".svg", new Blob([svgCompleto(documento.schemaAttuale())], { type: "image/svg+xml" })) },
     { nome: "esportaPng", titolo: "Esporta tutto lo schema come PNG", esegui: esportaPng },
 ];
 const PER_NOME = new Map(COMANDI.map((c) => [c.nome, c]));
+
+// The commands that have keys, for the guide: [keys as the user reads them, what they do].
+const NOMI_TASTI = { Control: "Ctrl", Shift: "Maiusc", Delete: "Canc", Escape: "Esc", ArrowLeft: "←", ArrowRight: "→",
+    ArrowUp: "↑", ArrowDown: "↓", " ": "Spazio" };
+export function tastiComandi() {
+    const leggibile = (t) => (t === " " ? [" "] : t.split("+")).map((k) => NOMI_TASTI[k] || k).join("+");
+    return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [c.tasti.map(leggibile), c.aiuto]);
+}
 
 // Runs the command named nome (from a button, the keyboard, or the code).
 export function esegui(nome, e) {

@@ -110,8 +110,10 @@ export async function disponi(schema) {
         return { id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) };
     });
     const archi = [];
+    // Layers from the top down: a relationship below its first entity and above the others,
+    // a generalization's parent above its children.
     for (const r of schema.relazioni) {
-        for (const p of r.partecipazioni) archi.push({ id: p.id, sources: [r.id], targets: [p.entita] });
+        r.partecipazioni.forEach((p, i) => archi.push(i === 0 ? { id: p.id, sources: [p.entita], targets: [r.id] } : { id: p.id, sources: [r.id], targets: [p.entita] }));
     }
     for (const g of schema.generalizzazioni) {
         for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
@@ -120,7 +122,7 @@ export async function disponi(schema) {
         id: "schema",
         layoutOptions: {
             "elk.algorithm": "layered",
-            "elk.direction": "RIGHT",
+            "elk.direction": "DOWN",
             "elk.spacing.nodeNode": "40",
             "elk.layered.spacing.nodeNodeBetweenLayers": "70",
             "elk.edgeRouting": "POLYLINE",

@@ -43,6 +43,15 @@ function cardinalita(o, dove) {
     if (!(o.max === "N" || (Number.isInteger(o.max) && o.max >= 0))) throw new ErroreFile(dove + ": la cardinalità massima non è un intero o «N».");
 }
 
+// The optional place of an attribute or a component: an offset { x, y } from its owner.
+function scostamento(o, dove) {
+    if (o.scostamento === undefined) return;
+    const v = o.scostamento;
+    if (!oggetto(v) || typeof v.x !== "number" || typeof v.y !== "number" || !Number.isFinite(v.x) || !Number.isFinite(v.y)) {
+        throw new ErroreFile(dove + ": la posizione («scostamento») non è una coppia di numeri x, y.");
+    }
+}
+
 function attributi(proprietario, dove, ids) {
     for (const a of lista(proprietario, "attributi", dove)) {
         if (!oggetto(a)) throw new ErroreFile(dove + ": un attributo non è un oggetto.");
@@ -50,10 +59,13 @@ function attributi(proprietario, dove, ids) {
         nuovoId(testo(a, "id", qui), ids, qui);
         testo(a, "nome", qui);
         cardinalita(a, qui);
+        if (a.tipo !== undefined && typeof a.tipo !== "string") throw new ErroreFile(qui + ": il tipo non è un testo.");
+        scostamento(a, qui);
         for (const c of lista(a, "componenti", qui, true)) {
             if (!oggetto(c)) throw new ErroreFile(qui + ": un componente non è un oggetto.");
             nuovoId(testo(c, "id", qui), ids, qui);
             testo(c, "nome", qui);
+            scostamento(c, qui + ", componente «" + c.nome + "»");
         }
     }
 }

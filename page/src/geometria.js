@@ -9,3 +9,61 @@ export function dentro(a, b) {
 export function unione(scatole) {
     return scatole.reduce((a, b) => ({ x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }));
 }
+
+// Does the segment a-b pass through the box?
+function tagliaScatola(a, b, s) {
+    let t0 = 0, t1 = 1;
+    const dx = b.x - a.x, dy = b.y - a.y;
+    for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
+        if (p === 0) {
+            if (q < 0) return false;
+        } else {
+            const r = q / p;
+            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
+            else { if (r < t0) return false; if (r < t1) t1 = r; }
+        }
+    }
+    return t0 < t1;
+}
+
+function distanzaDaSegmento(p, [a, b]) {
+    const dx = b.x - a.x, dy = b.y - a.y;
+    const t = Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy || 1)));
+    return Math.hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// The top-left corner for a new w x h shape nearest to vicino (its centre there at best) whose
+// box, grown by margine, touches none of the boxes occupati nor the segments, preferring places
+// inside area (the visible part of the diagram). The lines from its centre to each point of
+// raggi (the shapes it will connect) must not run through a box that holds not their point,
+// nor along a segment. Places are tried on a grid of passo.
+export function postoLiberoVicino({ w, h, vicino, occupati, segmenti = [], raggi = [], area = null, margine = 30, passo = 10 }) {
+    const libero = (x, y) => {
+        const s = { x0: x - margine, y0: y - margine, x1: x + w + margine, y1: y + h + margine };
+        if (occupati.some((o) => dentro(o, s)) || segmenti.some(([a, b]) => tagliaScatola(a, b, s))) return false;
+        const c = { x: x + w / 2, y: y + h / 2 };
+        for (const r of raggi) {
+            const qui = (o) => r.x >= o.x0 && r.x <= o.x1 && r.y >= o.y0 && r.y <= o.y1;
+            if (occupati.some((o) => !qui(o) && tagliaScatola(c, r, o))) return false;
+            const lungo = [0.25, 0.5, 0.75].map((t) => ({ x: c.x + (r.x - c.x) * t, y: c.y + (r.y - c.y) * t }));
+            if (segmenti.some((g) => lungo.filter((q) => distanzaDaSegmento(q, g) < 12).length >= 2)) return false;
+        }
+        return true;
+    };
+    const x0 = Math.round((vicino.x - w / 2) / passo) * passo, y0 = Math.round((vicino.y - h / 2) / passo) * passo;
+    let fuori = null;
+    for (let anello = 0; anello <= 80; anello++) {
+        // The places at this distance (in steps) around the start, nearest first.
+        const qui = [];
+        for (let i = -anello; i <= anello; i++) {
+            for (const [dx, dy] of anello === 0 ? [[0, 0]] : [[i, -anello], [i, anello], [-anello, i], [anello, i]]) qui.push([x0 + dx * passo, y0 + dy * passo]);
+        }
+        qui.sort((a, b) => Math.hypot(a[0] - x0, a[1] - y0) - Math.hypot(b[0] - x0, b[1] - y0));
+        for (const [x, y] of qui) {
+            if (!libero(x, y)) continue;
+            if (!area || (x >= area.x0 && y >= area.y0 && x + w <= area.x1 && y + h <= area.y1)) return { x, y };
+            if (!fuori) fuori = { x, y };
+        }
+    }
+    return fuori || { x: x0, y: y0 };
+}

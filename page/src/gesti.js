@@ -4,10 +4,10 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import * as M from "./modello.js";
 import { scatola } from "./disegno.js";
 import { rinomina, chiudiRinomina, inCorso } from "./rinomina.js";
-import { collega, nuovaEntita } from "./modifica.js";
+import { collega, nuovaEntita, preparaSpostamento } from "./modifica.js";
+import { apriCardinalita } from "./cardinalita.js";
 
 const tela = document.getElementById("tela");
 
@@ -33,24 +33,17 @@ function pan(e) {
     };
 }
 
-// Dragging the chosen entities and relationships: on the grid, or freely with Alt. The moves
-// are one step, recorded at the release.
+// Dragging what is chosen: entities and relationships on the grid (freely with Alt),
+// attributes and components anywhere. The moves are one step, recorded at the release.
 function trascina(p0) {
-    const mobili = scelta.elementi().filter((x) => x.tipo === "entita" || x.tipo === "relazione")
-        .map((m) => ({ id: m.obj.id, x: m.obj.x, y: m.obj.y }));
+    const applica = preparaSpostamento();
     let mosso = false;
     return {
         muovi(e, p) {
             const dx = p.x - p0.x, dy = p.y - p0.y;
-            if (!mosso && Math.hypot(dx, dy) * vista.trasformazione().k < 3) return;
+            if (!applica || (!mosso && Math.hypot(dx, dy) * vista.trasformazione().k < 3)) return;
             mosso = true;
-            documento.provvisorio((s, i) => {
-                for (const m of mobili) {
-                    const o = i.get(m.id).obj;
-                    o.x = e.altKey ? Math.round(m.x + dx) : M.aGriglia(m.x + dx);
-                    o.y = e.altKey ? Math.round(m.y + dy) : M.aGriglia(m.y + dy);
-                }
-            });
+            documento.provvisorio((s, i) => applica(i, dx, dy, e.altKey ? "intero" : "griglia"));
         },
         fine() { if (mosso) documento.cambia(() => {}); },
     };
@@ -83,6 +76,14 @@ function banda(p0) {
     };
 }
 
+// A press on a participation's cardinality label: released, it opens the quick pick.
+function etichettaCardinalita(id) {
+    return {
+        muovi() {},
+        fine(e) { if (e) apriCardinalita(id); },
+    };
+}
+
 // Connecting: a line from the handle; released on an element, the two are connected.
 function collegamento(da, p0) {
     return {
@@ -112,6 +113,9 @@ tela.addEventListener("pointerdown", (e) => {
         return;
     } else if (e.target.classList.contains("maniglia")) {
         gesto = collegamento(e.target.dataset.da, p);
+    } else if (e.target.matches("text.card[data-id]") && !e.shiftKey && !e.ctrlKey) {
+        scelta.scegli([e.target.dataset.id]);
+        gesto = etichettaCardinalita(e.target.dataset.id);
     } else {
         const nodo = e.target.closest("[data-id]");
         if (nodo) {

@@ -8,6 +8,9 @@
 //   rinomina.js          renaming in place
 //   file.js, recupero.js files; autosave and recovery
 //   ospite.js            the host's hand-off and links
+//   menu.js              popup menus (Esporta, a participation's cardinality: cardinalita.js)
+//   guida.js             the guide: the notation's legend, gestures and keys
+//   tema.js              the canvas's colours follow the page's colour scheme
 //   pannello-*.js        the panels: properties, Verifica, Traduci (risultati.js: their side panel)
 //   avvisi.js            notices, the status bar, questions
 import * as documento from "./documento.js";
@@ -20,6 +23,8 @@ import { pianificaLocale } from "./recupero.js";
 import { aggiornaPannello } from "./pannello-proprieta.js";
 import { aggiornaRisultati, chiudiRisultati } from "./risultati.js";
 import { STILE_SVG } from "./disegno.js";
+import { stileConTema } from "./tema.js";
+import { collisioniSchema } from "./misura.js";
 import "./gesti.js";
 
 const $ = (id) => document.getElementById(id);
@@ -57,7 +62,7 @@ scelta.ascolta(() => {
 });
 
 const stileTela = document.createElement("style");
-stileTela.textContent = STILE_SVG;
+stileTela.textContent = stileConTema(STILE_SVG);
 document.head.appendChild(stileTela);
 collegaPulsanti();
 vista.avvia();
@@ -70,6 +75,8 @@ window.Schemora = {
     // For the tests and the benchmark: the schema's text, and opening a text as a file.
     testo: documento.testo,
     apriTesto: (nome, testo) => file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
+    // The collisions of the drawing (collisioni.js), for the tests and the benchmark.
+    collisioni: () => collisioniSchema(documento.schemaAttuale()),
     annulla: documento.annulla,
     ripeti: documento.ripeti,
 };

@@ -4,34 +4,56 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import * as M from "./modello.js";
-import { scatola, ingombro } from "./disegno.js";
-import { dentro } from "./geometria.js";
+import { scatola } from "./disegno.js";
+import { postoLiberoVicino } from "./geometria.js";
 import { barra } from "./avvisi.js";
 import { rinomina } from "./rinomina.js";
 
 // What was copied, as the text of a piece of schema; the next paste goes a step further.
 let appunti = null;
 
-// The middle of the view, or the first place to its right (then below) that is free.
-function postoLibero(w, h) {
-    const c = vista.centroVisibile();
-    const schema = documento.schemaAttuale();
-    const occupati = [...schema.entita, ...schema.relazioni].map(ingombro);
-    for (let giro = 0; giro < 40; giro++) {
-        const x = c.x - w / 2 + (giro % 5) * 180, y = c.y - h / 2 + Math.floor(giro / 5) * 120;
-        const qui = { x0: x - 20, y0: y - 20, x1: x + w + 20, y1: y + h + 20 };
-        if (!occupati.some((o) => dentro({ x0: o.x0 + 180, y0: o.y0 + 20, x1: o.x1 - 180, y1: o.y1 - 20 }, qui))) return { x, y };
+// The top-left corner of a free place for the new element nuovo, in view, as near to vicino as
+// can be (by default near what is chosen, or the middle of the view); for a relationship, its
+// lines to the entities collegate run into nothing. Room is left on each side for the name
+// typed next to widen the shape.
+function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
+    const b = scatola(nuovo);
+    const piu = 30;
+    const { occupati, segmenti } = vista.ingombri();
+    const raggi = collegate.map((e) => { const s = scatola(e); return { x: s.x + s.w / 2, y: s.y + s.h / 2 }; });
+    const q = postoLiberoVicino({ w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), occupati, segmenti, raggi, area: vista.visibile(), margine });
+    return { x: q.x + piu, y: q.y };
+}
+const ENTITA_NUOVA = () => ({ nome: M.nomeLibero(documento.schemaAttuale(), "Entità"), attributi: [] });
+const RELAZIONE_NUOVA = () => ({ nome: M.nomeLibero(documento.schemaAttuale(), "Relazione"), attributi: [], partecipazioni: [] });
+
+// The centre of the first chosen entity or relationship (of the owner of a chosen attribute),
+// when it is in view; else the middle of the view.
+function vicinoScelta() {
+    const v = vista.visibile();
+    for (const x of scelta.elementi()) {
+        const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" && x.di;
+        if (!o) continue;
+        const b = scatola(o);
+        const c = { x: b.x + b.w / 2, y: b.y + b.h / 2 };
+        if (c.x >= v.x0 && c.x <= v.x1 && c.y >= v.y0 && c.y <= v.y1) return c;
     }
-    return { x: c.x - w / 2, y: c.y - h / 2 };
+    return vista.centroVisibile();
+}
+
+// After a creation: the new element in view, should it have found no room there.
+function inVista(id) {
+    vista.mostra(id);
 }
 
 const entitaScelte = () => scelta.elementi().filter((x) => x.tipo === "entita");
 
 // A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
 export function nuovaEntita(p) {
-    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(110, 48);
+    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(ENTITA_NUOVA());
     let e;
     documento.cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y); });
+    inVista(e.id);
     scelta.scegli([e.id]);
     rinomina(e.id, true);
 }
@@ -44,13 +66,15 @@ export function nuovaRelazione(p) {
         x: scelte.reduce((t, b) => t + b.x + b.w / 2, 0) / scelte.length,
         y: scelte.reduce((t, b) => t + b.y + b.h / 2, 0) / scelte.length,
     };
-    const c = p || mezzo ? { x: (p || mezzo).x - 50, y: (p || mezzo).y - 32 } : postoLibero(100, 64);
+    // Between them, where nothing is: not on another relationship between the same entities.
+    const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(RELAZIONE_NUOVA(), mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
     let r;
     documento.cambia((s, i) => {
         r = M.nuovaRelazione(s, i, c.x, c.y);
         // With entities chosen, the new relationship connects them.
         for (const x of ent) M.nuovaPartecipazione(i, r, i.get(x.obj.id).obj);
     });
+    inVista(r.id);
     scelta.scegli([r.id]);
     rinomina(r.id, true);
 }
@@ -82,14 +106,16 @@ export function collega(daId, aId) {
     if (!da || !a || daId === aId && da.tipo === "relazione") return;
     if (da.tipo === "entita" && a.tipo === "entita") {
         let r;
+        // Between the two, or beside the one, where nothing is.
+        const b1 = scatola(da.obj), b2 = scatola(a.obj);
+        const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
+        const c = postoLibero(RELAZIONE_NUOVA(), vicino, 20, [da.obj, a.obj]);
         documento.cambia((s, i) => {
-            const b1 = scatola(da.obj), b2 = scatola(a.obj);
-            const cx = daId === aId ? b1.x + b1.w + 80 : (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2 - 50;
-            const cy = daId === aId ? b1.y : (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 - 32;
-            r = M.nuovaRelazione(s, i, cx, cy);
+            r = M.nuovaRelazione(s, i, c.x, c.y);
             M.nuovaPartecipazione(i, r, da.obj);
             M.nuovaPartecipazione(i, r, a.obj);
         });
+        inVista(r.id);
         scelta.scegli([r.id]);
         rinomina(r.id, true);
         return;
@@ -160,11 +186,43 @@ export function incolla() {
     scelta.scegli(ids);
 }
 
-// Moves the chosen entities and relationships by (dx, dy).
+// What a move of the selection moves, taken where it is now: the chosen entities and
+// relationships, and the chosen attributes and components whose owner does not move with them
+// (they get a stored offset). Returns null when nothing moves, else applica(indice, dx, dy, modo):
+// everything at its place at the start plus (dx, dy); entities and relationships on the grid
+// with modo "griglia", on whole units with "intero", exactly moved by (dx, dy) with "esatto".
+export function preparaSpostamento() {
+    const sc = scelta.elementi();
+    const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
+    const mosse = new Set(forme.map((f) => f.id));
+    for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
+    const attributi = [];
+    for (const x of sc) {
+        if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
+        const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, documento.trova(x.di.id).di.id];
+        if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
+        const qui = vista.postoAttributo(x.obj.id);
+        if (qui) attributi.push({ id: x.obj.id, ...qui });
+    }
+    if (!forme.length && !attributi.length) return null;
+    const a = { griglia: M.aGriglia, intero: Math.round, esatto: (v) => v };
+    return (indice, dx, dy, modo) => {
+        for (const f of forme) {
+            const o = indice.get(f.id).obj;
+            o.x = a[modo](f.x + dx);
+            o.y = a[modo](f.y + dy);
+        }
+        for (const q of attributi) {
+            indice.get(q.id).obj.scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
+        }
+    };
+}
+
+// Moves what is chosen by (dx, dy): the keyboard's arrows.
 export function sposta(dx, dy) {
-    const mobili = scelta.elementi().filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => x.obj.id);
-    if (!mobili.length) return;
-    documento.cambia((s, i) => { for (const id of mobili) { const m = i.get(id).obj; m.x += dx; m.y += dy; } });
+    const applica = preparaSpostamento();
+    if (!applica) return;
+    documento.cambia((s, i) => applica(i, dx, dy, "esatto"));
 }
 
 export function selezionaTutto() {

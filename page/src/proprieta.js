@@ -1,6 +1,7 @@
 // The properties panel: markup for the chosen element, and the change one of its fields makes.
 import { esc } from "./disegno.js";
 import { testoCard } from "./modello.js";
+import { tipoValido, REGOLA_TIPO } from "./tipi.js";
 
 const SCELTE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
 
@@ -80,7 +81,11 @@ export function applicaCampo(schema, indice, id, nome, valore) {
     if (nome === "nome") {
         if (!String(valore).trim()) return "Il nome non può essere vuoto.";
         x.nome = String(valore).trim();
-    } else if (nome === "ruolo" || nome === "tipo") {
+    } else if (nome === "tipo") {
+        const t = String(valore ?? "").trim();
+        if (t && !tipoValido(t)) return "«" + t + "» non si legge come un tipo SQL: " + REGOLA_TIPO + ".";
+        if (t) x.tipo = t; else delete x.tipo;
+    } else if (nome === "ruolo") {
         if (valore) x[nome] = String(valore); else delete x[nome];
     } else if (nome === "min") {
         const n = Number(valore);

@@ -1,7 +1,7 @@
 // The selection: the ids of the chosen elements, in the order they were chosen (a
 // generalization takes its parent first). Listeners hear of every change of it.
 import * as documento from "./documento.js";
-import { barra } from "./avvisi.js";
+import { barra, testoBarra } from "./avvisi.js";
 
 let scelti = new Set();
 const ascoltatori = [];
@@ -50,20 +50,32 @@ export function inverti(id) {
     scegli([], true);
 }
 
-// Without telling anyone: the ids that no longer exist leave, or everything does.
+// Without telling the listeners: the ids that no longer exist leave (the status bar hears of
+// it), or everything does.
 export function pota() {
+    const prima = scelti.size;
     for (const id of [...scelti]) if (!documento.esiste(id)) scelti.delete(id);
+    if (scelti.size !== prima) annunciaScelta();
 }
 export function svuota() {
+    const prima = scelti.size;
     scelti.clear();
+    if (prima) annunciaScelta();
 }
 
 const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
     partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
 
-// Said aloud by assistive technology: the status bar is a live region.
+// Said aloud by assistive technology: the status bar is a live region. Once nothing is chosen,
+// a line that named the last choice gives way; any other message stays.
+let annunciato = null;
 export function annunciaScelta() {
     const uno = soloScelto();
-    if (uno) barra("Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : ""));
-    else if (scelti.size) barra(scelti.size + " elementi scelti");
+    let testo = null;
+    if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
+    else if (scelti.size) testo = scelti.size + " elementi scelti";
+    else if (annunciato !== null && testoBarra() === annunciato) testo = "Nessun elemento scelto";
+    if (testo === null) return;
+    barra(testo);
+    annunciato = testo;
 }

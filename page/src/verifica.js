@@ -1,5 +1,8 @@
 // "Verifica": the problems of a schema. Each names the elements it is about (ids), so that the
-// panel can choose them.
+// panel can choose them. A schema without errors is also translated (relazionale.js): what the
+// translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
+import { tipoValido, REGOLA_TIPO } from "./tipi.js";
+import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "./relazionale.js";
 
 function maggiore(min, max) {
     return max !== "N" && min > max;
@@ -27,7 +30,30 @@ export function verifica(schema) {
             else visti.set(k, a.id);
         }
         for (const a of x.attributi) {
+            if (a.tipo !== undefined && a.tipo !== "" && !tipoValido(a.tipo)) {
+                errore("tipo", "L'attributo «" + a.nome + "» di «" + x.nome + "» ha il tipo «" + a.tipo + "», che non si legge come un tipo SQL: " + REGOLA_TIPO + ".", [a.id]);
+            }
             if (maggiore(a.min, a.max)) errore("min-max", "L'attributo «" + a.nome + "» di «" + x.nome + "» ha la cardinalità minima maggiore della massima " + "(" + a.min + "," + a.max + ").", [a.id]);
+        }
+    }
+
+    // Names that no table or column could take: empty, or with characters that a database
+    // refuses in a name (control characters; MariaDB also takes none outside the BMP).
+    const nomeCattivo = (n) => !n.trim() ? "è vuoto" : /[\u0000-\u001f\u007f]/.test(n) ? "contiene caratteri di controllo" : /[\u{10000}-\u{10ffff}]/u.test(n) ? "contiene caratteri (come le emoji) che un database non accetta nei nomi" : null;
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        const c = nomeCattivo(x.nome);
+        if (c) errore("nome", "Il nome del" + (x.partecipazioni ? "la relazione" : "l'entità") + " «" + x.nome + "» " + c + ".", [x.id]);
+        for (const a of x.attributi) {
+            const ca = nomeCattivo(a.nome);
+            if (ca) errore("nome", "Il nome di un attributo di «" + x.nome + "» («" + a.nome + "») " + ca + ".", [a.id]);
+            for (const k of a.componenti || []) {
+                const ck = nomeCattivo(k.nome);
+                if (ck) errore("nome", "Il nome di un componente di «" + a.nome + "» («" + k.nome + "») " + ck + ".", [a.id]);
+            }
+        }
+        for (const p of x.partecipazioni || []) {
+            const cr = p.ruolo ? nomeCattivo(p.ruolo) : null;
+            if (cr && p.ruolo.trim()) errore("nome", "Un ruolo in «" + x.nome + "» («" + p.ruolo + "») " + cr + ".", [p.id]);
         }
     }
 
@@ -50,6 +76,9 @@ export function verifica(schema) {
         for (const rid of id.relazioni) {
             const r = schema.relazioni.find((x) => x.id === rid);
             const p = r && r.partecipazioni.find((q) => q.entita === e.id);
+            if (r && r.partecipazioni.length > 2) {
+                errore("esterno-non-binario", "L'identificatore esterno di «" + e.nome + "» passa per «" + r.nome + "», che lega più di due entità: passa per una relazione binaria.", [e.id, r.id]);
+            }
             if (p && !(p.min === 1 && p.max === 1)) {
                 errore("esterno-non-11", "L'identificatore esterno di «" + e.nome + "» passa per «" + r.nome + "», a cui l'entità non partecipa con (1,1).", [e.id, p.id]);
             }
@@ -93,6 +122,43 @@ export function verifica(schema) {
         errore("ciclo", "Le generalizzazioni formano un ciclo: " + c.map((id) => "«" + nomeEnt.get(id) + "»").join(" → ") + ".", c);
     }
 
+    // Generalizations that a translation would get wrong.
+    const padreDi = new Map();
+    for (const g of schema.generalizzazioni) {
+        for (const f of g.figli) {
+            if (padreDi.has(f) && padreDi.get(f) !== g.padre) {
+                errore("figlio-di-due", "«" + nomeEnt.get(f) + "» è figlia di due generalizzazioni, di «" + nomeEnt.get(padreDi.get(f)) + "» e di «" + nomeEnt.get(g.padre) + "»: un'entità può specializzarne una sola.", [f, g.id]);
+            }
+            padreDi.set(f, g.padre);
+        }
+    }
+    const altre = " Scegli «accorpa i figli nel padre» o «sostituisci con relazioni».";
+    for (const g of schema.generalizzazioni) {
+        if (g.strategia !== "figli") continue;
+        const padre = schema.entita.find((e) => e.id === g.padre);
+        if (!padre) continue;
+        const quale = "La generalizzazione di «" + padre.nome + "» non si traduce accorpando il padre nei figli: ";
+        if (!g.totale) {
+            errore("strategia", quale + "è parziale, e le istanze di «" + padre.nome + "» che non sono di nessun figlio non avrebbero una tabella." + altre, [g.id]);
+        }
+        for (const e of schema.entita) {
+            for (const rid of e.identificatore.relazioni) {
+                const r = schema.relazioni.find((x) => x.id === rid);
+                if (e.id !== padre.id && r && r.partecipazioni.some((p) => p.entita === padre.id)) {
+                    errore("strategia", quale + "«" + e.nome + "» è identificata tramite «" + r.nome + "», a cui partecipa «" + padre.nome + "», e nei figli quella relazione diventerebbe più relazioni: l'identificatore non avrebbe più senso." + altre, [g.id, e.id, r.id]);
+                }
+            }
+        }
+        for (const r of schema.relazioni) {
+            if (r.partecipazioni.filter((p) => p.entita === padre.id).length > 1) {
+                errore("strategia", quale + "«" + r.nome + "» lega «" + padre.nome + "» a sé stessa, e andrebbe ripetuta per ogni coppia di figli." + altre, [g.id, r.id]);
+            }
+        }
+        if (schema.generalizzazioni.some((h) => h !== g && h.padre === g.padre)) {
+            errore("strategia", quale + "«" + padre.nome + "» è padre anche di un'altra generalizzazione, che resterebbe senza padre." + altre, [g.id]);
+        }
+    }
+
     // Isolated elements.
     const legate = new Set();
     for (const r of schema.relazioni) for (const p of r.partecipazioni) legate.add(p.entita);
@@ -104,6 +170,23 @@ export function verifica(schema) {
     }
     for (const r of schema.relazioni) {
         if (!r.partecipazioni.length) problemi.push({ livello: "avviso", tipo: "isolato", testo: "La relazione «" + r.nome + "» non è collegata a nulla.", ids: [r.id] });
+    }
+
+    // The translation, once nothing else is wrong.
+    if (!problemi.some((p) => p.livello === "errore")) {
+        try {
+            const tabelle = tabelleDi(schema);
+            for (const c of cicliDiChiavi(tabelle, true)) {
+                const ids = [...new Set(c.vincoli.flatMap(({ vincolo }) => vincolo.origine))].filter((id) => !id.startsWith("_t"));
+                problemi.push({ livello: "avviso", tipo: "ciclo-obbligatorio", ids,
+                    testo: "Le chiavi esterne obbligatorie di " + c.tabelle.map((t) => "«" + t + "»").join(", ") + " si riferiscono in cerchio (" +
+                        c.vincoli.map(({ tabella, vincolo }) => tabella.nome + " → " + vincolo.tabella).join(", ") + "): nessuna riga può entrare da sola. " +
+                        "Nell'SQL, dove il database vuole che la tabella riferita esista già, quelle chiavi si aggiungono dopo le tabelle; dove può, il database le controlla alla fine della transazione, altrimenti un commento dice come inserire le righe." });
+            }
+        } catch (e) {
+            if (!(e instanceof ErroreTraduzione)) throw e;
+            errore("traduzione", e.message, e.ids);
+        }
     }
     return problemi;
 }

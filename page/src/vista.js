@@ -3,7 +3,7 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro, pianoDi } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
 
 const $ = (id) => document.getElementById(id);
@@ -20,6 +20,9 @@ new ResizeObserver(([voce]) => {
     schermo.h = voce.contentRect.height;
     pianificaDisegno();
 }).observe(tela);
+
+// The plan of the last drawing (piano.js): where each attribute is drawn.
+let piano = null;
 
 // key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
 // gathered and added to their layer at once: one parse for many elements.
@@ -55,7 +58,8 @@ function inVista() {
     return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
 }
 
-export function disegna() {
+// pronto: a plan of the whole schema made just before, to draw from instead of planning again.
+export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
     const schema = documento.schemaAttuale();
@@ -65,21 +69,23 @@ export function disegna() {
     const area = inVista();
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
+    // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area });
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
     for (const g of schema.generalizzazioni) {
         if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti), visti, nuovi);
+            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
         }
     }
     for (const r of schema.relazioni) {
         if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio), visti, nuovi);
+            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
         }
     }
-    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
-    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
     aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
@@ -136,11 +142,13 @@ function applicaVista() {
 
 // The whole diagram in the window.
 export function adatta() {
-    const b = limiti(documento.schemaAttuale());
+    const schema = documento.schemaAttuale();
+    const pieno = pianoDi(schema);
+    const b = limiti(schema, pieno);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
-    disegna();
+    disegna(pieno);
 }
 
 // Brings the element into view, when it is out of it.
@@ -155,6 +163,42 @@ export function mostra(id) {
     vista.ty = schermo.h / 2 - (b.y + b.h / 2) * vista.k;
     applicaVista();
     disegna();
+}
+
+// Where the circle of an attribute or a component is drawn, and the point its offset is
+// counted from (its owner's centre, or its attribute's circle); null when it is not drawn.
+export function postoAttributo(id) {
+    if (!piano) disegna();
+    const q = piano.attributi.get(id);
+    if (!q) return null;
+    const b = piano.scatole.get(q.proprietario);
+    const origine = b ? { x: b.x + b.w / 2, y: b.y + b.h / 2 } : piano.attributi.get(q.proprietario).c;
+    return { x: q.c.x, y: q.c.y, origine };
+}
+
+// What the last drawing occupies about the view: the boxes of shapes, labels and circles, and
+// the lines as segments, for placing something new where nothing is.
+export function ingombri() {
+    if (!piano) disegna();
+    const occupati = [], segmenti = [];
+    for (const b of piano.scatole.values()) occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    for (const q of piano.attributi.values()) {
+        occupati.push(q.testo.s, { x0: q.c.x - 5, y0: q.c.y - 5, x1: q.c.x + 5, y1: q.c.y + 5 });
+        segmenti.push([q.da, q.fine]);
+    }
+    for (const l of piano.linee.values()) {
+        segmenti.push([l.da, l.fin]);
+        for (const e of [l.card, l.ruolo]) if (e) occupati.push(e.s);
+    }
+    for (const g of piano.generalizzazioni.values()) {
+        for (const r of [...g.rami, g.freccia]) for (let i = 0; i + 1 < r.length; i++) segmenti.push([r[i], r[i + 1]]);
+    }
+    return { occupati, segmenti };
+}
+
+// The part of the diagram the canvas shows, in model coordinates.
+export function visibile() {
+    return { x0: -vista.tx / vista.k, y0: -vista.ty / vista.k, x1: (schermo.w - vista.tx) / vista.k, y1: (schermo.h - vista.ty) / vista.k };
 }
 
 // The present pan and zoom, as a copy.

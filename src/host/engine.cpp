@@ -18,7 +18,9 @@ static Fn findExport(HMODULE library, const char* name) {
 
 bool prepareEngine(const wchar_t* loaderPath, const EmbeddedPage* page, const HandoffScript* script,
                    const DataFolder* folder) {
-    HMODULE loader = LoadLibraryW(loaderPath);  // never unloaded
+    // Never unloaded. The loader imports system libraries only, so only the system folder is
+    // searched for them: its own folder lies in the user's data folder.
+    HMODULE loader = LoadLibraryExW(loaderPath, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (loader == nullptr) return false;
     auto queryVersion = findExport<GetAvailableCoreWebView2BrowserVersionStringFn>(
         loader, "GetAvailableCoreWebView2BrowserVersionString");
@@ -107,7 +109,8 @@ struct EnvironmentCompletedHandler
     : StaticHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                     IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* created) override {
-        if (hostState.closing) return S_OK;
+        // The environment is only lent: nothing is kept when the host is ending.
+        if (hostIsEnding()) return S_OK;
         if (FAILED(errorCode) || created == nullptr) {
             requestFallback();
             return S_OK;
@@ -124,14 +127,14 @@ struct ControllerCompletedHandler
     : StaticHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                     IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* created) override {
-        if (hostState.closing) return S_OK;
+        if (hostIsEnding()) return S_OK;
+        // A second completion of the same engine start (after a repeated environment) is dropped,
+        // whether it brings a controller or a failure: the first controller keeps the page.
+        if (hostEngine.controller != nullptr) return S_OK;
         if (FAILED(errorCode) || created == nullptr) {
             requestFallback();
             return S_OK;
         }
-        // A second controller of the same engine start (after a repeated environment) is dropped:
-        // the first one keeps the page, and nothing of the second is kept.
-        if (hostEngine.controller != nullptr) return S_OK;
         hostEngine.controller = created;
         created->AddRef();
         if (FAILED(created->get_CoreWebView2(&hostEngine.webView)) || hostEngine.webView == nullptr) {

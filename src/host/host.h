@@ -5,6 +5,7 @@ struct EmbeddedPage;
 struct DataFolder;
 struct HandoffScript;
 
-// 1: the user closed the host window and no fallback was requested; 0: the fallback is needed.
+// Runs the embedded host to its end. 0 when the page must go to a browser instead; 1 when the
+// window went because the user shut it, with nothing asking for a browser.
 int runBrowserHost(const wchar_t* loaderPath, const EmbeddedPage* page, const HandoffScript* script,
                    const DataFolder* folder);

@@ -5,7 +5,7 @@ HostEngine hostEngine;
 HWND hostWindow;
 
 void requestFallback() {
-    if (hostState.closing) return;
+    if (hostIsEnding()) return;
     hostState.closing = true;
     hostState.fallbackRequested = true;
     PostMessageW(hostWindow, WM_HOST_CLOSE, 0, 0);

@@ -6,11 +6,13 @@
 
 #include <stdint.h>
 
-// Every field is zero at process start and changes only on the main thread.
+// Starts all zero; only the main thread ever writes it.
 struct HostState {
     bool closing;            // set with fallbackRequested, never cleared
     bool fallbackRequested;  // read once by runBrowserHost, after the message loop
     bool pageLoaded;         // the current engine instance completed a navigation
+    bool restartPending;     // a restart is posted and not yet carried out
+    bool windowDestroyed;    // WM_DESTROY has run; set once, never cleared
     int32_t restartCount;    // engine restarts made in this process
 };
 
@@ -26,6 +28,12 @@ struct HostEngine {
 };
 
 extern HostState hostState;
+
+// Once the host is closing, or its window is gone, callbacks keep nothing and post nothing: a
+// completion or an event queued behind the user's close must not bring the fallback back.
+inline bool hostIsEnding() {
+    return hostState.closing || hostState.windowDestroyed;
+}
 extern HostEngine hostEngine;
 extern HWND hostWindow;  // stored once when the window is created
 
@@ -39,7 +47,8 @@ const UINT WM_HOST_RELOAD_PAGE = WM_APP + 4;
 const UINT_PTR LOAD_WATCHDOG_TIMER = 1;
 const UINT LOAD_WATCHDOG_MS = 30000;
 
-// The first call of the process closes the window so that the fallback follows; later ones do nothing.
+// The first call of the process closes the window so that the fallback follows; later ones, and
+// any call once the window is gone, do nothing.
 void requestFallback();
 // Closes and lets go of the controller, the web view and the environment, each when held.
 void releaseEngine();

@@ -1,7 +1,7 @@
 // Keeping the engine to its one page: top-level navigation stays on the private origin, the
-// engine never opens a window of its own, outside links the user asked for go to the system,
-// the page may start several downloads, and the window takes the page's title. Every string the
-// engine hands out is freed on every path.
+// engine never opens a window of its own, and outside links the user asked for, or the page
+// asked for by message, go to the system. Every string the engine hands out is freed on every
+// path.
 #include "host/handlers.h"
 #include "host/host_state.h"
 #include "host/link_vetting.h"
@@ -14,6 +14,7 @@
 // Hands a copy of an accepted link to the window procedure, which opens it and frees the copy.
 // A link that is refused, or that cannot be copied or posted, simply does nothing.
 static void openExternalLink(const wchar_t* link) {
+    if (hostState.windowDestroyed) return;  // nobody would open it, or free it
     uint64_t count = 0;
     if (!isOpenableLink(link, &count)) return;
     wchar_t* copy = (wchar_t*)malloc((size_t)(count + 1) * sizeof(wchar_t));
@@ -79,47 +80,12 @@ struct WebMessageReceivedHandler
     }
 };
 
-// Only several automatic downloads from the origin are allowed; every other request keeps the
-// engine's own handling.
-struct PermissionRequestedHandler
-    : StaticHandler<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler> {
-    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) override {
-        COREWEBVIEW2_PERMISSION_KIND kind = 0;
-        if (FAILED(args->get_PermissionKind(&kind)) || kind != COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS) {
-            return S_OK;
-        }
-        LPWSTR url = nullptr;
-        if (SUCCEEDED(args->get_Uri(&url)) && url != nullptr && startsWithFolded(url, VIRTUAL_ORIGIN)) {
-            args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
-        }
-        CoTaskMemFree(url);
-        return S_OK;
-    }
-};
-
-// An empty title leaves the window's title as it was.
-struct DocumentTitleChangedHandler
-    : StaticHandler<ICoreWebView2DocumentTitleChangedEventHandler, IID_ICoreWebView2DocumentTitleChangedEventHandler> {
-    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown*) override {
-        LPWSTR title = nullptr;
-        if (sender != nullptr && SUCCEEDED(sender->get_DocumentTitle(&title)) && title != nullptr && title[0] != 0) {
-            SetWindowTextW(hostWindow, title);
-        }
-        CoTaskMemFree(title);
-        return S_OK;
-    }
-};
-
 NavigationStartingHandler navigationStarting;
 NewWindowRequestedHandler newWindowRequested;
 WebMessageReceivedHandler webMessageReceived;
-PermissionRequestedHandler permissionRequested;
-DocumentTitleChangedHandler documentTitleChanged;
 
 }  // namespace
 
 ICoreWebView2NavigationStartingEventHandler* const navigationStartingHandler = &navigationStarting;
 ICoreWebView2NewWindowRequestedEventHandler* const newWindowRequestedHandler = &newWindowRequested;
 ICoreWebView2WebMessageReceivedEventHandler* const webMessageReceivedHandler = &webMessageReceived;
-ICoreWebView2PermissionRequestedEventHandler* const permissionRequestedHandler = &permissionRequested;
-ICoreWebView2DocumentTitleChangedEventHandler* const documentTitleChangedHandler = &documentTitleChanged;

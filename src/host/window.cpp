@@ -1,11 +1,12 @@
-// The host window, its class and its message loop. Engine callbacks never destroy the window or
-// restart the engine themselves: they post one of the host's messages, and the window procedure
-// acts when it takes the message from the queue.
+// The host window, its class and its message loop. Engine callbacks only post one of the host's
+// messages; destroying the window or restarting the engine happens here, in the window
+// procedure, once the callback has returned.
 #include "host/host.h"
 
 #include "host/engine.h"
 #include "host/host_state.h"
 #include "host/recovery.h"
+#include "host/window.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -13,11 +14,23 @@
 
 static const wchar_t* const WINDOW_CLASS = L"Schemora.Finestra";
 
-static LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// Links still queued for the window when it goes would never reach it: the system drops a
+// destroyed window's messages, and their buffers with them.
+static void discardQueuedLinks(HWND window) {
+    MSG queued;
+    while (PeekMessageW(&queued, window, WM_HOST_OPEN_LINK, WM_HOST_OPEN_LINK, PM_REMOVE | PM_NOYIELD)) {
+        free((void*)queued.lParam);
+    }
+}
+
+LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
+        // First, so that whatever runs from here on (the engine's teardown included) starts nothing.
+        hostState.windowDestroyed = true;
         KillTimer(window, LOAD_WATCHDOG_TIMER);
         releaseEngine();
+        discardQueuedLinks(window);
         PostQuitMessage(0);
         return 0;
     case WM_MOVE:

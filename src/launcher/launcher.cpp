@@ -69,6 +69,9 @@ LONG WINAPI crashFilter(EXCEPTION_POINTERS* exception) {
 }
 
 int runLauncher() {
+    // Before any library of ours is loaded: a library looked for by name comes from the system
+    // folder only, never from the program's folder (a Downloads folder, say) or the current one.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     int argumentCount = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
     const wchar_t* fileArgument = nullptr;

@@ -37,7 +37,7 @@ bool fileHasContent(const wchar_t* path, const unsigned char* bytes, uint32_t co
     return same;
 }
 
-// A failed or short write leaves the file as far as it got; the caller decides what that means.
+// On an error or an incomplete write the file keeps whatever part reached it; the caller judges.
 bool writeWholeFile(const wchar_t* path, const unsigned char* bytes, uint32_t count) {
     HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);

@@ -3,19 +3,33 @@
 //
 // Where the runtime is looked for, first match wins:
 //   1. a fixed-version folder: the caller's browserExecutableFolder, else the environment
-//      variable WEBVIEW2_BROWSER_EXECUTABLE_FOLDER. When one is named, only that folder counts.
+//      variable WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, else the administrator's policy
+//      BrowserExecutableFolder. When one is named, only that folder counts, and its library must
+//      not carry a file version below 86.0.616.0.
 //   2. an installed Evergreen runtime: the REG_SZ value EBWebView (the versioned runtime folder,
 //      whose last component is the version) under
 //        HKLM, then HKCU \Software\Microsoft\EdgeUpdate\ClientState\{channel}   (32-bit view)
-//      for the channels stable, beta, dev and canary in that order. A registration below
-//      86.0.616.0, one that is not a full path, or one whose folder lacks the library is passed over.
+//      for the channels stable, beta, dev and canary in that order, or the other way round when
+//      the channel search kind is 1 (least stable first), and only the release channels named,
+//      when some are. A registration below 86.0.616.0, one that is not a full path, or one whose
+//      folder lacks the library is passed over.
 // Either way the library is <folder>\EBWebView\<arch>\EmbeddedBrowserWebView.dll.
+//
+// The channel search kind and the release channels come from WEBVIEW2_CHANNEL_SEARCH_KIND ("1")
+// and WEBVIEW2_RELEASE_CHANNELS (channel numbers separated by commas: 0 stable, 1 beta, 2 dev,
+// 3 canary), else from the policies ChannelSearchKind and ReleaseChannels. A policy is a value
+// under HKLM, then HKCU \Software\Policies\Microsoft\Edge\WebView2\<policy>, named for the
+// program's file name (e.g. "Schemora.exe"), else "*".
+//
+// Without a user-data folder from the caller, the runtime is given the default one:
+// "<program's file name>.WebView2" beside the program.
 #include "host/webview2.h"
 #include "launcher/primitives.h"
 #include "loader/runtime_version.h"
 
 #include <objbase.h>
 
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -33,6 +47,11 @@ const wchar_t RUNTIME_LIBRARY[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll
 #endif
 const char RUNTIME_ENTRY_POINT[] = "CreateWebViewEnvironmentWithOptionsInternal";
 const wchar_t FIXED_FOLDER_VARIABLE[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+const wchar_t SEARCH_KIND_VARIABLE[] = L"WEBVIEW2_CHANNEL_SEARCH_KIND";
+const wchar_t RELEASE_CHANNELS_VARIABLE[] = L"WEBVIEW2_RELEASE_CHANNELS";
+const wchar_t POLICY_KEY_PREFIX[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
+const uint64_t SETTING_CAPACITY = 64;
+const unsigned ALL_CHANNELS = 0xF;  // bit n: channel n (0 stable ... 3 canary)
 // Reported as the target of a fixed-version runtime whose library carries no file version: the
 // runtime that SDK 1.0.3856.49, the loader's interface level, asks for.
 const wchar_t FIXED_RUNTIME_DEFAULT_VERSION[] = L"146.0.3856.49";
@@ -72,18 +91,103 @@ HRESULT copyToTaskMemory(const wchar_t* text, LPWSTR* out) {
     return S_OK;
 }
 
+//--- the program's own settings: environment variables and policies
+
+// The program's file name, the last component of its path.
+bool programFileName(wchar_t* name, uint64_t capacity) {
+    wchar_t path[PATH_CAPACITY];
+    DWORD length = GetModuleFileNameW(nullptr, path, (DWORD)PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY) return false;
+    const wchar_t* component = nullptr;
+    uint64_t componentLength = 0;
+    if (!lastPathComponent(path, &component, &componentLength) || componentLength + 1 > capacity) return false;
+    copyBytes(name, component, componentLength * sizeof(wchar_t));
+    name[componentLength] = 0;
+    return true;
+}
+
+// A policy's string (REG_SZ) or number (REG_DWORD, as decimal text) for this program: under
+// HKLM before HKCU, the value named for the program before "*". False when none is set; true
+// with `usable` false when one is set but does not fit.
+bool readPolicy(const wchar_t* policy, wchar_t* value, uint64_t capacity, bool* usable) {
+    *usable = false;
+    wchar_t key[128];
+    wchar_t program[MAX_PATH];
+    if (!joinWide(key, 128, POLICY_KEY_PREFIX, policy)) return false;
+    const wchar_t* names[2] = {nullptr, L"*"};
+    if (programFileName(program, MAX_PATH)) names[0] = program;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const wchar_t* name : names) {
+            if (name == nullptr) continue;
+            DWORD type = 0;
+            DWORD number = 0;
+            DWORD bytes = sizeof number;
+            LSTATUS status = RegGetValueW(root, key, name, RRF_RT_REG_DWORD, &type, &number, &bytes);
+            if (status == ERROR_SUCCESS) {
+                wchar_t reversed[10];
+                int digits = 0;
+                do {
+                    reversed[digits++] = (wchar_t)(L'0' + number % 10);
+                    number /= 10;
+                } while (number != 0);
+                *usable = (uint64_t)digits < capacity;
+                for (int i = 0; *usable && i < digits; i++) value[i] = reversed[digits - 1 - i];
+                if (*usable) value[digits] = 0;
+                return true;
+            }
+            bytes = (DWORD)(capacity * sizeof(wchar_t));
+            status = RegGetValueW(root, key, name, RRF_RT_REG_SZ, &type, value, &bytes);
+            if (status == ERROR_SUCCESS) {
+                *usable = true;
+                return true;
+            }
+            if (status == ERROR_MORE_DATA) return true;
+        }
+    }
+    return false;
+}
+
+// The environment variable, else the policy; false when neither is set (an empty variable is unset).
+bool readSetting(const wchar_t* variable, const wchar_t* policy, wchar_t* value, uint64_t capacity, bool* usable) {
+    DWORD length = GetEnvironmentVariableW(variable, value, (DWORD)capacity);
+    if (length != 0) {
+        *usable = length < capacity;
+        return true;
+    }
+    return readPolicy(policy, value, capacity, usable);
+}
+
+// The order in which the channels are tried, and which of them; the channels as indices into
+// REGISTRATION_KEYS. Gives how many there are.
+int channelOrder(int* order) {
+    wchar_t text[SETTING_CAPACITY];
+    bool usable = false;
+    bool leastStableFirst = readSetting(SEARCH_KIND_VARIABLE, L"ChannelSearchKind", text, SETTING_CAPACITY, &usable) &&
+                            usable && text[0] == L'1' && text[1] == 0;
+    unsigned channels = ALL_CHANNELS;
+    if (readSetting(RELEASE_CHANNELS_VARIABLE, L"ReleaseChannels", text, SETTING_CAPACITY, &usable) && usable) {
+        unsigned named = parseReleaseChannels(text);
+        if (named != 0) channels = named;  // nothing readable names no channel: all are searched
+    }
+    int count = 0;
+    for (int step = 0; step < 4; step++) {
+        int channel = leastStableFirst ? 3 - step : step;
+        if ((channels & (1u << channel)) != 0) order[count++] = channel;
+    }
+    return count;
+}
+
 //--- a fixed-version folder
 
-// The folder the caller names, else the environment's; false when neither names one.
+// The folder the caller names, else the environment's, else the policy's; false when none names one.
 bool namedFixedFolder(PCWSTR argument, wchar_t* folder, bool* usable) {
     *usable = false;
     if (argument != nullptr && argument[0] != 0) {
         *usable = joinWide(folder, PATH_CAPACITY, argument, L"");
         return true;
     }
-    DWORD length = GetEnvironmentVariableW(FIXED_FOLDER_VARIABLE, folder, (DWORD)PATH_CAPACITY);
-    if (length == 0) return false;  // unset or empty
-    *usable = length < PATH_CAPACITY;
+    if (!readSetting(FIXED_FOLDER_VARIABLE, L"BrowserExecutableFolder", folder, PATH_CAPACITY, usable)) return false;
+    if (*usable && folder[0] == 0) return false;  // an empty policy names nothing
     return true;
 }
 
@@ -126,8 +230,14 @@ bool findFixedRuntime(wchar_t* folder, FoundRuntime* runtime) {
     if (!qualifyFixedFolder(folder)) return false;
     if (!joinWide(runtime->library, PATH_CAPACITY, folder, RUNTIME_LIBRARY)) return false;
     if (!isExistingPlainFile(runtime->library)) return false;
-    if (!fileVersionOf(runtime->library, runtime->version) &&
-        !joinWide(runtime->version, VERSION_CAPACITY, FIXED_RUNTIME_DEFAULT_VERSION, L"")) {
+    if (fileVersionOf(runtime->library, runtime->version)) {
+        // A fixed runtime too old for the loader's calls is refused, as a registered one is.
+        RuntimeVersion version;
+        if (!parseRuntimeVersion(runtime->version, wideLength(runtime->version), &version) ||
+            !isSupportedRuntimeVersion(version)) {
+            return false;
+        }
+    } else if (!joinWide(runtime->version, VERSION_CAPACITY, FIXED_RUNTIME_DEFAULT_VERSION, L"")) {
         return false;
     }
     runtime->runtimeType = RUNTIME_FIXED_FOLDER;
@@ -163,12 +273,23 @@ bool useRegisteredFolder(const wchar_t* folder, FoundRuntime* runtime) {
 
 bool findInstalledRuntime(FoundRuntime* runtime) {
     wchar_t folder[PATH_CAPACITY];
+    int order[4];
+    int channels = channelOrder(order);
     for (HKEY root : REGISTRATION_ROOTS) {
-        for (const wchar_t* key : REGISTRATION_KEYS) {
-            if (readRegisteredFolder(root, key, folder) && useRegisteredFolder(folder, runtime)) return true;
+        for (int i = 0; i < channels; i++) {
+            if (readRegisteredFolder(root, REGISTRATION_KEYS[order[i]], folder) && useRegisteredFolder(folder, runtime)) {
+                return true;
+            }
         }
     }
     return false;
+}
+
+// "<program's path>.WebView2", the user-data folder a caller gets when it names none.
+bool defaultUserDataFolder(wchar_t* folder) {
+    DWORD length = GetModuleFileNameW(nullptr, folder, (DWORD)PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY) return false;
+    return joinWide(folder, PATH_CAPACITY, folder, L".WebView2");
 }
 
 bool findRuntime(PCWSTR browserExecutableFolder, FoundRuntime* runtime) {
@@ -267,7 +388,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     if (environmentCreatedHandler == nullptr) return E_POINTER;
     FoundRuntime runtime;
     if (!findRuntime(browserExecutableFolder, &runtime)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    HMODULE library = LoadLibraryExW(runtime.library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The runtime's own folder holds its own dependencies; besides it, only the system folder.
+    HMODULE library =
+        LoadLibraryExW(runtime.library, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) return lastErrorResult();
     auto createEnvironment = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, RUNTIME_ENTRY_POINT)));
@@ -275,6 +398,14 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
         HRESULT missing = lastErrorResult();
         FreeLibrary(library);
         return missing;
+    }
+    wchar_t defaultFolder[PATH_CAPACITY];
+    if (userDataFolder == nullptr || userDataFolder[0] == 0) {
+        if (!defaultUserDataFolder(defaultFolder)) {
+            FreeLibrary(library);
+            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        }
+        userDataFolder = defaultFolder;
     }
     LoaderOptions* ownOptions = nullptr;
     IUnknown* options = environmentOptions;

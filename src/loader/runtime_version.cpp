@@ -94,3 +94,20 @@ bool lastPathComponent(const wchar_t* path, const wchar_t** component, uint64_t*
     *length = end - start;
     return true;
 }
+
+unsigned parseReleaseChannels(const wchar_t* text) {
+    unsigned channels = 0;
+    const wchar_t* at = text;
+    while (true) {
+        while (*at == L' ') at++;
+        const wchar_t* start = at;
+        while (*at != 0 && *at != L',' && *at != L' ') at++;
+        const wchar_t* end = at;
+        while (*at == L' ') at++;
+        bool entryEnds = *at == 0 || *at == L',';
+        if (entryEnds && end - start == 1 && *start >= L'0' && *start <= L'3') channels |= 1u << (*start - L'0');
+        while (*at != 0 && *at != L',') at++;
+        if (*at == 0) return channels;
+        at++;
+    }
+}

@@ -15,6 +15,11 @@ int compareRuntimeVersions(const RuntimeVersion& left, const RuntimeVersion& rig
 bool isSupportedRuntimeVersion(const RuntimeVersion& version);
 [[nodiscard]] bool formatRuntimeVersion(const RuntimeVersion& version, wchar_t* destination, uint64_t capacity);
 
+//--- release channels (pure)
+// Channel numbers separated by commas, "0" stable to "3" canary, as bit n for channel n; spaces
+// around a number are allowed, and an entry that is not one of the four is left out.
+unsigned parseReleaseChannels(const wchar_t* text);
+
 //--- paths (pure)
 // "X:\..." or "\\server\..." (which takes in "\\?\..."): a path that names the same place
 // whatever the current folder and drive are.

@@ -1,12 +1,15 @@
 // The data folder's layout, relative to DataFolder::path:
 //
-//   caricatore-1.0.3856.49\WebView2Loader.dll   RCDATA 102, rewritten only when it differs
+//   caricatore-<crc>\WebView2Loader.dll         RCDATA 102, rewritten only when it differs; <crc>
+//                                               is eight hex digits of its CRC-32 (Microsoft's
+//                                               loader build: caricatore-1.0.3856.49)
 //   WebView2\                                   the engine's user-data folder
 //   Schemora.html                               page exported by the browser fallback
 //   apri-<12 hex digits>.js                     hand-off scripts written by the fallback
 #include "workspace/datafolder.h"
 
 #include "launcher/primitives.h"
+#include "page/crc32.h"
 
 #include <windows.h>
 
@@ -68,11 +71,31 @@ void sweepStaleScripts(const DataFolder* folder) {
     FindClose(search);
 }
 
+void loaderFolderName(const unsigned char* bytes, uint32_t size, wchar_t* name) {
+#ifdef SCHEMORA_MICROSOFT_LOADER
+    (void)bytes;
+    (void)size;
+    static const wchar_t FIXED[] = L"caricatore-1.0.3856.49";
+    for (uint32_t i = 0; i < sizeof FIXED / sizeof FIXED[0]; i++) name[i] = FIXED[i];
+#else
+    static const wchar_t PREFIX[] = L"caricatore-";
+    static const wchar_t HEX[] = L"0123456789abcdef";
+    const uint32_t prefixLength = sizeof PREFIX / sizeof PREFIX[0] - 1;
+    for (uint32_t i = 0; i < prefixLength; i++) name[i] = PREFIX[i];
+    uint32_t crc = computeCrc32(bytes, size);
+    for (int digit = 0; digit < 8; digit++) name[prefixLength + digit] = HEX[(crc >> (28 - 4 * digit)) & 0xF];
+    name[prefixLength + 8] = 0;
+#endif
+}
+
 bool extractLoader(const DataFolder* folder, wchar_t* loaderPath) {
     uint32_t size = 0;
     const unsigned char* loader = loadRcData(LOADER_RESOURCE_ID, &size);
     if (loader == nullptr) return false;
-    if (!joinWide(loaderPath, LOADER_PATH_CAPACITY, folder->path, L"\\caricatore-1.0.3856.49")) return false;
+    wchar_t name[LOADER_FOLDER_NAME_CAPACITY];
+    loaderFolderName(loader, size, name);
+    if (!joinWide(loaderPath, LOADER_PATH_CAPACITY, folder->path, L"\\")) return false;
+    if (!joinWide(loaderPath, LOADER_PATH_CAPACITY, loaderPath, name)) return false;
     CreateDirectoryW(loaderPath, nullptr);
     if (!joinWide(loaderPath, LOADER_PATH_CAPACITY, loaderPath, L"\\WebView2Loader.dll")) return false;
     // An identical file is left alone, so instances running side by side never rewrite it.

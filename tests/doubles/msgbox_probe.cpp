@@ -4,6 +4,10 @@
 //   - a message box: which standard icon it shows ("SchemoraTest.IconKind");
 //   - the host window, once created: whether its class icons are the executable's icon group 1
 //     ("SchemoraTest.HostIcons", 1 + bit 0 for the large icon, + bit 1 for the small one).
+// It also plays a DPI change for the host window, which needs a rectangle in the host's own
+// memory: a WM_SYSCOMMAND of the private command DPI_CHANGE_COMMAND, lParam MAKELPARAM(width,
+// height), makes it send the window WM_DPICHANGED suggesting DPI_CHANGE_LEFT, DPI_CHANGE_TOP
+// and that size (see msgbox_reading.h).
 #include "msgbox_reading.h"
 
 #include <vector>
@@ -56,6 +60,18 @@ static INT_PTR hostIconVerdict(HWND window) {
 }
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK messageBoxProbe(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SYSCOMMAND && (wParam & 0xFFF0) == msgbox::DPI_CHANGE_COMMAND) {
+        // The hook is not told the command's window: it is this process's host window.
+        HWND window = FindWindowW(L"Schemora.Finestra", nullptr);
+        DWORD owner = 0;
+        if (window != nullptr) GetWindowThreadProcessId(window, &owner);
+        if (window != nullptr && owner == GetCurrentProcessId()) {
+            RECT suggested = {msgbox::DPI_CHANGE_LEFT, msgbox::DPI_CHANGE_TOP,
+                              msgbox::DPI_CHANGE_LEFT + LOWORD(lParam), msgbox::DPI_CHANGE_TOP + HIWORD(lParam)};
+            SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&suggested);
+        }
+        return 1;  // the command itself is not carried out
+    }
     if (code == HCBT_ACTIVATE || code == HCBT_CREATEWND) {
         HWND window = (HWND)wParam;
         wchar_t className[32] = {};

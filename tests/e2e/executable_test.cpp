@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,18 @@ TEST_F(SchemoraImage, IsA64BitWindowsGuiProgram) {
     EXPECT_EQ(nt_->FileHeader.Characteristics & IMAGE_FILE_DLL, 0);
 }
 
-// Only system libraries: the C++ runtime, libgcc and winpthread are linked in.
+// Only system libraries: the C++ runtime, libgcc and winpthread are linked in. And how libraries
+// are looked for later: the program narrows the search to the system folder before it loads one
+// of its own, and loads them only with flags that say where to look (no plain LoadLibrary).
 TEST_F(SchemoraImage, ImportsOnlySystemLibraries) {
     expectOnlySystemLibraries(binPath(L"Schemora.exe"));
+    std::vector<std::string> kernel = importedFunctions(binPath(L"Schemora.exe"), "kernel32.dll");
+    ASSERT_FALSE(kernel.empty());
+    auto imports = [&](const char* name) { return std::find(kernel.begin(), kernel.end(), name) != kernel.end(); };
+    EXPECT_TRUE(imports("SetDefaultDllDirectories"));
+    EXPECT_TRUE(imports("LoadLibraryExW"));
+    EXPECT_FALSE(imports("LoadLibraryW"));
+    EXPECT_FALSE(imports("LoadLibraryA"));
 }
 
 }  // namespace

@@ -44,10 +44,22 @@ const RecoveryCase RECOVERY_CASES[] = {
     {"BrowserExitWhileARestartedEngineLoadsFallsBack",
      "[instance 1]\n+300 process-failed 0\n[instance 2]\nnavigation manual\n+100 process-failed 0\n", 1, 2, 0},
     {"FailedRestartFallsBack", "[instance 1]\n+300 process-failed 0\n[instance 2]\nenvironment fail-at-once\n", 1, 2, 0},
-    // Two browser exits in one dispatch queue two restarts; the first fails at once and closes the
-    // host, so the second finds it closing and does nothing.
-    {"RestartMessageAfterClosingDoesNothing",
+    // One lost browser process, reported twice (or with its renderer) in one dispatch, costs one
+    // restart: the restart asked for absorbs the next report of the engine it replaces, and the
+    // engine is not reloaded first. The instances past the first take the common line, a close.
+    {"BrowserExitReportedTwiceRestartsOnce", "+600 close\n[instance 1]\n+300 process-failed 0 ; process-failed 0\n", 0,
+     2, 0},
+    {"RenderExitThenBrowserExitRestartsOnce", "+600 close\n[instance 1]\n+300 process-failed 1 ; process-failed 0\n", 0,
+     2, 0},
+    {"BrowserExitThenRenderExitRestartsOnce", "+600 close\n[instance 1]\n+300 process-failed 0 ; process-failed 1\n", 0,
+     2, 0},
+    {"BrowserExitReportedTwiceAndAFailedRestartFallBackOnce",
      "[instance 1]\n+300 process-failed 0 ; process-failed 0\n[instance 2]\nenvironment fail-at-once\n", 1, 2, 0},
+    // The user closes the window while a restarted engine starts: its environment completion,
+    // already queued behind the close, keeps nothing and starts nothing, and no fallback runs.
+    {"UserCloseWhileARestartedEngineStarts", "[instance 1]\n+300 process-failed 0 ; close\n", 0, 2, 0},
+    // The same at the first start, with the controller's completion queued behind the close.
+    {"UserCloseBeforeTheControllerArrives", "close-before-controller\n", 0, 1, 0},
     // A reload queued just before the last allowed restart is spent finds the host closing.
     {"ReloadMessageAfterClosingDoesNothing",
      "[instance 1]\n+300 process-failed 0\n[instance 2]\n+300 process-failed 0\n[instance 3]\n"

@@ -1,7 +1,9 @@
 // Random scenarios against the real executable: any sequence of the stand-in runtime's
 // completions, failures and events, at any step, repeated, or after the window has closed. Every
-// run must end without a crash, with the fallback at most once, with status 0 or 1, and with every
-// reference the host took released and every string freed.
+// run must end without a crash, with status 0 (the user closed the window, or the fallback handed
+// the page to the Edge double), with the fallback at most once, and exactly once when the first
+// engine start cannot get as far as its navigation; and with every reference the host took
+// released and every string freed.
 //
 // The batches are seeded: SCHEMORA_ROBUSTNESS_SEED changes the seed (default fixed), and
 // SCHEMORA_ROBUSTNESS_RUNS the number of scenarios per batch. A failure prints the seed, the
@@ -20,13 +22,20 @@ class ScenarioMaker {
 public:
     explicit ScenarioMaker(uint64_t seed) : random_(seed) {}
 
+    // Whether the last scenario made breaks the first engine start before its navigation: then
+    // the host gives up before any event of the scenario plays, and the fallback must run.
+    bool firstStartBreaks() const { return firstStartBreaks_; }
+
     std::string make() {
+        firstStartBreaks_ = false;
         // Instances past the generated ones (a restart more) take the common line: a close.
         std::string text = "+400 close\n";
         int instances = 1 + below(3);
         for (int instance = 1; instance <= instances; instance++) {
             text += "[instance " + std::to_string(instance) + "]\n";
-            text += directives();
+            bool breaks = false;
+            text += directives(&breaks);
+            if (instance == 1) firstStartBreaks_ = breaks;
             int events = below(7);
             for (int i = 0; i < events; i++) text += eventLine();
             // Every engine instance ends with the window closed by the user, so that no run waits
@@ -45,7 +54,7 @@ private:
         return options[below((int)N)];
     }
 
-    std::string directives() {
+    std::string directives(bool* breaksTheStart) {
         static const char* const DELIVERIES[] = {"deliver", "deliver", "deliver", "deliver", "fail", "null",
                                                  "fail-at-once"};
         static const char* const REFUSABLE[] = {
@@ -54,13 +63,30 @@ private:
             "add_ProcessFailed",        "add_WebMessageReceived",        "add_PermissionRequested",
             "Navigate",                 "Reload",                        "get_DocumentTitle",
             "CreateWebResourceResponse"};
+        // The registrations without which the host does not run, and its navigation.
+        static const char* const NEEDED[] = {"add_WebResourceRequested", "AddWebResourceRequestedFilter",
+                                             "add_NavigationStarting", "add_NavigationCompleted",
+                                             "add_NewWindowRequested", "Navigate"};
         std::string text;
-        if (chance(4)) text += std::string("environment ") + pick(DELIVERIES) + "\n";
-        if (chance(4)) text += std::string("controller ") + pick(DELIVERIES) + "\n";
-        if (chance(10)) text += chance(2) ? "webview none\n" : "webview fail\n";
+        for (const char* object : {"environment", "controller"}) {
+            if (!chance(4)) continue;
+            std::string delivery = pick(DELIVERIES);
+            text += std::string(object) + " " + delivery + "\n";
+            if (delivery != "deliver") *breaksTheStart = true;
+        }
+        if (chance(10)) {
+            text += chance(2) ? "webview none\n" : "webview fail\n";
+            *breaksTheStart = true;
+        }
         if (chance(8)) text += "settings none\n";
         if (chance(6)) text += "settings max " + std::to_string(1 + below(6)) + "\n";
-        if (chance(5)) text += std::string("refuse ") + pick(REFUSABLE) + "\n";
+        if (chance(5)) {
+            std::string method = pick(REFUSABLE);
+            text += "refuse " + method + "\n";
+            for (const char* needed : NEEDED) {
+                if (method == needed) *breaksTheStart = true;
+            }
+        }
         if (chance(3)) text += "navigation manual\n";
         if (chance(5)) text += "repeat-completions\n";
         if (chance(6)) text += "delay-completions " + std::to_string(below(200)) + "\n";
@@ -101,6 +127,7 @@ private:
     }
 
     std::mt19937_64 random_;
+    bool firstStartBreaks_ = false;
 };
 
 uint64_t environmentNumber(const wchar_t* name, uint64_t otherwise) {
@@ -131,9 +158,13 @@ TEST_P(HostRobustness, RandomScenariosEndCleanly) {
         if (took > 5000) printf("slow run %d: %llu ms\n%s\n", run, (unsigned long long)took, scenario.c_str());
         std::string where = "seed " + std::to_string(seed) + ", batch " + std::to_string(GetParam()) + ", run " +
                             std::to_string(run) + ", scenario:\n" + scenario;
-        EXPECT_TRUE(result.run.exitCode == 0 || result.run.exitCode == 1)
-            << "exit 0x" << std::hex << result.run.exitCode << std::dec << "\n" << where;
-        EXPECT_LE(result.browserLines.size(), 1u) << where;
+        EXPECT_EQ(result.run.exitCode, 0u) << "exit 0x" << std::hex << result.run.exitCode << std::dec << "\n"
+                                           << describeBoxes(result.run) << where;
+        if (maker.firstStartBreaks()) {
+            EXPECT_EQ(result.browserLines.size(), 1u) << where;
+        } else {
+            EXPECT_LE(result.browserLines.size(), 1u) << where;
+        }
         EXPECT_TRUE(journalClean(result.journal)) << where;
         if (::testing::Test::HasFailure()) break;
     }

@@ -3,6 +3,8 @@
 // its own folders and an Edge double that records a fallback.
 #include "fallback_support.h"
 #include "host_support.h"
+#include "journal_reading.h"
+#include "msgbox_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +163,7 @@ namespace {
 struct FailureCase {
     const char* name;
     const char* scenario;
-    bool windowShown;  // the host window appeared before the failure
+    const char* played;  // the journal line (a pattern, * for any run) of the scripted failure
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -169,23 +171,31 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 }
 
 const FailureCase FAILURE_CASES[] = {
-    {"EnvironmentFails", "environment fail\n", true},
-    {"EnvironmentNull", "environment null\n", true},
-    {"EnvironmentFailsAtOnce", "environment fail-at-once\n", true},
-    {"ControllerFails", "controller fail\n", true},
-    {"ControllerNull", "controller null\n", true},
-    {"ControllerFailsAtOnce", "controller fail-at-once\n", true},
-    {"NoWebView", "webview none\n", true},
-    {"WebViewFails", "webview fail\n", true},
-    {"RequestHandlerRefused", "refuse add_WebResourceRequested\n", true},
-    {"RequestFilterRefused", "refuse AddWebResourceRequestedFilter\n", true},
-    {"NavigationStartingRefused", "refuse add_NavigationStarting\n", true},
-    {"NavigationCompletedRefused", "refuse add_NavigationCompleted\n", true},
-    {"NewWindowRequestedRefused", "refuse add_NewWindowRequested\n", true},
-    {"NavigateFails", "refuse Navigate\n", true},
+    {"EnvironmentFails", "environment fail\n", "event environment-completed null instance=1 hr=0x80004005"},
+    {"EnvironmentNull", "environment null\n", "event environment-completed null instance=1 hr=0x00000000"},
+    {"EnvironmentFailsAtOnce", "environment fail-at-once\n", "instance 1 create * -> 0x80004005"},
+    {"ControllerFails", "controller fail\n", "event controller-completed null instance=1 hr=0x80004005"},
+    {"ControllerNull", "controller null\n", "event controller-completed null instance=1 hr=0x00000000"},
+    {"ControllerFailsAtOnce", "controller fail-at-once\n",
+     "call environment#1 CreateCoreWebView2Controller * -> 0x80004005"},
+    {"NoWebView", "webview none\n", "call controller#1 get_CoreWebView2 -> 0x00000000 null"},
+    {"WebViewFails", "webview fail\n", "call controller#1 get_CoreWebView2 -> 0x80004005"},
+    {"RequestHandlerRefused", "refuse add_WebResourceRequested\n",
+     "call webview#1 add_WebResourceRequested * -> 0x80004005"},
+    {"RequestFilterRefused", "refuse AddWebResourceRequestedFilter\n",
+     "call webview#1 AddWebResourceRequestedFilter * -> 0x80004005"},
+    {"NavigationStartingRefused", "refuse add_NavigationStarting\n",
+     "call webview#1 add_NavigationStarting * -> 0x80004005"},
+    {"NavigationCompletedRefused", "refuse add_NavigationCompleted\n",
+     "call webview#1 add_NavigationCompleted * -> 0x80004005"},
+    {"NewWindowRequestedRefused", "refuse add_NewWindowRequested\n",
+     "call webview#1 add_NewWindowRequested * -> 0x80004005"},
+    {"NavigateFails", "refuse Navigate\n", "call webview#1 Navigate * -> 0x80004005"},
     // a late or repeated completion once the host is closing keeps nothing and starts nothing
-    {"RepeatedControllerAfterItsFailure", "controller fail\nrepeat-completions\n", true},
-    {"RepeatedEnvironmentAfterTheControllerFailedAtOnce", "controller fail-at-once\nrepeat-completions\n", true},
+    {"RepeatedControllerAfterItsFailure", "controller fail\nrepeat-completions\n",
+     "event controller-completed null instance=1 hr=0x80004005"},
+    {"RepeatedEnvironmentAfterTheControllerFailedAtOnce", "controller fail-at-once\nrepeat-completions\n",
+     "event environment-completed environment#2 instance=1 hr=0x00000000"},
 };
 
 class HostFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -194,7 +204,11 @@ TEST_P(HostFailure, DestroysTheWindowAndFallsBackOnce) {
     HostRun host;
     HostRunResult result = host.start(L"", GetParam().scenario);
     const std::vector<std::string>& journal = result.journal;
-    EXPECT_EQ(result.window.handle != nullptr, GetParam().windowShown);
+    // The scenario was read and its failure played: a scenario the stand-in cannot read fails the
+    // creation too, which would look the same from outside.
+    EXPECT_FALSE(journalHas(journal, "scenario-error")) << describeJournal(journal);
+    EXPECT_FALSE(matching(journal, GetParam().played).empty()) << GetParam().played << "\n" << describeJournal(journal);
+    EXPECT_NE(result.window.handle, nullptr) << "the window appeared before the failure";
     EXPECT_EQ(result.browserLines.size(), 1u) << describeJournal(journal);
     EXPECT_EQ(result.run.exitCode, 0u) << "the fallback's status";
     EXPECT_TRUE(result.run.boxes.empty()) << describeBoxes(result.run);
@@ -242,6 +256,10 @@ const WithoutCase WITHOUT_CASES[] = {
     // Every completion comes twice: the second controller is dropped, the first keeps the page.
     {"RepeatedCompletions", "repeat-completions\n", {"call controller#1 AddRef", "Navigate"},
      {"call controller#2 AddRef", "call controller#3 AddRef"}},
+    // A failure that follows the controller the host keeps is dropped like a second controller.
+    {"RepeatedControllerFailsAfterTheFirst", "repeat-completions controller fail\n",
+     {"call controller#1 AddRef", "Navigate", "event controller-completed null instance=1 hr=0x80004005"},
+     {"call controller#2"}},
 };
 
 class HostWithout : public ::testing::TestWithParam<WithoutCase> {};
@@ -321,6 +339,77 @@ TEST(HostWindow, IsTheMaximisedSchemoraWindowWithTheApplicationIcon) {
     EXPECT_NE(icons & 4, 0) << "the small icon is icon group 1 at the small size";
     EXPECT_EQ(result.run.exitCode, 0u);
     EXPECT_TRUE(result.browserLines.empty());
+}
+
+//--- the window's duties towards the engine, seen in the journal
+
+std::string boundsCall(const RECT& client) {
+    char text[64];
+    snprintf(text, sizeof text, "put_Bounds {0,0,%ld,%ld}", client.right, client.bottom);
+    return text;
+}
+
+// Once the page is shown, the test resizes the window, moves it, takes the foreground away and
+// gives it back, and has the probe inside the host play a DPI change. Each step waits for the
+// journal to show the engine's part before the next.
+TEST(HostWindow, ResizeMoveFocusAndDpiChangeReachTheEngine) {
+    HostRun host;
+    HWND other = CreateWindowExW(0, L"STATIC", L"altra finestra", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    const RECT NO_RECT = {};
+    RECT resized = {}, dpiClient = {}, dpiWindow = {};
+    size_t moves = 0, focuses = 0;
+    int step = 0;
+    std::string stuckAt;
+    HostRunResult result = host.start(L"", "", [&](const std::vector<std::string>& journal, HWND window) {
+        switch (step) {
+        case 0:
+            if (!loaded(journal, window)) return false;
+            SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            GetClientRect(window, &resized);
+            step = 1;
+            return false;
+        case 1:
+            if (!journalHas(journal, boundsCall(resized))) return false;
+            moves = journalCount(journal, " NotifyParentWindowPositionChanged ");
+            SetWindowPos(window, nullptr, 80, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            step = 2;
+            return false;
+        case 2:
+            if (journalCount(journal, " NotifyParentWindowPositionChanged ") <= moves) return false;
+            SetForegroundWindow(other);
+            focuses = journalCount(journal, " MoveFocus 0 ");
+            SetForegroundWindow(window);
+            step = 3;
+            return false;
+        case 3:
+            if (journalCount(journal, " MoveFocus 0 ") <= focuses) return false;
+            PostMessageW(window, WM_SYSCOMMAND, msgbox::DPI_CHANGE_COMMAND, MAKELPARAM(700, 500));
+            step = 4;
+            return false;
+        case 4:
+            GetWindowRect(window, &dpiWindow);
+            if (dpiWindow.right - dpiWindow.left != 700) return false;
+            GetClientRect(window, &dpiClient);
+            step = 5;
+            return false;
+        default:
+            return journalHas(journal, boundsCall(dpiClient));
+        }
+    });
+    DestroyWindow(other);
+    const std::vector<std::string>& journal = result.journal;
+    EXPECT_TRUE(result.closedByTest) << "stopped at step " << step << "\n" << describeJournal(journal);
+    EXPECT_NE(memcmp(&resized, &NO_RECT, sizeof resized), 0);
+    EXPECT_EQ(resized.right, 640 - (GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)) * 2)
+        << "the client area of a 640-pixel window";
+    EXPECT_EQ(dpiWindow.left, msgbox::DPI_CHANGE_LEFT);
+    EXPECT_EQ(dpiWindow.top, msgbox::DPI_CHANGE_TOP);
+    EXPECT_EQ(dpiWindow.right, msgbox::DPI_CHANGE_LEFT + 700);
+    EXPECT_EQ(dpiWindow.bottom, msgbox::DPI_CHANGE_TOP + 500);
+    EXPECT_TRUE(result.browserLines.empty());
+    EXPECT_TRUE(journalClean(journal));
 }
 
 //--- the keyboard focus follows the foreground

@@ -13,7 +13,7 @@ namespace {
 const char* const DATA_FOLDER_MESSAGE =
     "Non riesco a preparare la cartella dei dati dell'utente.\n"
     "Controlla di avere spazio libero sul disco e riprova.";
-const wchar_t* const LOADER_RELATIVE_PATH = L"\\caricatore-1.0.3856.49\\WebView2Loader.dll";
+const std::wstring LOADER_RELATIVE_PATH = loaderRelativePath(binPath(L"Schemora.exe"));
 
 std::string readFailureMessage(const std::wstring& path) {
     return "Non riesco a leggere il file:\n" + utf8(path) +

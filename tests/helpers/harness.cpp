@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "workspace/datafolder.h"
+
 #include "msgbox_reading.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,23 @@ std::vector<std::string> importedLibraries(const std::wstring& path) {
     return names;
 }
 
+std::vector<std::string> importedFunctions(const std::wstring& path, const std::string& library) {
+    MappedImage image(path);
+    std::vector<std::string> names;
+    const IMAGE_IMPORT_DESCRIPTOR* import = (const IMAGE_IMPORT_DESCRIPTOR*)image.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (; import != nullptr && import->Name != 0; import++) {
+        if (lstrcmpiA((const char*)(image.base() + import->Name), library.c_str()) != 0) continue;
+        DWORD table = import->OriginalFirstThunk != 0 ? import->OriginalFirstThunk : import->FirstThunk;
+        for (const IMAGE_THUNK_DATA64* thunk = (const IMAGE_THUNK_DATA64*)(image.base() + table);
+             thunk->u1.AddressOfData != 0; thunk++) {
+            if (IMAGE_SNAP_BY_ORDINAL64(thunk->u1.Ordinal)) continue;
+            const IMAGE_IMPORT_BY_NAME* byName = (const IMAGE_IMPORT_BY_NAME*)(image.base() + thunk->u1.AddressOfData);
+            names.push_back((const char*)byName->Name);
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> exportedNames(const std::wstring& path) {
     MappedImage image(path);
     std::vector<std::string> names;
@@ -505,4 +524,11 @@ ChildEnv isolatedEnv(const std::wstring& localAppData, const std::wstring& temp,
         .with(L"ProgramFiles(x86)", programFiles)
         .with(L"ProgramW6432", programFiles);
     return env;
+}
+
+std::wstring loaderRelativePath(const std::wstring& exe) {
+    std::string bytes = readRcDataOf(exe, LOADER_RESOURCE_ID);
+    wchar_t name[LOADER_FOLDER_NAME_CAPACITY] = {};
+    loaderFolderName((const unsigned char*)bytes.data(), (uint32_t)bytes.size(), name);
+    return L"\\" + std::wstring(name) + L"\\WebView2Loader.dll";
 }

@@ -51,9 +51,13 @@ std::wstring wide(const std::string& utf8Text);
 // make it empty, see launcher_support.h: Wine's resource update cannot do either)
 bool copyWithRcData(const std::wstring& source, const std::wstring& destination, WORD id, const std::string* bytes);
 std::string readRcDataOf(const std::wstring& module, WORD id);
+// "\" + the data folder's entry for the loader that `exe` carries + "\WebView2Loader.dll".
+std::wstring loaderRelativePath(const std::wstring& exe);
 
 //--- images: an executable or DLL of the build, mapped without running its code
 std::vector<std::string> importedLibraries(const std::wstring& path);  // lower case; empty when unmappable
+// The functions imported by name from one library (its name in any case).
+std::vector<std::string> importedFunctions(const std::wstring& path, const std::string& library);
 std::vector<std::string> exportedNames(const std::wstring& path);
 void expectOnlySystemLibraries(const std::wstring& path);  // a test failure for any other import
 

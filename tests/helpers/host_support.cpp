@@ -167,13 +167,17 @@ bool LinkHandlerSandbox::registerHandler(const std::wstring& handler) {
     for (const std::string& line : journal) {
         if (line == "end") ended = true;
         if (line.rfind("unfreed ", 0) == 0) problems += "  " + line + "\n";
+        // A call the runtime does not expect, or a scenario it could not read, spoils the run too.
+        if (line.find("(unexpected, slot ") != std::string::npos || line.rfind("scenario-error", 0) == 0) {
+            problems += "  " + line + "\n";
+        }
         if (line.rfind("refs ", 0) == 0 && line.size() >= 2 && line.compare(line.size() - 2, 2, " 0") != 0) {
             problems += "  " + line + "\n";
         }
     }
     if (!ended) return ::testing::AssertionFailure() << "the journal has no end report\n" << describeJournal(journal);
     if (!problems.empty()) {
-        return ::testing::AssertionFailure() << "references kept or strings not freed:\n"
+        return ::testing::AssertionFailure() << "references kept, strings not freed, unexpected calls or a bad scenario:\n"
                                              << problems << describeJournal(journal);
     }
     return ::testing::AssertionSuccess();

@@ -67,7 +67,8 @@ std::vector<std::string> journalLinesWith(const std::vector<std::string>& journa
 // Each text is found in a line after the line of the one before; the first missing one is named.
 ::testing::AssertionResult journalInOrder(const std::vector<std::string>& journal,
                                           const std::vector<std::string>& texts);
-// The run's end report: every object handed out released, every string freed.
+// The run's end report: every object handed out released, every string freed; and no call of a
+// slot the runtime does not expect, and no scenario it could not read.
 ::testing::AssertionResult journalClean(const std::vector<std::string>& journal);
 std::string describeJournal(const std::vector<std::string>& journal);
 

@@ -7,6 +7,12 @@
 
 namespace msgbox {
 
+// The probe's DPI change (msgbox_probe.cpp): a private system command, and where the rectangle
+// it suggests begins.
+const WPARAM DPI_CHANGE_COMMAND = 0xF0F0;
+const LONG DPI_CHANGE_LEFT = 37;
+const LONG DPI_CHANGE_TOP = 23;
+
 // A control's own style tells whether it shows, also while the box itself is not shown yet.
 inline bool hasVisibleControl(HWND box, int id) {
     HWND control = GetDlgItem(box, id);

@@ -213,9 +213,15 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     HostRunResult result = runWithSchema([&] {
         control_.waitFor(DRAWN_NAMES);
         std::string reply;
-        // The page's own link: the page asks the host to open it.
-        EXPECT_TRUE(control_.ok({"click", "footer.piede a[href^='https:']"}, &reply)) << reply;
-        journalOnce("string=\"apri:https://www.example.com/\"");
+        // A link in the page, followed as the page's own links are: the page asks the host to open it.
+        EXPECT_EQ(control_.eval("(() => { const a = document.createElement('a'); a.id = 'proprio';"
+                                " a.href = 'https://sito.example/guida'; a.target = '_blank'; a.rel = 'noopener'; a.textContent = 'guida';"
+                                " a.style.cssText = 'position:fixed;left:20px;top:20px;z-index:100000;background:#fff;padding:8px';"
+                                " document.querySelector('footer.piede').appendChild(a); return true; })()"),
+                  "true");
+        EXPECT_TRUE(control_.ok({"click", "#proprio"}, &reply)) << reply;
+        journalOnce("string=\"apri:https://sito.example/guida\"");
+        EXPECT_EQ(control_.eval("(() => { document.getElementById('proprio').remove(); return true; })()"), "true");
         // A link whose click the page leaves alone: a real navigation, started by the user.
         EXPECT_EQ(control_.eval("(() => { const a = document.createElement('a'); a.id = 'fuori';"
                                 " a.href = 'https://altrove.example/pagina'; a.textContent = 'altrove';"
@@ -249,7 +255,7 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     expectCleanEnd(result);
     EXPECT_EQ(stayed, "\"https://schemora.example aperto 3\"");
     std::string handler = "\"" + utf8(linkDouble) + "\" ";
-    EXPECT_EQ(browserLogLines(linkDouble), (std::vector<std::string>{handler + "\"https://www.example.com/\"",
+    EXPECT_EQ(browserLogLines(linkDouble), (std::vector<std::string>{handler + "\"https://sito.example/guida\"",
                                                                      handler + "\"https://altrove.example/pagina\"",
                                                                      handler + "\"https://altrove.example/finestra\""}));
     EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://altrove.example/finestra\" user=1", "handled=1"}));

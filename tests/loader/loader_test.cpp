@@ -12,6 +12,8 @@
 #include "host/webview2.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <objbase.h>
 
 #include <cstring>
@@ -32,6 +34,9 @@ const wchar_t* const CHANNEL_KEYS[] = {
 const HKEY ROOTS[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
 const wchar_t RUNTIME_LIBRARY[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 const wchar_t FIXED_FOLDER_VARIABLE[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+const wchar_t SEARCH_KIND_VARIABLE[] = L"WEBVIEW2_CHANNEL_SEARCH_KIND";
+const wchar_t RELEASE_CHANNELS_VARIABLE[] = L"WEBVIEW2_RELEASE_CHANNELS";
+const wchar_t POLICY_KEY[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2";
 const wchar_t DEFAULT_FIXED_VERSION[] = L"146.0.3856.49";
 const HRESULT NOT_FOUND = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
@@ -62,7 +67,7 @@ const LoaderExports& loaderExports() {
 
 //--- the probe runtime
 
-enum ProbeBuild { VERSIONED_PROBE, UNVERSIONED_PROBE };
+enum ProbeBuild { VERSIONED_PROBE, UNVERSIONED_PROBE, OLD_PROBE };
 
 // The record of the probe at `library`; false when it was never loaded.
 bool probeCallOf(const std::wstring& library, ProbeCall* call) {
@@ -212,10 +217,15 @@ struct ChannelKey {
 
 class LoaderTest : public ::testing::Test {
 protected:
-    LoaderTest() : environment_({FIXED_FOLDER_VARIABLE}) {}
+    LoaderTest() : environment_({FIXED_FOLDER_VARIABLE, SEARCH_KIND_VARIABLE, RELEASE_CHANNELS_VARIABLE}) {}
 
     void SetUp() override {
-        unsetEnv(FIXED_FOLDER_VARIABLE);
+        for (const wchar_t* variable : {FIXED_FOLDER_VARIABLE, SEARCH_KIND_VARIABLE, RELEASE_CHANNELS_VARIABLE}) {
+            unsetEnv(variable);
+        }
+        for (HKEY root : ROOTS) {
+            if (regKeyExists(root, POLICY_KEY)) GTEST_SKIP() << "WebView2 policies are set here";
+        }
         wchar_t current[MAX_PATH];
         DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
         currentFolder_.assign(current, length < MAX_PATH ? length : 0);
@@ -245,6 +255,9 @@ protected:
             if (probe != nullptr) FreeLibrary(probe);
         }
         if (comStarted_) CoUninitialize();
+        if (policiesWritten_) {
+            for (HKEY root : ROOTS) deleteRegTree(root, POLICY_KEY);
+        }
         if (!currentFolder_.empty()) SetCurrentDirectoryW(currentFolder_.c_str());
         for (const ChannelKey& key : keys_) {
             if (key.existed) {
@@ -262,8 +275,8 @@ protected:
     // Copies a probe into <folder>\EBWebView\x64; gives the library's path.
     std::wstring placeRuntime(const std::wstring& folder, ProbeBuild build) {
         std::wstring library = folder + RUNTIME_LIBRARY;
-        std::wstring source =
-            binPath(build == VERSIONED_PROBE ? L"probe-runtime.dll" : L"probe-runtime-unversioned.dll");
+        const wchar_t* const BUILDS[] = {L"probe-runtime.dll", L"probe-runtime-unversioned.dll", L"probe-runtime-old.dll"};
+        std::wstring source = binPath(BUILDS[build]);
         bool placed = makeDirs(library.substr(0, library.find_last_of(L'\\'))) &&
                       CopyFileW(source.c_str(), library.c_str(), FALSE);
         EXPECT_TRUE(placed) << "cannot place a runtime at " << utf8(library);
@@ -278,8 +291,16 @@ protected:
         return placeRuntime(folder, VERSIONED_PROBE);
     }
 
+    // A policy for this program (value name nullptr: the program's file name), removed at the end.
+    void setPolicy(HKEY root, const wchar_t* policy, const wchar_t* valueName, const std::wstring& value) {
+        policiesWritten_ = true;
+        std::wstring name = valueName != nullptr ? valueName : L"loader_tests.exe";
+        ASSERT_TRUE(writeRegString(root, std::wstring(POLICY_KEY) + L"\\" + policy, name.c_str(), value));
+    }
+
     ScratchDir scratch_{L"runtime"};
     std::vector<std::wstring> libraries_;  // every probe placed
+    bool policiesWritten_ = false;
 
 private:
     SavedEnvironment environment_;
@@ -297,8 +318,15 @@ TEST(LoaderLibrary, ExportsTheTwoEntryPointsUndecorated) {
     EXPECT_EQ(names, expected);  // the export table lists names in order
 }
 
+// And the runtime's library is loaded with flags that say where its dependencies may come from.
 TEST(LoaderLibrary, ImportsOnlySystemLibraries) {
     expectOnlySystemLibraries(buildPath(L"loader\\WebView2Loader.dll"));
+    std::vector<std::string> kernel = importedFunctions(buildPath(L"loader\\WebView2Loader.dll"), "kernel32.dll");
+    ASSERT_FALSE(kernel.empty());
+    auto imports = [&](const char* name) { return std::find(kernel.begin(), kernel.end(), name) != kernel.end(); };
+    EXPECT_TRUE(imports("LoadLibraryExW"));
+    EXPECT_FALSE(imports("LoadLibraryW"));
+    EXPECT_FALSE(imports("LoadLibraryA"));
 }
 
 //--- which runtime is found
@@ -322,6 +350,17 @@ enum FixedFolder {
     VERSIONED_RUNTIME,    // a folder holding the probe with its version block
     UNVERSIONED_RUNTIME,  // a folder holding the probe without one
     FOLDER_WITHOUT_LIBRARY,
+    OLD_RUNTIME,          // a folder holding the probe with a version below 86.0.616.0
+};
+
+// Where a setting comes from: the environment, or a policy of the machine or of the user.
+enum SettingPlace { ENVIRONMENT, MACHINE_POLICY, USER_POLICY };
+
+struct Setting {
+    SettingPlace place;
+    const wchar_t* name;       // the variable, or the policy
+    const wchar_t* value;
+    const wchar_t* valueName;  // a policy's value name; nullptr: the program's file name
 };
 
 struct DiscoveryCase {
@@ -332,6 +371,9 @@ struct DiscoveryCase {
     const wchar_t* version;  // the version reported; nullptr when no runtime is found
     const wchar_t* found;    // the folder under the scratch folder whose library runs
     int runtimeType;         // 0 installed, 1 fixed folder
+    FixedFolder policy = NO_FOLDER;  // the policy BrowserExecutableFolder, folder <scratch>\policy
+    const wchar_t* policyValueName = nullptr;  // nullptr: the program's file name
+    std::vector<Setting> settings = {};
 };
 
 void PrintTo(const DiscoveryCase& discovery, std::ostream* out) {
@@ -390,6 +432,56 @@ const DiscoveryCase DISCOVERY_CASES[] = {
      FOLDER_WITHOUT_LIBRARY, NO_FOLDER, nullptr, nullptr, 0},
     {"VariableWithoutTheLibraryFindsNothing", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
      FOLDER_WITHOUT_LIBRARY, nullptr, nullptr, 0},
+    // a fixed runtime below the minimum, however it is named, is refused like a registered one
+    {"ArgumentBelowTheMinimumFindsNothing", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, OLD_RUNTIME,
+     NO_FOLDER, nullptr, nullptr, 0},
+    {"VariableBelowTheMinimumFindsNothing", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
+     OLD_RUNTIME, nullptr, nullptr, 0},
+    // the administrator's fixed folder, after the caller's and the environment's
+    {"PolicyFolderBeforeTheInstalledRuntime", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, PROBE_FILE_VERSION_TEXT, L"policy", 1, VERSIONED_RUNTIME},
+    {"PolicyFolderForEveryProgram", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER, NO_FOLDER,
+     PROBE_FILE_VERSION_TEXT, L"policy", 1, VERSIONED_RUNTIME, L"*"},
+    {"PolicyFolderOfAnotherProgramIgnored", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"120.0.2210.91", L"120.0.2210.91", 0, VERSIONED_RUNTIME, L"altro.exe"},
+    {"VariableBeforeThePolicyFolder", {}, NO_FOLDER, VERSIONED_RUNTIME, PROBE_FILE_VERSION_TEXT, L"variable", 1,
+     UNVERSIONED_RUNTIME},
+    {"PolicyFolderBelowTheMinimumFindsNothing", {{MACHINE, STABLE, L"120.0.2210.91", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, nullptr, nullptr, 0, OLD_RUNTIME},
+    // the channel search kind and the release channels
+    {"LeastStableFirstFromTheEnvironment",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}, {MACHINE, CANARY, L"124.0.1.0", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"124.0.1.0", L"124.0.1.0", 0, NO_FOLDER, nullptr, {{ENVIRONMENT, SEARCH_KIND_VARIABLE, L"1"}}},
+    {"LeastStableFirstFromAPolicy",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}, {MACHINE, DEV, L"123.0.1.0", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"123.0.1.0", L"123.0.1.0", 0, NO_FOLDER, nullptr,
+     {{USER_POLICY, L"ChannelSearchKind", L"1", L"*"}}},
+    {"SearchKindZeroKeepsTheOrder",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}, {MACHINE, CANARY, L"124.0.1.0", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"121.0.1.0", L"121.0.1.0", 0, NO_FOLDER, nullptr, {{ENVIRONMENT, SEARCH_KIND_VARIABLE, L"0"}}},
+    {"EnvironmentBeforeThePolicy",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}, {MACHINE, CANARY, L"124.0.1.0", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"121.0.1.0", L"121.0.1.0", 0, NO_FOLDER, nullptr,
+     {{ENVIRONMENT, SEARCH_KIND_VARIABLE, L"0"}, {MACHINE_POLICY, L"ChannelSearchKind", L"1", nullptr}}},
+    {"OnlyTheReleaseChannelsNamed",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY},
+      {MACHINE, BETA, L"122.0.1.0", WITH_LIBRARY},
+      {MACHINE, DEV, L"123.0.1.0", WITH_LIBRARY}},
+     NO_FOLDER, NO_FOLDER, L"122.0.1.0", L"122.0.1.0", 0, NO_FOLDER, nullptr,
+     {{ENVIRONMENT, RELEASE_CHANNELS_VARIABLE, L"2, 1"}}},
+    {"ReleaseChannelsLeastStableFirst",
+     {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY},
+      {MACHINE, BETA, L"122.0.1.0", WITH_LIBRARY},
+      {MACHINE, DEV, L"123.0.1.0", WITH_LIBRARY}},
+     NO_FOLDER, NO_FOLDER, L"123.0.1.0", L"123.0.1.0", 0, NO_FOLDER, nullptr,
+     {{ENVIRONMENT, RELEASE_CHANNELS_VARIABLE, L"1,2"}, {ENVIRONMENT, SEARCH_KIND_VARIABLE, L"1"}}},
+    {"ReleaseChannelsFromAPolicy",
+     {{USER, STABLE, L"121.0.1.0", WITH_LIBRARY}, {USER, CANARY, L"124.0.1.0", WITH_LIBRARY}}, NO_FOLDER, NO_FOLDER,
+     L"124.0.1.0", L"124.0.1.0", 0, NO_FOLDER, nullptr, {{MACHINE_POLICY, L"ReleaseChannels", L"3", nullptr}}},
+    {"ReleaseChannelsNotInstalledFindNothing", {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}}, NO_FOLDER, NO_FOLDER,
+     nullptr, nullptr, 0, NO_FOLDER, nullptr, {{ENVIRONMENT, RELEASE_CHANNELS_VARIABLE, L"3"}}},
+    {"ReleaseChannelsThatNameNoneSearchThemAll", {{MACHINE, STABLE, L"121.0.1.0", WITH_LIBRARY}}, NO_FOLDER,
+     NO_FOLDER, L"121.0.1.0", L"121.0.1.0", 0, NO_FOLDER, nullptr, {{ENVIRONMENT, RELEASE_CHANNELS_VARIABLE, L"4,x"}}},
 };
 // clang-format on
 
@@ -398,9 +490,9 @@ protected:
     // Makes the fixed folder `name` as asked; gives the text to name it by, or nullptr for none.
     const wchar_t* fixedFolder(FixedFolder kind, const wchar_t* name, std::wstring* text) {
         *text = scratch_ / name;
-        if (kind == VERSIONED_RUNTIME || kind == UNVERSIONED_RUNTIME) {
-            placeRuntime(*text, kind == VERSIONED_RUNTIME ? VERSIONED_PROBE : UNVERSIONED_PROBE);
-        }
+        if (kind == VERSIONED_RUNTIME) placeRuntime(*text, VERSIONED_PROBE);
+        if (kind == UNVERSIONED_RUNTIME) placeRuntime(*text, UNVERSIONED_PROBE);
+        if (kind == OLD_RUNTIME) placeRuntime(*text, OLD_PROBE);
         if (kind == FOLDER_WITHOUT_LIBRARY) EXPECT_TRUE(makeDirs(*text + L"\\EBWebView\\x64"));
         if (kind == EMPTY_TEXT) text->clear();
         return kind == NO_FOLDER ? nullptr : text->c_str();
@@ -429,6 +521,17 @@ TEST_P(RuntimeDiscovery, FindsTheRuntimeThatComesFirst) {
     const wchar_t* argument = fixedFolder(discovery.argument, L"argument", &argumentText);
     if (fixedFolder(discovery.variable, L"variable", &variableText) != nullptr) {
         setEnv(FIXED_FOLDER_VARIABLE, variableText);
+    }
+    std::wstring policyText;
+    if (fixedFolder(discovery.policy, L"policy", &policyText) != nullptr) {
+        setPolicy(HKEY_LOCAL_MACHINE, L"BrowserExecutableFolder", discovery.policyValueName, policyText);
+    }
+    for (const Setting& setting : discovery.settings) {
+        if (setting.place == ENVIRONMENT) setEnv(setting.name, setting.value);
+        if (setting.place != ENVIRONMENT) {
+            setPolicy(setting.place == MACHINE_POLICY ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, setting.name,
+                      setting.valueName, setting.value);
+        }
     }
     if (HasFatalFailure()) return;
 
@@ -508,7 +611,9 @@ TEST_F(LoaderTest, RelativeFixedFolderIsBesideTheProgram) {
     EXPECT_TRUE(probeCallOf(library, &call));
     EXPECT_EQ(call.calls, 1);
     EXPECT_EQ(call.runtimeType, 1);
-    EXPECT_TRUE(call.userDataFolderNull);
+    EXPECT_FALSE(call.userDataFolderNull);
+    EXPECT_EQ(lstrcmpiW(call.userDataFolder, (binPath(L"loader_tests.exe") + L".WebView2").c_str()), 0)
+        << "without a folder from the caller, the default one beside the program: " << utf8(call.userDataFolder);
     EXPECT_EQ(GetModuleHandleW(inCurrentFolder.c_str()), nullptr);
     FreeLibrary(GetModuleHandleW(library.c_str()));
 }
@@ -522,7 +627,9 @@ TEST_F(LoaderTest, OwnOptionsAreReadTheWayTheRuntimeReadsThem) {
     ProbeCall call = {};
     ASSERT_TRUE(probeCallOf(library, &call));
     EXPECT_EQ(call.runtimeType, 0);
-    EXPECT_TRUE(call.userDataFolderNull);
+    EXPECT_FALSE(call.userDataFolderNull);
+    EXPECT_EQ(lstrcmpiW(call.userDataFolder, (binPath(L"loader_tests.exe") + L".WebView2").c_str()), 0)
+        << "without a folder from the caller, the default one beside the program: " << utf8(call.userDataFolder);
     ASSERT_NE(call.options, nullptr) << "the runtime was given no options";
     EXPECT_EQ(call.optionsQuery, S_OK);
     EXPECT_EQ(call.unknownQuery, S_OK);
@@ -602,6 +709,36 @@ TEST_F(LoaderTest, RuntimeLibraryThatCannotBeUsedFailsTheCall) {
         EXPECT_EQ(handler.invoked, 0);
         EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr) << "the library was left loaded";
     }
+}
+
+// The runtime's library brings its dependencies from its own folder or from the system's, never
+// from the current folder, where the standard search would find a planted copy first.
+TEST_F(LoaderTest, RuntimeDependenciesComeFromItsOwnFolderOrTheSystem) {
+    const std::wstring planted = buildPath(L"planted\\planted-probe.dll");
+    std::wstring folder = scratch_ / L"fissa";
+    std::wstring library = folder + RUNTIME_LIBRARY;
+    ASSERT_TRUE(makeDirs(folder + L"\\EBWebView\\x64"));
+    ASSERT_TRUE(CopyFileW(binPath(L"probe-runtime-importing.dll").c_str(), library.c_str(), FALSE));
+    libraries_.push_back(library);
+    std::wstring current = scratch_ / L"corrente";
+    ASSERT_TRUE(makeDirs(current));
+    ASSERT_TRUE(CopyFileW(planted.c_str(), (current + L"\\planted-probe.dll").c_str(), FALSE));
+    ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
+
+    CountingHandler handler;
+    EXPECT_EQ(loaderExports().createEnvironment(folder.c_str(), nullptr, nullptr, &handler),
+              HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleW(L"planted-probe.dll"), nullptr) << "the copy in the current folder was loaded";
+    EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr);
+
+    std::wstring besideLibrary = folder + L"\\EBWebView\\x64\\planted-probe.dll";
+    ASSERT_TRUE(CopyFileW(planted.c_str(), besideLibrary.c_str(), FALSE));
+    EXPECT_EQ(loaderExports().createEnvironment(folder.c_str(), nullptr, nullptr, &handler), PROBE_RUNTIME_RESULT);
+    HMODULE dependency = GetModuleHandleW(L"planted-probe.dll");
+    ASSERT_NE(dependency, nullptr);
+    wchar_t loadedFrom[MAX_PATH] = {};
+    GetModuleFileNameW(dependency, loadedFrom, MAX_PATH);
+    EXPECT_EQ(lstrcmpiW(loadedFrom, besideLibrary.c_str()), 0) << utf8(loadedFrom);
 }
 
 TEST_F(LoaderTest, NullPointersAreRefusedBeforeTheRuntimeIsLoaded) {

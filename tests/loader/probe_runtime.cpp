@@ -8,6 +8,11 @@
 
 #include <objbase.h>
 
+#ifdef PROBE_IMPORTS_PLANTED
+// The importing build needs planted-probe.dll, which only a search of the wrong folders finds.
+extern "C" __declspec(dllimport) int PlantedProbeMark();
+#endif
+
 namespace {
 
 ProbeCall lastCall;
@@ -42,7 +47,10 @@ extern "C" HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
     ProbeCall call = {};
-    call.calls = lastCall.calls + 1;
+#ifdef PROBE_IMPORTS_PLANTED
+    call.calls = PlantedProbeMark() - 1;
+#endif
+    call.calls += lastCall.calls + 1;
     call.checkRunningInstance = checkRunningInstance;
     call.runtimeType = runtimeType;
     call.userDataFolderNull = userDataFolder == nullptr;

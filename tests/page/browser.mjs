@@ -134,37 +134,4 @@ export function cartellaUscita() {
     return uscita;
 }
 
-// A small textbook schema, built as data: entities, relationships, attributes by name.
-//   ent: { Nome: { x, y, attr: ["Codice", ...], id: ["Codice"], opz: [..], multi: {A: [0,"N"]}, comp: {A: [..]} } }
-//   rel: { Nome: { part: [["Entità", min, max, ruolo?]], attr: [..], est: "Entità" } }
-export function costruisci({ ent = {}, rel = {}, gen = [] }) {
-    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
-    const idEnt = {};
-    let n = 0;
-    const attr = (nomi, d) => nomi.map((nome) => {
-        const a = { id: "a" + (++n), nome, min: (d.opz || []).includes(nome) ? 0 : 1, max: 1 };
-        if (d.multi && d.multi[nome]) [a.min, a.max] = d.multi[nome];
-        if (d.comp && d.comp[nome]) a.componenti = d.comp[nome].map((c) => ({ id: "c" + (++n), nome: c }));
-        return a;
-    });
-    let x = 40;
-    for (const [nome, d] of Object.entries(ent)) {
-        const attributi = attr(d.attr || [], d);
-        const e = { id: "e" + (++n), nome, x: d.x ?? x, y: d.y ?? 40, attributi,
-            identificatore: { attributi: attributi.filter((a) => (d.id || []).includes(a.nome)).map((a) => a.id), relazioni: [] } };
-        x += 260;
-        idEnt[nome] = e;
-        s.entita.push(e);
-    }
-    for (const [nome, d] of Object.entries(rel)) {
-        const r = { id: "r" + (++n), nome, x: d.x ?? 160, y: d.y ?? 220, attributi: attr(d.attr || [], d),
-            partecipazioni: d.part.map(([e, min, max, ruolo]) => ({ id: "p" + (++n), entita: idEnt[e].id, min, max, ...(ruolo ? { ruolo } : {}) })) };
-        s.relazioni.push(r);
-        for (const e of [].concat(d.est || [])) idEnt[e].identificatore.relazioni.push(r.id);
-    }
-    for (const g of gen) {
-        s.generalizzazioni.push({ id: "g" + (++n), padre: idEnt[g.padre].id, figli: g.figli.map((f) => idEnt[f].id),
-            totale: !!g.totale, esclusiva: g.esclusiva !== false, strategia: g.strategia || "padre" });
-    }
-    return s;
-}
+export { costruisci } from "./schemi.mjs";

@@ -18,7 +18,7 @@ async function collegaTrascinando(p, da, a) {
     await p.mouse.up();
 }
 
-// Draws Studente(Matricola) -(0,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
+// Draws Studente(Matricola) -(1,N)- Esame{Voto} -(1,N)- Corso(Codice); returns the schema's text
 // after each step, the empty one first.
 async function disegnaSchema(p) {
     const passi = [await p.evaluate(() => window.Schemora.testo())];
@@ -53,10 +53,10 @@ async function disegnaSchema(p) {
     await scrivi(p, "Esame");
     await passo();
 
-    // Cardinalities from the quick picks: Studente's through its label on the canvas, Corso's
-    // through the relationship's panel.
+    // Cardinalities: Studente's with a click on its label on the canvas and one in its menu,
+    // Corso's through the relationship's panel.
     await clic(p, ".card >> nth=0");
-    await p.getByRole("button", { name: "(0,N)" }).click();
+    await p.getByRole("menuitemradio", { name: "(1,N)" }).click();
     await passo();
     await clic(p, forma("Esame"));
     await p.locator("#proprieta button.collegamento", { hasText: "Corso" }).click();
@@ -96,7 +96,7 @@ test("a schema drawn by hand is saved as a download and opens again the same, po
             { nome: "Studente", attributi: ["Matricola"], identificatore: ["Matricola"] },
             { nome: "Corso", attributi: ["Codice"], identificatore: ["Codice"] },
         ],
-        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 0, "N"], ["Corso", 1, "N"]] }],
+        relazioni: [{ nome: "Esame", attributi: ["Voto"], partecipazioni: [["Studente", 1, "N"], ["Corso", 1, "N"]] }],
     });
     const [studente, corso] = disegnato.entita;
     assert.ok(studente.x < corso.x - 200, "Studente was dragged to the left of Corso");
@@ -309,7 +309,9 @@ test("generalizations, recursive relationships, composite and multivalued attrib
         const persona = (await schemaDi(p)).entita[0];
         assert.deepEqual(persona.attributi.map((a) => [a.nome, a.min, a.max, (a.componenti || []).map((c) => c.nome)]),
             [["CF", 1, 1, []], ["Indirizzo", 1, 1, ["Via", "CAP"]], ["Telefono", 0, "N", []]]);
-        assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Indirizzo (Via, CAP)"));
+        // The components hang from the composite attribute's circle, each a circle of its own.
+        assert.deepEqual(await p.locator("#strato-nodi g.att.comp text").allTextContents(), ["Via", "CAP"]);
+        assert.ok((await p.locator("#strato-nodi g.att:not(.comp) text").allTextContents()).includes("Indirizzo"));
         assert.ok((await p.locator("#strato-nodi g.att text").allTextContents()).includes("Telefono (0,N)"));
     });
 
@@ -332,20 +334,51 @@ test("generalizations, recursive relationships, composite and multivalued attrib
     });
 });
 
-test("identifiers are drawn as filled circles, a composite one with a bar across its attributes", async (t) => {
+// Do the segments a-b and c-d cross?
+function incrociano(a, b, c, d) {
+    const lato = (p, q, r) => Math.sign((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
+    return lato(a, b, c) !== lato(a, b, d) && lato(c, d, a) !== lato(c, d, b);
+}
+
+test("identifiers: one attribute a filled circle; several, and an external one, a bar across their lines", async (t) => {
     const p = await ambiente.pagina();
+    const auto = (id, est) => costruisci({
+        ent: { Auto: { x: 300, y: 100, attr: ["Targa", "Modello", "Nazione"], id }, Marca: { x: 300, y: 400, attr: ["Nome"], id: ["Nome"] } },
+        rel: { Produce: { x: 310, y: 250, part: [["Auto", 1, 1], ["Marca", 0, "N"]], est } },
+    });
     const casi = [
-        ["one attribute", ["Targa"], 1, 0],
-        ["two attributes, on the same side", ["Targa", "Nazione"], 2, 1],
-        ["two attributes, one on each side", ["Targa", "Modello"], 2, 2],
-        ["none", [], 0, 0],
+        ["one attribute", auto(["Targa"]), 1, ["Targa"], false],
+        ["two attributes", auto(["Targa", "Nazione"]), 0, ["Targa", "Nazione"], false],
+        ["three attributes", auto(["Targa", "Modello", "Nazione"]), 0, ["Targa", "Modello", "Nazione"], false],
+        ["an attribute and the participation", auto(["Targa"], "Auto"), 0, ["Targa"], true],
+        ["none", auto([]), 0, [], false],
     ];
-    for (const [etichetta, id, pieni, barre] of casi) {
+    for (const [etichetta, schema, pieni, membri, esterno] of casi) {
         await t.test(etichetta, async () => {
-            await apriConScelta(p, "auto.er", JSON.stringify(costruisci({ ent: { Auto: { attr: ["Targa", "Modello", "Nazione"], id } } })));
+            await apriConScelta(p, "auto.er", JSON.stringify(schema));
             await p.waitForFunction(() => document.body.dataset.stato === "aperto");
-            assert.equal(await p.locator("#strato-nodi g.att circle.id").count(), pieni);
-            assert.equal(await p.locator("#strato-nodi path.idcomp").count(), barre);
+            const disegno = await p.evaluate(() => {
+                const auto = [...document.querySelectorAll("#strato-nodi g.ent")].find((g) => g.textContent === "Auto").parentElement;
+                const punti = (d) => d.slice(1).split("L").map((q) => { const [x, y] = q.split(" ").map(Number); return { x, y }; });
+                const linea = (l) => [{ x: +l.getAttribute("x1"), y: +l.getAttribute("y1") }, { x: +l.getAttribute("x2"), y: +l.getAttribute("y2") }];
+                return {
+                    pieni: auto.querySelectorAll("g.att circle.id").length,
+                    barra: [...auto.querySelectorAll("path.idcomp")].map((b) => punti(b.getAttribute("d"))),
+                    linee: Object.fromEntries([...auto.querySelectorAll("g.att")].map((g) => [g.querySelector("text").textContent, linea(g.querySelector("line"))])),
+                    partecipazione: punti(document.querySelector('#strato-linee path.lin').getAttribute("d")),
+                };
+            });
+            assert.equal(disegno.pieni, pieni, "filled circles");
+            const attraversati = membri.length + (esterno ? 1 : 0);
+            assert.equal(disegno.barra.length, attraversati > 1 ? 1 : 0, "bars");
+            if (attraversati > 1) {
+                const barra = disegno.barra[0];
+                const taglia = ([a, b]) => barra.some((q, i) => i > 0 && incrociano(barra[i - 1], q, a, b));
+                for (const nome of ["Targa", "Modello", "Nazione"]) {
+                    assert.equal(taglia(disegno.linee[nome]), membri.includes(nome), "the bar crosses the line of " + nome + " only if it is a member");
+                }
+                assert.equal(taglia(disegno.partecipazione), esterno, "the bar crosses the participation only for an external identifier");
+            }
             await p.evaluate(() => { document.body.dataset.stato = ""; });
         });
     }

@@ -17,8 +17,10 @@ async function aperto(p, schema, nome = "largo.er") {
     await p.waitForFunction((t) => document.title === t + " — Schemora", nome);
 }
 
+// From the toolbar's Esporta menu.
 async function scaricaDa(p, etichetta) {
-    const [giu] = await Promise.all([p.waitForEvent("download"), p.getByRole("button", { name: etichetta, exact: true }).click()]);
+    await p.getByRole("button", { name: "Esporta", exact: true }).click();
+    const [giu] = await Promise.all([p.waitForEvent("download"), p.getByRole("menuitem", { name: etichetta, exact: true }).click()]);
     return { nome: giu.suggestedFilename(), dati: readFileSync(await giu.path()) };
 }
 
@@ -35,7 +37,7 @@ test("SVG and PNG exports hold the whole schema, the PNG at twice the scale at l
 
     let larghezza, altezza;
     await t.test("SVG", async () => {
-        const { nome, dati } = await scaricaDa(p, "SVG");
+        const { nome, dati } = await scaricaDa(p, "Immagine SVG");
         assert.equal(nome, "largo.svg");
         const svg = dati.toString("utf8");
         for (const n of ["Vicina", "Lontana", "Unisce", "Codice", "(0,N)", "(1,1)"]) assert.ok(svg.includes(">" + n + "<"), n + " in the SVG");
@@ -52,7 +54,7 @@ test("SVG and PNG exports hold the whole schema, the PNG at twice the scale at l
         assert.deepEqual(img, [larghezza, altezza]);
     });
     await t.test("PNG", async () => {
-        const { nome, dati } = await scaricaDa(p, "PNG");
+        const { nome, dati } = await scaricaDa(p, "Immagine PNG");
         assert.equal(nome, "largo.png");
         assert.equal(dati.subarray(1, 4).toString("latin1"), "PNG");
         const w = dati.readUInt32BE(16), h = dati.readUInt32BE(20);

@@ -69,6 +69,27 @@ test("fields the page does not know survive opening and saving", async () => {
     assert.deepEqual(salvato, conAltro);
 });
 
+test("a round trip: a file the page wrote comes back byte for byte, one written by hand in the page's layout with the defaults", async () => {
+    const aMano = '\uFEFF{"formato":"schemora-er","versione":1,\r\n"entita":[{"id":"e1","nome":"Caff\\u00e8","x":1.50,"y":1e2,' +
+        '"attributi":[{"id":"a1","nome":"Nome","nota":"a \\"b\\""}]}],\r\n"relazioni":[{"id":"r1","nome":"Ha","x":0,"y":0,' +
+        '"partecipazioni":[{"id":"p1","entita":"e1"}]}],"generalizzazioni":[{"id":"g1","padre":"e1","figli":["e1"]}]}';
+    const atteso = {
+        formato: "schemora-er", versione: 1,
+        entita: [{ id: "e1", nome: "Caffè", x: 1.5, y: 100, attributi: [{ id: "a1", nome: "Nome", nota: 'a "b"', min: 1, max: 1 }],
+            identificatore: { attributi: [], relazioni: [] } }],
+        relazioni: [{ id: "r1", nome: "Ha", x: 0, y: 0, partecipazioni: [{ id: "p1", entita: "e1", min: 1, max: 1 }], attributi: [] }],
+        generalizzazioni: [{ id: "g1", padre: "e1", figli: ["e1"], totale: false, esclusiva: true, strategia: "padre" }],
+    };
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "a mano.er", aMano);
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const primo = (await salvaConCtrlS(p)).testo;
+    assert.equal(primo, JSON.stringify(atteso, null, 2) + "\n", "two spaces, line feeds, no BOM, the defaults after each object's own fields");
+    await apriConScelta(p, "a mano.er", primo);
+    await p.waitForFunction(() => document.title === "a mano.er — Schemora");
+    assert.equal((await salvaConCtrlS(p)).testo, primo, "what the page wrote comes back the same");
+});
+
 test("unsaved work comes back after a reload, with a notice", async () => {
     const p = await ambiente.pagina();
     await p.locator("#tela").focus();
@@ -155,8 +176,17 @@ test("inside the host, a link to another site is posted as apri: instead of foll
         window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
     });
     await p.goto(ambiente.url);
-    await p.getByRole("link", { name: /Sito di esempio/ }).click();
-    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
+    // A link of the test's own, in the footer where the page's links sit.
+    await p.evaluate(() => {
+        const a = document.createElement("a");
+        a.href = "https://sito.example/guida";
+        a.target = "_blank";
+        a.rel = "noopener";
+        a.textContent = "Pagina altrove";
+        document.querySelector("footer.piede").appendChild(a);
+    });
+    await p.getByRole("link", { name: "Pagina altrove" }).click();
+    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://sito.example/guida"]);
     assert.equal(p.url(), ambiente.url, "the page stays");
 });
 

@@ -6,6 +6,10 @@
 //   STANDIN_FAULT_ON_ENGINE_THREAD     an access violation on a thread of its own, while the call
 //                                      itself returns normally once the fault's fallback shows a
 //                                      message box (or after ten seconds).
+//   STANDIN_LOAD_BY_NAME               asked for the runtime, loads "planted-probe.dll" by its bare
+//                                      name, as the process's default search finds it (or not).
+//   STANDIN_IMPORTS_PLANTED            imports planted-probe.dll, which no system folder holds: it
+//                                      loads only where its own folder is searched.
 #include <windows.h>
 #include <objbase.h>
 
@@ -44,7 +48,14 @@ static void faultOnAnotherThreadAndReturn() {
 }
 #endif
 
+#ifdef STANDIN_IMPORTS_PLANTED
+extern "C" __declspec(dllimport) int PlantedProbeMark();
+#endif
+
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
+#ifdef STANDIN_IMPORTS_PLANTED
+    PlantedProbeMark();
+#endif
 #ifdef STANDIN_FAULT_ON_RUNTIME_QUERY
     RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 #endif
@@ -53,6 +64,9 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 #endif
 #ifdef STANDIN_FAULT_ON_ENGINE_THREAD
     faultOnAnotherThreadAndReturn();
+#endif
+#ifdef STANDIN_LOAD_BY_NAME
+    LoadLibraryW(L"planted-probe.dll");
 #endif
     if (versionInfo != nullptr) *versionInfo = nullptr;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -430,6 +430,12 @@ const ScenarioCase SCENARIOS[] = {
      {"event environment-completed environment#1 instance=1*", "event environment-completed environment#2 instance=1*",
       "event controller-completed controller#2 instance=1*"},
      {"call environment#2 CreateCoreWebView2Controller*"}},
+    {"ControllerRepeatedAsAFailure",
+     "repeat-completions controller fail",
+     S_OK,
+     {"environment 0x00000000 object", "controller 0x00000000 object", "controller 0x80004005 null"},
+     {"event controller-completed controller#1 instance=1*", "event controller-completed null instance=1 hr=0x80004005"},
+     {"event environment-completed environment#2*", "event controller-completed controller#2*"}},
     {"ManualNavigationPlaysOnlyTheEvents",
      "navigation manual\n"
      "request https://schemora.example/dati.json POST\n"
@@ -466,6 +472,13 @@ const ScenarioCase SCENARIOS[] = {
      S_OK,
      {"environment"},
      {"events start instance=1", "dropped close no-window", "dropped document-title-changed no-web-view"},
+     {}},
+    // The user's close queued ahead of the controller's completion: the window hears it first.
+    {"CloseBeforeTheController",
+     "close-before-controller\nnavigation manual",
+     S_OK,
+     {"WM_CLOSE", "controller 0x00000000 object"},
+     {"event close parent=0x*", "event controller-completed controller#1 instance=1*"},
      {}},
     {"EventsStartWhenTheChainStopsAtTheWebView",
      "webview none\nclose",

@@ -81,6 +81,29 @@ TEST(StandinScenarioText, EventArguments) {
     EXPECT_EQ(plan.events[7].events[0].text, "riga\nnuova \\ \\q");
 }
 
+TEST(StandinScenarioText, RepeatedCompletionsAndACloseAheadOfTheController) {
+    const struct {
+        const char* text;
+        bool environment, controller, fails;
+    } REPEATS[] = {
+        {"repeat-completions", true, true, false},
+        {"repeat-completions fail", true, true, true},
+        {"repeat-completions controller", false, true, false},
+        {"repeat-completions controller fail", false, true, true},
+    };
+    for (const auto& repeat : REPEATS) {
+        InstancePlan plan = planOf(repeat.text);
+        EXPECT_EQ(plan.repeatEnvironment, repeat.environment) << repeat.text;
+        EXPECT_EQ(plan.repeatController, repeat.controller) << repeat.text;
+        EXPECT_EQ(plan.repeatFails, repeat.fails) << repeat.text;
+        EXPECT_FALSE(plan.closeBeforeController) << repeat.text;
+    }
+    EXPECT_FALSE(planOf("").repeatController);
+    EXPECT_TRUE(planOf("close-before-controller").closeBeforeController);
+    EXPECT_EQ(errorOf("repeat-completions fail controller"), "line 1: not understood: repeat-completions fail controller");
+    EXPECT_EQ(errorOf("repeat-completions environment"), "line 1: not understood: repeat-completions environment");
+}
+
 TEST(StandinScenarioText, LinesNotUnderstoodNameTheirNumber) {
     EXPECT_EQ(errorOf("# a\nsettings max 7\n"), "line 2: not understood: settings max 7");
     EXPECT_EQ(errorOf("refuse put_ZoomFactor"), "line 1: not understood: refuse put_ZoomFactor");

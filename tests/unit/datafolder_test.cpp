@@ -230,10 +230,17 @@ protected:
     void TearDown() override { removeLongTree(dir_.path()); }
     bool extract() { return extractLoader(&folder_, loaderPath_); }
 
+    static std::wstring folderNameOf(const std::string& bytes) {
+        wchar_t name[LOADER_FOLDER_NAME_CAPACITY] = {};
+        loaderFolderName((const unsigned char*)bytes.data(), (uint32_t)bytes.size(), name);
+        return name;
+    }
+
     ScratchDir dir_{L"loader"};
     DataFolder folder_ = dataFolderAt(dir_.path());
-    const std::wstring loaderFile_ = dir_ / L"caricatore-1.0.3856.49\\WebView2Loader.dll";
     const std::string resource_ = readRcDataOf(ownExePath(), LOADER_RESOURCE_ID);
+    const std::wstring folderName_ = folderNameOf(resource_);
+    const std::wstring loaderFile_ = dir_ / (folderName_ + L"\\WebView2Loader.dll");
     wchar_t loaderPath_[LOADER_PATH_CAPACITY] = {};
 };
 
@@ -270,7 +277,7 @@ TEST_F(ExtractLoader, ReplacesAnyOtherContentWhole) {
         {"one byte changed", oneByteChanged},
         {"an empty file", std::string()},
     };
-    ASSERT_TRUE(makeDirs(dir_ / L"caricatore-1.0.3856.49"));
+    ASSERT_TRUE(makeDirs(dir_ / folderName_));
     for (const auto& item : stale) {
         SCOPED_TRACE(item.what);
         ASSERT_TRUE(writeFile(loaderFile_, item.content));
@@ -280,7 +287,7 @@ TEST_F(ExtractLoader, ReplacesAnyOtherContentWhole) {
 }
 
 TEST_F(ExtractLoader, FailsWhenTheFileCannotBeWritten) {
-    ASSERT_TRUE(makeDirs(dir_ / L"caricatore-1.0.3856.49"));
+    ASSERT_TRUE(makeDirs(dir_ / folderName_));
     ASSERT_TRUE(writeFile(loaderFile_, "old version"));
     {
         HeldFile other(loaderFile_, GENERIC_READ, 0);
@@ -296,10 +303,11 @@ TEST_F(ExtractLoader, FailsWhenAFolderStandsAtTheLoaderPath) {
     EXPECT_TRUE(isDirectoryPath(loaderFile_));
 }
 
-// "\caricatore-1.0.3856.49" is 23 characters and "\WebView2Loader.dll" 19; the loader path
-// holds 2047 and its terminator. Each data folder exists, so only the length stops the write.
+// "\" and the folder's name, then "\WebView2Loader.dll" (19); the loader path holds 2047 and its
+// terminator. Each data folder exists, so only the length stops the write.
 TEST_F(ExtractLoader, FailsWhenTheLoaderPathDoesNotFit) {
-    const size_t lengths[] = {2047 - 23 - 19 + 1, 2047 - 23, 2047 - 23 + 1, DATA_FOLDER_CAPACITY - 1};
+    const size_t folder = 1 + folderName_.size();
+    const size_t lengths[] = {2047 - folder - 19 + 1, 2047 - folder, 2047 - folder + 1, DATA_FOLDER_CAPACITY - 1};
     for (size_t length : lengths) {
         SCOPED_TRACE(length);
         const std::wstring deep = pathOfLength(dir_ / L"deep", length);
@@ -307,17 +315,17 @@ TEST_F(ExtractLoader, FailsWhenTheLoaderPathDoesNotFit) {
         DataFolder folder = dataFolderAt(deep);
         wchar_t path[LOADER_PATH_CAPACITY] = {};
         EXPECT_FALSE(extractLoader(&folder, path));
-        EXPECT_FALSE(pathExists(L"\\\\?\\" + deep + L"\\caricatore-1.0.3856.49\\WebView2Loader.dll"));
+        EXPECT_FALSE(pathExists(L"\\\\?\\" + deep + L"\\" + folderName_ + L"\\WebView2Loader.dll"));
     }
 }
 
 TEST_F(ExtractLoader, LongestDataFolderThatFits) {
-    const std::wstring deep = pathOfLength(dir_.path(), 2047 - 23 - 19);
+    const std::wstring deep = pathOfLength(dir_.path(), 2047 - (1 + folderName_.size()) - 19);
     ASSERT_TRUE(makeLongDirs(deep));
     if (!plainLongPathWorks(deep)) GTEST_SKIP() << "this process cannot use paths longer than MAX_PATH";
     DataFolder folder = dataFolderAt(deep);
     EXPECT_TRUE(extractLoader(&folder, loaderPath_));
-    const std::wstring expected = deep + L"\\caricatore-1.0.3856.49\\WebView2Loader.dll";
+    const std::wstring expected = deep + L"\\" + folderName_ + L"\\WebView2Loader.dll";
     EXPECT_EQ(wideLength(loaderPath_), 2047u);
     EXPECT_EQ(utf8(loaderPath_), utf8(expected));
     EXPECT_EQ(readFileOr(expected, "<unreadable>"), resource_);

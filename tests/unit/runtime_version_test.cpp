@@ -2,6 +2,8 @@
 // paths it accepts.
 #include "loader/runtime_version.h"
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,3 +186,19 @@ TEST(RuntimePaths, LastComponentLeavesTrailingSeparatorsOut) {
 }
 
 }  // namespace
+
+// WEBVIEW2_RELEASE_CHANNELS and the ReleaseChannels policy: channel numbers 0 to 3 separated by
+// commas, as bits; what is not one of the four is left out, so a text may name none.
+TEST(ReleaseChannels, ChannelNumbersSeparatedByCommas) {
+    const struct {
+        const wchar_t* text;
+        unsigned channels;
+    } CASES[] = {
+        {L"0", 0x1},      {L"3", 0x8},     {L"0,2", 0x5}, {L"2,0", 0x5}, {L" 1 , 3 ", 0xA}, {L"0,1,2,3", 0xF},
+        {L",,1,", 0x2},   {L"x,1", 0x2},   {L"", 0},      {L"4", 0},     {L"12", 0},        {L"1 2", 0},
+        {L"-1", 0},       {L"1;2", 0},
+    };
+    for (const auto& c : CASES) {
+        EXPECT_EQ(parseReleaseChannels(c.text), c.channels) << utf8(c.text);
+    }
+}

@@ -39,11 +39,15 @@
 //       add_WebMessageReceived, add_PermissionRequested, Navigate, Reload, get_DocumentTitle,
 //       put_Bounds, put_IsVisible, MoveFocus, NotifyParentWindowPositionChanged,
 //       CreateWebResourceResponse
+//   close-before-controller      an accepted CreateCoreWebView2Controller first posts WM_CLOSE to
+//       its parent window (journaled as "event close parent=0x<hwnd>"), then queues the
+//       completion: the user's close comes first, and the completion after the window has gone
 //   navigation auto|manual       auto (default): Navigate and Reload load the page as described
 //       below; manual: they do nothing by themselves
 //   delay-completions <ms>       the environment and controller completions come after <ms>
-//   repeat-completions           each of those completions comes twice; a delivered object comes
-//       the second time as a new object of the same kind
+//   repeat-completions [controller] [fail]   each of those completions (with "controller" only
+//       the controller's) comes twice; a delivered object comes the second time as a new object
+//       of the same kind, or, with "fail", the second time is E_FAIL and null whatever the first was
 //   events after environment|controller|navigate   when the event lines start playing. By
 //       default: at the first Navigate call (accepted or refused), or, when the scenario stops
 //       the chain before a web view (environment or controller not delivered, webview none or
@@ -461,9 +465,12 @@ void complete(Instance* instance,
             " instance=" + std::to_string(instance->number) + " hr=" + hexResult(result));
     HRESULT back = handler->Invoke(result, made);
     journal(std::string("end-event ") + what + " -> " + hexResult(back));
-    if (round == 1 && instance->plan.repeatCompletions) {
-        post(instance->plan.completionDelayMs, [instance, handler, what, delivery, startsEvents, make] {
-            complete(instance, handler, what, delivery, startsEvents, make, 2);
+    bool repeats = startsEvents == EventsStart::Environment ? instance->plan.repeatEnvironment
+                                                            : instance->plan.repeatController;
+    if (round == 1 && repeats) {
+        Delivery again = instance->plan.repeatFails ? Delivery::Fail : delivery;
+        post(instance->plan.completionDelayMs, [instance, handler, what, again, startsEvents, make] {
+            complete(instance, handler, what, again, startsEvents, make, 2);
         });
         return;
     }
@@ -740,6 +747,10 @@ void controllerRequested(EnvironmentObject* environment,
             effectiveStart(instance->plan) == EventsStart::Controller)
             post(0, [instance] { startEvents(instance); });
         return;
+    }
+    if (instance->plan.closeBeforeController) {
+        journal("event close parent=" + hexPointer(parent));
+        PostMessageW(parent, WM_CLOSE, 0, 0);
     }
     handler->AddRef();
     post(instance->plan.completionDelayMs,

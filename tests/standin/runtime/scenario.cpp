@@ -243,6 +243,10 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
         plan->refused.insert(w[1]);
         return true;
     }
+    if (w.size() == 1 && w[0] == "close-before-controller") {
+        plan->closeBeforeController = true;
+        return true;
+    }
     if (w.size() == 2 && w[0] == "navigation" && (w[1] == "auto" || w[1] == "manual")) {
         plan->manualNavigation = w[1] == "manual";
         return true;
@@ -251,8 +255,17 @@ bool applyDirective(const std::string& line, InstancePlan* plan) {
         plan->completionDelayMs = (unsigned)value;
         return true;
     }
-    if (w.size() == 1 && w[0] == "repeat-completions") {
-        plan->repeatCompletions = true;
+    if (w[0] == "repeat-completions" && w.size() <= 3) {
+        // repeat-completions [controller] [fail]
+        size_t at = 1;
+        bool onlyController = at < w.size() && w[at] == "controller";
+        if (onlyController) at++;
+        bool fails = at < w.size() && w[at] == "fail";
+        if (fails) at++;
+        if (at != w.size()) return false;
+        plan->repeatEnvironment = !onlyController;
+        plan->repeatController = true;
+        plan->repeatFails = fails;
         return true;
     }
     if (w.size() == 3 && w[0] == "events" && w[1] == "after") {

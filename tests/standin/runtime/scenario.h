@@ -46,7 +46,10 @@ struct InstancePlan {
     std::set<std::string> refused;  // method names answered with E_FAIL
     bool manualNavigation = false;
     unsigned completionDelayMs = 0;
-    bool repeatCompletions = false;
+    bool closeBeforeController = false;  // WM_CLOSE queued to the parent ahead of the completion
+    bool repeatEnvironment = false;
+    bool repeatController = false;
+    bool repeatFails = false;  // the second one comes with E_FAIL and null
     EventsStart eventsStart = EventsStart::Auto;
     std::vector<EventLine> events;
 };

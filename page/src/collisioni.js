@@ -1,0 +1,142 @@
+// Collisions in a drawing, measured on plain data: the labels' boxes, the lines as polylines and
+// the shapes as convex polygons, all in the same coordinates. Each item carries the id of the
+// element it belongs to. Four kinds are counted:
+//   sovrapposte   a label over another label
+//   attraversate  a label crossed by a line (its own line too)
+//   forme         two shapes overlapping
+//   suForme       a label over a shape that is not its element's own
+// Touching does not count: boxes are first shrunk by the tolerance.
+
+// Does the segment a-b pass through the box (Liang-Barsky clipping)?
+export function segmentoInScatola(a, b, s) {
+    let t0 = 0, t1 = 1;
+    const dx = b.x - a.x, dy = b.y - a.y;
+    for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
+        if (p === 0) {
+            if (q < 0) return false;
+        } else {
+            const r = q / p;
+            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
+            else { if (r < t0) return false; if (r < t1) t1 = r; }
+        }
+    }
+    return t0 < t1;
+}
+
+export function scatoleSiSovrappongono(a, b) {
+    return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+}
+
+function proiezione(punti, ax, ay) {
+    let lo = Infinity, hi = -Infinity;
+    for (const p of punti) {
+        const v = p.x * ax + p.y * ay;
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+    }
+    return [lo, hi];
+}
+
+// Do two convex polygons overlap by more than the tolerance (separating axis test)?
+export function poligoniSiSovrappongono(p, q, tolleranza = 0) {
+    for (const poly of [p, q]) {
+        for (let i = 0; i < poly.length; i++) {
+            const a = poly[i], b = poly[(i + 1) % poly.length];
+            let ax = -(b.y - a.y), ay = b.x - a.x;
+            const l = Math.hypot(ax, ay);
+            if (!l) continue;
+            ax /= l; ay /= l;
+            const [p0, p1] = proiezione(p, ax, ay), [q0, q1] = proiezione(q, ax, ay);
+            if (p1 - tolleranza <= q0 || q1 - tolleranza <= p0) return false;
+        }
+    }
+    return true;
+}
+
+export function rettangolo(s) {
+    return [{ x: s.x0, y: s.y0 }, { x: s.x1, y: s.y0 }, { x: s.x1, y: s.y1 }, { x: s.x0, y: s.y1 }];
+}
+
+function restringi(s, t) {
+    return { x0: s.x0 + t, y0: s.y0 + t, x1: s.x1 - t, y1: s.y1 - t };
+}
+
+function limitiDi(punti) {
+    const xs = punti.map((p) => p.x), ys = punti.map((p) => p.y);
+    return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
+}
+
+// A coarse grid over the boxes, so that a large drawing is not compared pair by pair.
+function griglia(voci, lato = 200) {
+    const celle = new Map();
+    voci.forEach((v, i) => {
+        for (let gx = Math.floor(v.b.x0 / lato); gx <= Math.floor(v.b.x1 / lato); gx++) {
+            for (let gy = Math.floor(v.b.y0 / lato); gy <= Math.floor(v.b.y1 / lato); gy++) {
+                const k = gx + "," + gy;
+                if (!celle.has(k)) celle.set(k, []);
+                celle.get(k).push(i);
+            }
+        }
+    });
+    return (b) => {
+        const trovati = new Set();
+        for (let gx = Math.floor(b.x0 / lato); gx <= Math.floor(b.x1 / lato); gx++) {
+            for (let gy = Math.floor(b.y0 / lato); gy <= Math.floor(b.y1 / lato); gy++) {
+                for (const i of celle.get(gx + "," + gy) || []) trovati.add(i);
+            }
+        }
+        return [...trovati];
+    };
+}
+
+// misure: { etichette: [{ id, x0, y0, x1, y1, testo? }], linee: [{ id, punti: [{x,y}...] }],
+// forme: [{ id, punti: [{x,y}...] }] }. Returns the counts and, in elenco, each collision.
+export function contaCollisioni(misure, tolleranza = 1) {
+    const etichette = misure.etichette.map((e) => ({ ...e, b: restringi(e, tolleranza) }));
+    const forme = misure.forme.map((f) => ({ ...f, b: limitiDi(f.punti) }));
+    const segmenti = [];
+    for (const l of misure.linee) {
+        for (let i = 0; i + 1 < l.punti.length; i++) {
+            const a = l.punti[i], b = l.punti[i + 1];
+            segmenti.push({ id: l.id, a, b, b0: { x0: Math.min(a.x, b.x), y0: Math.min(a.y, b.y), x1: Math.max(a.x, b.x), y1: Math.max(a.y, b.y) } });
+        }
+    }
+    const elenco = [];
+    const conti = { sovrapposte: 0, attraversate: 0, forme: 0, suForme: 0 };
+    const nota = (tipo, a, b) => { conti[tipo]++; elenco.push({ tipo, a, b }); };
+    const nome = (x) => x.testo !== undefined ? x.id + " «" + x.testo + "»" : x.id;
+
+    const vicineEtichette = griglia(etichette);
+    etichette.forEach((e, i) => {
+        for (const j of vicineEtichette(e.b)) {
+            if (j > i && scatoleSiSovrappongono(e.b, etichette[j].b)) nota("sovrapposte", nome(e), nome(etichette[j]));
+        }
+    });
+    const vicineSegmenti = griglia(segmenti.map((s) => ({ b: s.b0 })));
+    for (const e of etichette) {
+        const tagliata = new Set();
+        for (const j of vicineSegmenti(e.b)) {
+            const s = segmenti[j];
+            if (!tagliata.has(s.id) && segmentoInScatola(s.a, s.b, e.b)) {
+                tagliata.add(s.id);
+                nota("attraversate", nome(e), s.id);
+            }
+        }
+    }
+    const vicineForme = griglia(forme);
+    forme.forEach((f, i) => {
+        for (const j of vicineForme(f.b)) {
+            const g = forme[j];
+            if (j > i && f.id !== g.id && scatoleSiSovrappongono(f.b, g.b) && poligoniSiSovrappongono(f.punti, g.punti, tolleranza)) {
+                nota("forme", f.id, g.id);
+            }
+        }
+    });
+    for (const e of etichette) {
+        for (const j of vicineForme(e.b)) {
+            const f = forme[j];
+            if (f.id !== e.id && scatoleSiSovrappongono(e.b, f.b) && poligoniSiSovrappongono(rettangolo(e.b), f.punti)) nota("suForme", nome(e), f.id);
+        }
+    }
+    return { ...conti, totale: conti.sovrapposte + conti.attraversate + conti.forme + conti.suForme, elenco };
+}

@@ -1,0 +1,71 @@
+// Reads a drawn diagram back as plain geometry for collisioni.js: the boxes of its texts, its
+// visible lines as polylines, its shapes as polygons. The whole schema is drawn at full detail in
+// a hidden SVG for it, whatever the view shows.
+import { svgCompleto } from "./esporta.js";
+import { contaCollisioni } from "./collisioni.js";
+
+// The points of a path made of M, L, H, V commands (absolute), as polylines.
+export function puntiDiPercorso(d) {
+    const linee = [];
+    let cur = null, x = 0, y = 0;
+    const re = /([MLHVZ])\s*([-\d.e\s,]*)/gi;
+    let m;
+    while ((m = re.exec(d))) {
+        const n = m[2].trim().split(/[\s,]+/).filter(Boolean).map(Number);
+        const c = m[1].toUpperCase();
+        if (c === "M") { x = n[0]; y = n[1]; cur = [{ x, y }]; linee.push(cur); }
+        else if (c === "L") { x = n[0]; y = n[1]; cur.push({ x, y }); }
+        else if (c === "H") { x = n[0]; cur.push({ x, y }); }
+        else if (c === "V") { y = n[0]; cur.push({ x, y }); }
+        else if (c === "Z") cur.push({ ...cur[0] });
+    }
+    return linee;
+}
+
+function idDi(el) {
+    const g = el.closest("[data-id]");
+    return g ? g.dataset.id : "";
+}
+
+export function misuraSvg(svg) {
+    const etichette = [], linee = [], forme = [];
+    for (const t of svg.querySelectorAll("text")) {
+        const b = t.getBBox();
+        if (!b.width) continue;
+        etichette.push({ id: idDi(t), testo: t.textContent, x0: b.x, y0: b.y, x1: b.x + b.width, y1: b.y + b.height });
+    }
+    for (const p of svg.querySelectorAll("path.lin, path.idcomp, .att path, .att line")) {
+        const id = idDi(p);
+        if (p.tagName === "line") {
+            const v = (a) => Number(p.getAttribute(a));
+            linee.push({ id, punti: [{ x: v("x1"), y: v("y1") }, { x: v("x2"), y: v("y2") }] });
+        } else {
+            for (const punti of puntiDiPercorso(p.getAttribute("d"))) linee.push({ id, punti });
+        }
+    }
+    for (const r of svg.querySelectorAll(".ent > rect")) {
+        const v = (a) => Number(r.getAttribute(a));
+        forme.push({ id: idDi(r), punti: [{ x: v("x"), y: v("y") }, { x: v("x") + v("width"), y: v("y") }, { x: v("x") + v("width"), y: v("y") + v("height") }, { x: v("x"), y: v("y") + v("height") }] });
+    }
+    for (const p of svg.querySelectorAll(".rel > path")) forme.push({ id: idDi(p), punti: puntiDiPercorso(p.getAttribute("d"))[0].slice(0, 4) });
+    for (const c of svg.querySelectorAll(".att circle")) {
+        const cx = Number(c.getAttribute("cx")), cy = Number(c.getAttribute("cy")), r = Number(c.getAttribute("r"));
+        const punti = [];
+        for (let i = 0; i < 8; i++) punti.push({ x: cx + r * Math.cos(i * Math.PI / 4), y: cy + r * Math.sin(i * Math.PI / 4) });
+        forme.push({ id: idDi(c), punti });
+    }
+    return { etichette, linee, forme };
+}
+
+// The collisions of the whole schema as drawn.
+export function collisioniSchema(schema) {
+    const box = document.createElement("div");
+    box.style.cssText = "position:absolute;left:-100000px;top:0;visibility:hidden";
+    box.innerHTML = svgCompleto(schema);
+    document.body.appendChild(box);
+    try {
+        return contaCollisioni(misuraSvg(box.firstElementChild));
+    } finally {
+        box.remove();
+    }
+}

@@ -1,0 +1,473 @@
+// Where everything of the diagram goes, as plain geometry: the participations' lines and their
+// labels, the attributes (stored places, or free places chosen around their owner), the
+// generalizations' paths and the identifiers' bars. The markup (disegno.js) only draws what this
+// plans. Free means: not over a shape, a label or a circle, not crossed by a line, and not
+// crossing a label with its own line. Each piece is placed against what was placed before it,
+// kept in a coarse grid so that a large diagram stays quick to plan.
+import { testoCard } from "./modello.js";
+
+export const ALTO_TESTO = 16; // the height of a label's box
+const LINEA = 20; // from an owner's border to its attribute's circle
+const RAGGIO = 4; // an attribute's circle
+const PASSO_ID = 10; // an identifier's bar, from its entity's border
+
+// --- small pieces of geometry ------------------------------------------------------------
+
+function centro(b) {
+    return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
+}
+
+function interno(b, q) {
+    const c = centro(b);
+    return b.rombo
+        ? Math.abs(q.x - c.x) / (b.w / 2) + Math.abs(q.y - c.y) / (b.h / 2) <= 1
+        : Math.abs(q.x - c.x) <= b.w / 2 && Math.abs(q.y - c.y) <= b.h / 2;
+}
+
+// Where the segment from da (inside box b) towards verso leaves b; da itself when it is outside.
+export function uscita(b, da, verso) {
+    if (!interno(b, da)) return da;
+    let dentro = 0, fuori = 1;
+    for (let i = 0; i < 16; i++) {
+        const t = (dentro + fuori) / 2;
+        if (interno(b, { x: da.x + (verso.x - da.x) * t, y: da.y + (verso.y - da.y) * t })) dentro = t; else fuori = t;
+    }
+    return { x: da.x + (verso.x - da.x) * fuori, y: da.y + (verso.y - da.y) * fuori };
+}
+
+const scatolaR = (b) => ({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+const gonfia = (s, d) => ({ x0: s.x0 - d, y0: s.y0 - d, x1: s.x1 + d, y1: s.y1 + d });
+const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+
+function taglia(a, b, s) {
+    let t0 = 0, t1 = 1;
+    const dx = b.x - a.x, dy = b.y - a.y;
+    for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
+        if (p === 0) {
+            if (q < 0) return false;
+        } else {
+            const r = q / p;
+            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
+            else { if (r < t0) return false; if (r < t1) t1 = r; }
+        }
+    }
+    return t0 < t1;
+}
+
+// Where a label goes beside a circle at c, for an attribute that leaves its owner in the
+// direction u: to the right, to the left, above or below.
+export function etichettaAccanto(c, u, w) {
+    if (u.x >= 0.4) return { x: c.x + 8, y: c.y, ancora: "start", s: { x0: c.x + 8, y0: c.y - ALTO_TESTO / 2, x1: c.x + 8 + w, y1: c.y + ALTO_TESTO / 2 } };
+    if (u.x <= -0.4) return { x: c.x - 8, y: c.y, ancora: "end", s: { x0: c.x - 8 - w, y0: c.y - ALTO_TESTO / 2, x1: c.x - 8, y1: c.y + ALTO_TESTO / 2 } };
+    const y = u.y < 0 ? c.y - 6 - ALTO_TESTO / 2 : c.y + 6 + ALTO_TESTO / 2;
+    return { x: c.x, y, ancora: "middle", s: { x0: c.x - w / 2, y0: y - ALTO_TESTO / 2, x1: c.x + w / 2, y1: y + ALTO_TESTO / 2 } };
+}
+
+// What is placed so far: boxes (shapes, labels, circles) and segments, in a grid.
+class Occupato {
+    constructor(lato = 80) {
+        this.lato = lato;
+        this.celle = new Map();
+        this.giro = 0;
+    }
+    celleDi(s) {
+        const l = this.lato, out = [];
+        for (let gx = Math.floor(s.x0 / l); gx <= Math.floor(s.x1 / l); gx++) {
+            for (let gy = Math.floor(s.y0 / l); gy <= Math.floor(s.y1 / l); gy++) out.push(gx * 65536 + gy);
+        }
+        return out;
+    }
+    metti(voce) {
+        const s = voce.s || { x0: Math.min(voce.a.x, voce.b.x), y0: Math.min(voce.a.y, voce.b.y), x1: Math.max(voce.a.x, voce.b.x), y1: Math.max(voce.a.y, voce.b.y) };
+        for (const k of this.celleDi(s)) {
+            if (!this.celle.has(k)) this.celle.set(k, []);
+            this.celle.get(k).push(voce);
+        }
+    }
+    scatola(s, id, tipo) {
+        const voce = { s, id, tipo };
+        this.metti(voce);
+        return voce;
+    }
+    segmento(a, b, id) {
+        this.metti({ a, b, id });
+    }
+    // Calls fn once for each voce near the box s.
+    vicini(s, fn) {
+        const giro = ++this.giro;
+        const l = this.lato;
+        for (let gx = Math.floor(s.x0 / l); gx <= Math.floor(s.x1 / l); gx++) {
+            for (let gy = Math.floor(s.y0 / l); gy <= Math.floor(s.y1 / l); gy++) {
+                const cella = this.celle.get(gx * 65536 + gy);
+                if (!cella) continue;
+                for (const v of cella) {
+                    if (v.giro === giro || v.via) continue;
+                    v.giro = giro;
+                    fn(v);
+                }
+            }
+        }
+    }
+    // How many things the label box etichetta, the circle box cerchio and the line a-b run into.
+    urti({ etichetta, cerchio, linea }) {
+        let n = 0;
+        let zona = etichetta || cerchio;
+        for (const s of [cerchio, linea && { x0: Math.min(linea.a.x, linea.b.x), y0: Math.min(linea.a.y, linea.b.y), x1: Math.max(linea.a.x, linea.b.x), y1: Math.max(linea.a.y, linea.b.y) }]) {
+            if (s) zona = { x0: Math.min(zona.x0, s.x0), y0: Math.min(zona.y0, s.y0), x1: Math.max(zona.x1, s.x1), y1: Math.max(zona.y1, s.y1) };
+        }
+        this.vicini(gonfia(zona, 1), (v) => {
+            if (v.s) {
+                if (etichetta && sovrapposte(etichetta, v.s)) n++;
+                if (cerchio && sovrapposte(cerchio, v.s)) n++;
+                if (linea && v.tipo !== "forma" && taglia(linea.a, linea.b, gonfia(v.s, -0.5))) n++;
+            } else {
+                if (etichetta && taglia(v.a, v.b, etichetta)) n++;
+                if (cerchio && taglia(v.a, v.b, cerchio)) n++;
+            }
+        });
+        return n;
+    }
+}
+
+// --- attributes ----------------------------------------------------------------------------
+
+// Places on an owner's border where an attribute's line can start: { p, u (outward), lato, peso }.
+function attacchi(b) {
+    const out = [];
+    const c = centro(b);
+    if (b.rombo) {
+        const v = [{ x: c.x, y: b.y }, { x: b.x + b.w, y: c.y }, { x: c.x, y: b.y + b.h }, { x: b.x, y: c.y }];
+        const lati = ["T", "R", "B", "L"];
+        const assi = [{ x: 0, y: -1 }, { x: 1, y: 0 }, { x: 0, y: 1 }, { x: -1, y: 0 }];
+        for (let i = 0; i < 4; i++) {
+            out.push({ p: v[i], u: assi[i], lato: lati[i], peso: 0, lungo: LINEA });
+            out.push({ p: v[i], u: assi[i], lato: lati[i], peso: 12, lungo: LINEA * 2 });
+            const a = v[i], z = v[(i + 1) % 4];
+            const nx = z.y - a.y, ny = -(z.x - a.x), l = Math.hypot(nx, ny);
+            for (const t of [0.3, 0.5, 0.7]) {
+                const p = { x: a.x + (z.x - a.x) * t, y: a.y + (z.y - a.y) * t };
+                out.push({ p, u: { x: nx / l, y: ny / l }, lato: lati[i] + lati[(i + 1) % 4], peso: 4 + Math.abs(t - 0.5) * 10, lungo: LINEA });
+            }
+        }
+        return out;
+    }
+    const x0 = b.x, y0 = b.y, x1 = b.x + b.w, y1 = b.y + b.h;
+    for (const [lato, ux] of [["R", 1], ["L", -1]]) {
+        const x = ux > 0 ? x1 : x0;
+        for (let y = y0 + 8; y <= y1 - 8; y += 8) out.push({ p: { x, y }, u: { x: ux, y: 0 }, lato, peso: Math.abs(y - c.y) * 0.3, lungo: LINEA });
+        // Beyond the corners: a slanting line to a circle above or below the side.
+        for (let k = 1; k <= 4; k++) {
+            out.push({ p: { x, y: y0 + 6 }, u: { x: ux, y: 0 }, lato, peso: 6 + k * 8, lungo: LINEA, dy: -k * 20 });
+            out.push({ p: { x, y: y1 - 6 }, u: { x: ux, y: 0 }, lato, peso: 6 + k * 8, lungo: LINEA, dy: k * 20 });
+        }
+    }
+    for (const [lato, uy] of [["T", -1], ["B", 1]]) {
+        const y = uy < 0 ? y0 : y1;
+        for (let x = x0 + 8; x <= x1 - 8; x += 10) {
+            out.push({ p: { x, y }, u: { x: 0, y: uy }, lato, peso: 3 + Math.abs(x - c.x) * 0.2, lungo: LINEA });
+            out.push({ p: { x, y }, u: { x: 0, y: uy }, lato, peso: 14 + Math.abs(x - c.x) * 0.2, lungo: LINEA + 18 });
+        }
+    }
+    for (const [x, y, ux, uy, lato] of [[x1, y0, 1, -1, "R"], [x1, y1, 1, 1, "R"], [x0, y1, -1, 1, "L"], [x0, y0, -1, -1, "L"]]) {
+        out.push({ p: { x, y }, u: { x: ux * Math.SQRT1_2, y: uy * Math.SQRT1_2 }, lato, peso: 8, lungo: LINEA });
+    }
+    return out;
+}
+
+const PREFERENZA = { R: 0, L: 2, B: 5, T: 6 };
+
+// A candidate place: the circle, the line to it, the label beside it.
+function posto(att, larghezza) {
+    const c = { x: att.p.x + att.u.x * att.lungo, y: att.p.y + att.u.y * att.lungo + (att.dy || 0) };
+    const d = Math.hypot(c.x - att.p.x, c.y - att.p.y) || 1;
+    const fine = { x: c.x - (c.x - att.p.x) / d * RAGGIO, y: c.y - (c.y - att.p.y) / d * RAGGIO };
+    const e = etichettaAccanto(c, att.u, larghezza);
+    return { c, da: att.p, fine, u: att.u, testo: e, lato: att.lato };
+}
+
+function ingombroPosto(q) {
+    return { cerchio: { x0: q.c.x - RAGGIO - 1, y0: q.c.y - RAGGIO - 1, x1: q.c.x + RAGGIO + 1, y1: q.c.y + RAGGIO + 1 }, etichetta: gonfia(q.testo.s, 1), linea: { a: q.da, b: q.fine } };
+}
+
+// A place kept in the file: the circle at the owner's centre (for a component, its attribute's
+// circle) plus the offset.
+function postoFisso(b, o, larghezza, daCerchio) {
+    const c0 = daCerchio || centro(b);
+    const c = { x: c0.x + o.x, y: c0.y + o.y };
+    const d = Math.hypot(o.x, o.y) || 1;
+    const u = { x: o.x / d, y: o.y / d };
+    const da = daCerchio ? { x: c0.x + u.x * RAGGIO, y: c0.y + u.y * RAGGIO } : uscita(b, c0, c);
+    const l = Math.hypot(c.x - da.x, c.y - da.y) || 1;
+    return { c, da, fine: { x: c.x - (c.x - da.x) / l * RAGGIO, y: c.y - (c.y - da.y) / l * RAGGIO }, u, testo: etichettaAccanto(c, u, larghezza), fisso: true };
+}
+
+// Position along the border of box b (clockwise from the top-left corner) of a point on it.
+function lungoBordo(b, p) {
+    const dx0 = Math.abs(p.y - b.y), dx1 = Math.abs(p.x - (b.x + b.w)), dy1 = Math.abs(p.y - (b.y + b.h)), dy0 = Math.abs(p.x - b.x);
+    const m = Math.min(dx0, dx1, dy1, dy0);
+    if (m === dx0) return Math.max(0, Math.min(b.w, p.x - b.x));
+    if (m === dx1) return b.w + Math.max(0, Math.min(b.h, p.y - b.y));
+    if (m === dy1) return b.w + b.h + Math.max(0, Math.min(b.w, b.x + b.w - p.x));
+    return 2 * b.w + b.h + Math.max(0, Math.min(b.h, b.y + b.h - p.y));
+}
+
+// The points along the border of b moved out by d, from s0 clockwise to s1, corners included.
+function percorsoBordo(b, s0, s1, d) {
+    const per = 2 * (b.w + b.h);
+    const punto = (s) => {
+        s = ((s % per) + per) % per;
+        if (s <= b.w) return { x: b.x + s, y: b.y - d };
+        if (s <= b.w + b.h) return { x: b.x + b.w + d, y: b.y + s - b.w };
+        if (s <= 2 * b.w + b.h) return { x: b.x + b.w - (s - b.w - b.h), y: b.y + b.h + d };
+        return { x: b.x - d, y: b.y + b.h - (s - 2 * b.w - b.h) };
+    };
+    const angoli = [[b.w, { x: b.x + b.w + d, y: b.y - d }], [b.w + b.h, { x: b.x + b.w + d, y: b.y + b.h + d }],
+        [2 * b.w + b.h, { x: b.x - d, y: b.y + b.h + d }], [per, { x: b.x - d, y: b.y - d }]];
+    const a = ((s0 % per) + per) % per;
+    const z = a + (((s1 - s0) % per) + per) % per;
+    const punti = [punto(a)];
+    for (let giro = 0; giro < 2; giro++) for (const [s, q] of angoli) if (s + giro * per > a && s + giro * per < z) punti.push(q);
+    punti.push(punto(z));
+    return punti;
+}
+
+// --- the plan -------------------------------------------------------------------------------
+
+// misure: { larghezza(testo) in px at 13px, scatola(x) }. With area (a box), only the labels
+// and attributes of what is near it are planned; with soloLinee, none.
+export function pianifica(schema, misure, { area = null, soloLinee = false } = {}) {
+    const { larghezza, scatola } = misure;
+    const vicino = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 250), area));
+    // What can be in the way of what is planned.
+    const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
+    const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
+    const occ = new Occupato();
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        const b = scatola(x);
+        piano.scatole.set(x.id, b);
+        if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
+    }
+    const ent = new Map(schema.entita.map((e) => [e.id, e]));
+
+    // Participation lines: between the two centres, cut at both shapes; several between the
+    // same pair side by side.
+    const lineeDi = new Map(); // entity id -> lines that end on it
+    for (const r of schema.relazioni) {
+        const rb = piano.scatole.get(r.id), rc = centro(rb);
+        const perEntita = new Map();
+        for (const p of r.partecipazioni) {
+            if (!ent.has(p.entita)) continue;
+            if (!perEntita.has(p.entita)) perEntita.set(p.entita, []);
+            perEntita.get(p.entita).push(p);
+        }
+        for (const [eid, parti] of perEntita) {
+            const eb = piano.scatole.get(eid), ec = centro(eb);
+            // Far from the area the line is neither drawn nor in the way.
+            if (area && !sovrapposte(gonfia({ x0: Math.min(eb.x, rb.x), y0: Math.min(eb.y, rb.y), x1: Math.max(eb.x + eb.w, rb.x + rb.w), y1: Math.max(eb.y + eb.h, rb.y + rb.h) }, 300), area)) continue;
+            const lung = Math.hypot(ec.x - rc.x, ec.y - rc.y) || 1;
+            const nx = -(ec.y - rc.y) / lung, ny = (ec.x - rc.x) / lung;
+            parti.forEach((p, i) => {
+                const off = (i - (parti.length - 1) / 2) * 34;
+                const a0 = { x: rc.x + nx * off, y: rc.y + ny * off };
+                const b0 = { x: ec.x + nx * off, y: ec.y + ny * off };
+                const da = uscita(rb, a0, b0);
+                const fin = uscita(eb, b0, a0);
+                const l = Math.hypot(da.x - fin.x, da.y - fin.y) || 1;
+                const linea = { id: p.id, rel: r.id, entita: eid, da, fin, ux: (da.x - fin.x) / l, uy: (da.y - fin.y) / l, nx, ny, lung: l,
+                    esterno: ent.get(eid).identificatore.relazioni.includes(r.id), lato: off < 0 ? -1 : off > 0 ? 1 : 0 };
+                piano.linee.set(p.id, linea);
+                if (serve(eb) || serve(rb)) occ.segmento(da, fin, p.id);
+                if (!lineeDi.has(eid)) lineeDi.set(eid, []);
+                lineeDi.get(eid).push(linea);
+            });
+        }
+    }
+
+    // Generalizations: the children's lines join and one arrow goes into the parent, from
+    // below when the children are below it, else from above.
+    for (const g of schema.generalizzazioni) {
+        const pb = piano.scatole.get(g.padre);
+        if (!pb) continue;
+        const figli = g.figli.map((f) => piano.scatole.get(f)).filter(Boolean);
+        const px = pb.x + pb.w / 2;
+        const sotto = !figli.length || figli.reduce((t, f) => t + f.y, 0) / figli.length >= pb.y;
+        const py = sotto ? pb.y + pb.h : pb.y;
+        const jy = py + (sotto ? 28 : -28);
+        const rami = figli.map((fb) => {
+            const fx = fb.x + fb.w / 2, fy = sotto ? fb.y : fb.y + fb.h;
+            return [{ x: fx, y: fy }, { x: fx, y: (fy + jy) / 2 }, { x: px, y: (fy + jy) / 2 }, { x: px, y: jy }];
+        });
+        const freccia = [{ x: px, y: jy }, { x: px, y: py }];
+        for (const ramo of [...rami, freccia]) for (let i = 0; i + 1 < ramo.length; i++) occ.segmento(ramo[i], ramo[i + 1], g.id);
+        const cop = "(" + (g.totale ? "t" : "p") + "," + (g.esclusiva ? "e" : "s") + ")";
+        const w = larghezza(cop);
+        // The coverage beside the arrow, on the side with room.
+        const candidati = [px + 8, px - 8 - w].map((x0) => ({ x0, y0: (py + jy) / 2 - ALTO_TESTO / 2, x1: x0 + w, y1: (py + jy) / 2 + ALTO_TESTO / 2 }));
+        const s = candidati.reduce((m, c) => (occ.urti({ etichetta: c }) < occ.urti({ etichetta: m }) ? c : m));
+        occ.scatola(gonfia(s, 1), g.id, "etichetta");
+        piano.generalizzazioni.set(g.id, { rami, freccia, cop: { testo: cop, x: s.x0, y: (py + jy) / 2 } });
+    }
+
+    // Labels of the participations: the cardinality beside its line near the entity, the role
+    // beside it further along, each on the side with the most room.
+    const partecipazioni = new Map(schema.relazioni.flatMap((r) => r.partecipazioni.map((q) => [q.id, q])));
+    for (const linea of piano.linee.values()) {
+        if (!vicino(piano.scatole.get(linea.entita))) continue;
+        const p = partecipazioni.get(linea.id);
+        const eb = gonfia(scatolaR(piano.scatole.get(linea.entita)), 6);
+        const accanto = (testo, dist, pesoLato) => {
+            const w = larghezza(testo) * 12 / 13;
+            let meglio = null;
+            for (const t of dist) {
+                if (t > linea.lung - 8) continue;
+                for (const [lato, scosta] of [[1, 3], [-1, 3], [1, 12], [-1, 12]]) {
+                    const ext = Math.abs(linea.nx) * w / 2 + Math.abs(linea.ny) * ALTO_TESTO / 2 + scosta;
+                    const x = linea.fin.x + linea.ux * t + linea.nx * lato * ext;
+                    const y = linea.fin.y + linea.uy * t + linea.ny * lato * ext;
+                    const s = { x0: x - w / 2, y0: y - ALTO_TESTO / 2, x1: x + w / 2, y1: y + ALTO_TESTO / 2 };
+                    const costo = occ.urti({ etichetta: gonfia(s, 1) }) * 1000 + (sovrapposte(s, eb) ? 500 : 0) + t * 0.5 +
+                        (linea.lato && lato !== linea.lato ? pesoLato : 0) + scosta;
+                    if (!meglio || costo < meglio.costo) meglio = { costo, x, y, s, testo };
+                }
+            }
+            if (!meglio) {
+                const x = (linea.fin.x + linea.da.x) / 2, y = (linea.fin.y + linea.da.y) / 2;
+                meglio = { x, y, s: { x0: x - w / 2, y0: y - 8, x1: x + w / 2, y1: y + 8 }, testo };
+            }
+            meglio.voce = occ.scatola(gonfia(meglio.s, 1), linea.id, "etichetta");
+            return meglio;
+        };
+        linea.etichette = () => {
+            linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100], 40);
+            if (p.ruolo) {
+                const meta = linea.lung / 2;
+                linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);
+            }
+        };
+        linea.etichette();
+    }
+
+    // Attributes: the places kept in the file first, then the identifiers (together, near
+    // the external identifier's line when there is one), then the others.
+    const metti = (q, id) => {
+        const z = ingombroPosto(q);
+        occ.scatola(z.cerchio, id, "cerchio");
+        occ.scatola(z.etichetta, id, "etichetta");
+        occ.segmento(q.da, q.fine, id);
+    };
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        const b = piano.scatole.get(x.id);
+        if (!vicino(b)) continue;
+        const ids = new Set(x.identificatore ? x.identificatore.attributi : []);
+        const ordine = [...x.attributi.filter((a) => a.scostamento), ...x.attributi.filter((a) => !a.scostamento && ids.has(a.id)),
+            ...x.attributi.filter((a) => !a.scostamento && !ids.has(a.id))];
+        const contaLato = { R: 0, L: 0, T: 0, B: 0 };
+        const membri = []; // border positions of the identifier's members
+        const per = 2 * (b.w + b.h);
+        if (!b.rombo && ids.size) {
+            for (const l of lineeDi.get(x.id) || []) if (l.esterno) membri.push(lungoBordo(b, l.fin));
+        }
+        let tutti = null;
+        for (const a of ordine) {
+            const testo = etichetta(a);
+            const w = larghezza(testo);
+            let q;
+            if (validoScostamento(a.scostamento)) {
+                q = postoFisso(b, a.scostamento, w);
+            } else {
+                if (!tutti) tutti = attacchi(b);
+                // The cheapest place without collisions: the places in order of their own cost,
+                // up to the first whose own cost alone is more than the best found.
+                const vicinoId = ids.has(a.id) && membri.length && !b.rombo;
+                const composto = !!(a.componenti && a.componenti.length);
+                // A member of an identifier leaves its side straight, so that the bar crosses its line.
+                const adatti = ids.has(a.id) && !b.rombo ? tutti.filter((att) => !att.dy && (att.u.x === 0 || att.u.y === 0)) : tutti;
+                const base = adatti.map((att) => {
+                    let costo = att.peso + (PREFERENZA[att.lato[0]] || 0) + 30 * (contaLato[att.lato[0]] || 0);
+                    // A composite attribute goes to a side, where its components have room around it.
+                    if (composto && Math.abs(att.u.x) < 0.4) costo += 60;
+                    if (vicinoId) {
+                        const s = lungoBordo(b, att.p);
+                        costo += Math.min(...membri.map((m) => Math.min(Math.abs(m - s), per - Math.abs(m - s)))) * 1.5 - 30 * (contaLato[att.lato[0]] || 0);
+                    }
+                    return { att, costo };
+                }).sort((m, n) => m.costo - n.costo);
+                let meglio = null;
+                for (const { att, costo } of base) {
+                    if (meglio && costo >= meglio.costo) break;
+                    const cand = posto(att, w);
+                    const tot = costo + occ.urti(ingombroPosto(cand)) * 1000;
+                    if (!meglio || tot < meglio.costo) meglio = { costo: tot, cand };
+                }
+                q = meglio.cand;
+            }
+            q.testo.testo = testo;
+            if (ids.has(a.id) && !b.rombo) membri.push(lungoBordo(b, q.da));
+            contaLato[q.lato ? q.lato[0] : "R"] = (contaLato[q.lato ? q.lato[0] : "R"] || 0) + 1;
+            metti(q, a.id);
+            q.proprietario = x.id;
+            piano.attributi.set(a.id, q);
+            // The components of a composite attribute hang from its circle, further out.
+            for (const c of a.componenti || []) {
+                const wc = larghezza(c.nome);
+                let qc;
+                if (validoScostamento(c.scostamento)) {
+                    qc = postoFisso(null, c.scostamento, wc, q.c);
+                } else {
+                    let meglio = null;
+                    const base = Math.atan2(q.u.y, q.u.x);
+                    for (let k = -3; k <= 3; k++) {
+                        for (const lungo of [26, 44]) {
+                            const ang = base + k * Math.PI / 6;
+                            const u = { x: Math.cos(ang), y: Math.sin(ang) };
+                            const cc = { x: q.c.x + u.x * lungo, y: q.c.y + u.y * lungo };
+                            const da = { x: q.c.x + u.x * RAGGIO, y: q.c.y + u.y * RAGGIO };
+                            const fine = { x: cc.x - u.x * RAGGIO, y: cc.y - u.y * RAGGIO };
+                            const cand = { c: cc, da, fine, u, testo: etichettaAccanto(cc, u, wc) };
+                            const costo = occ.urti(ingombroPosto(cand)) * 1000 + Math.abs(k) * 6 + (lungo > 26 ? 10 : 0);
+                            if (!meglio || costo < meglio.costo) meglio = { costo, cand };
+                        }
+                    }
+                    qc = meglio.cand;
+                }
+                qc.testo.testo = c.nome;
+                qc.proprietario = a.id;
+                metti(qc, c.id);
+                piano.attributi.set(c.id, qc);
+            }
+        }
+        // The identifier's bar: along the border, across the lines of its members, ending in a
+        // filled circle. One member alone is its filled circle (or the line's dot).
+        if (!b.rombo && membri.length > 1) {
+            const ordinati = [...membri].sort((m, n) => m - n);
+            let buco = -1, dove = 0;
+            ordinati.forEach((m, i) => {
+                const n = i + 1 < ordinati.length ? ordinati[i + 1] : ordinati[0] + per;
+                if (n - m > buco) { buco = n - m; dove = i; }
+            });
+            const inizio = ordinati[(dove + 1) % ordinati.length] - 6, fine = ordinati[dove] + 10;
+            const punti = percorsoBordo(b, inizio, fine, PASSO_ID);
+            piano.barre.set(x.id, punti);
+            for (let i = 0; i + 1 < punti.length; i++) occ.segmento(punti[i], punti[i + 1], x.id + ":id");
+            // The labels of this entity's lines that the bar now crosses find another place.
+            for (const l of lineeDi.get(x.id) || []) {
+                const tagliata = [l.card, l.ruolo].some((e) => e && punti.some((q, i) => i > 0 && taglia(punti[i - 1], q, e.s)));
+                if (!tagliata || !l.etichette) continue;
+                for (const e of [l.card, l.ruolo]) if (e && e.voce) e.voce.via = true;
+                l.etichette();
+            }
+        }
+    }
+    return piano;
+}
+
+export function validoScostamento(o) {
+    return !!o && typeof o === "object" && Number.isFinite(o.x) && Number.isFinite(o.y);
+}
+
+// The label of an attribute: its name, and its cardinality when it is not (1,1).
+export function etichetta(a) {
+    let t = a.nome;
+    if (!(a.min === 1 && a.max === 1)) t += " " + testoCard(a);
+    return t;
+}

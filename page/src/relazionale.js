@@ -1,0 +1,537 @@
+// From an E-R schema to relational tables, by the textbook rules. The schema is taken as sound
+// (traduci.js refuses one that Verifica finds errors in); what the rules cannot translate is
+// refused here with an ErroreTraduzione that names the construct.
+//
+// Every table, column, key and constraint keeps where it came from: `origine`, the ids of the
+// constructs of the schema that made it (first the one it is about), and `regola`, the rule in
+// words. Constraints that the tables cannot hold are kept as notes (`note`).
+//
+// Generalizations are first replaced in a copy of the schema, each by the strategy it names,
+// the deepest ones first; every piece of that copy keeps the id of the piece it comes from
+// (`orig`). Then every entity becomes a table, and each relationship a foreign key or a table.
+import { ErroreFile } from "./formato.js";
+import { leggiTipo, TIPO_PREDEFINITO } from "./tipi.js";
+
+export class ErroreTraduzione extends ErroreFile {
+    constructor(testo, ids = []) {
+        super(testo);
+        this.ids = ids;
+    }
+}
+
+export const STRATEGIE = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
+
+export function multivalore(a) {
+    return a.max === "N" || a.max > 1;
+}
+
+const card = (c) => "(" + c.min + "," + c.max + ")";
+const lc = (s) => s.toLowerCase();
+
+// --- generalizations ------------------------------------------------------------------------
+
+function copiaConOrigini(schema) {
+    const s = JSON.parse(JSON.stringify(schema));
+    // Names as the user reads them: spaces at the ends would make MariaDB refuse the table.
+    const segna = (x) => { x.orig = x.id; if (typeof x.nome === "string") x.nome = x.nome.trim(); if (typeof x.ruolo === "string") x.ruolo = x.ruolo.trim() || undefined; };
+    for (const e of s.entita) {
+        segna(e);
+        for (const a of e.attributi) { segna(a); for (const c of a.componenti || []) segna(c); }
+    }
+    for (const r of s.relazioni) {
+        segna(r);
+        for (const a of r.attributi) { segna(a); for (const c of a.componenti || []) segna(c); }
+        for (const p of r.partecipazioni) segna(p);
+    }
+    for (const g of s.generalizzazioni) segna(g);
+    return s;
+}
+
+let contatore = 0;
+const nuovoId = (p) => "_t" + p + (++contatore);
+const clona = (x) => JSON.parse(JSON.stringify(x));
+
+// A name for the type column that no attribute of the entity or of its children has yet; named
+// after the parent when the parent is itself a child (its own parent's type is "Tipo").
+function nomeDelTipo(padre, g, figli, figlioAncheLui) {
+    const usati = new Set([padre, ...figli].flatMap((e) => e.attributi.map((a) => lc(a.nome))));
+    const nomi = ["Tipo", "Tipo" + padre.nome, "Tipo" + figli.map((f) => f.nome).join("")];
+    if (figlioAncheLui) nomi.unshift(nomi.splice(1, 1)[0]);
+    for (const n of nomi) if (!usati.has(lc(n))) return n;
+    throw new ErroreTraduzione("La generalizzazione di «" + padre.nome + "» non trova un nome libero per la colonna del tipo: rinomina l'attributo «Tipo» di «" + padre.nome + "».", [g.orig]);
+}
+
+function senzaGeneralizzazioni(schema, note) {
+    const s = copiaConOrigini(schema);
+    // Where the rows of an entity that a strategy took away went (for the notes).
+    const andata = new Map();
+    s.dove = (id) => { for (let i = 0; andata.has(id) && i < 1000; i++) id = andata.get(id); return id; };
+    const ent = (id) => s.entita.find((e) => e.id === id);
+    // Deepest first: a generalization whose parent has more ancestors comes earlier.
+    const genitore = new Map();
+    for (const g of s.generalizzazioni) for (const f of g.figli) genitore.set(f, g.padre);
+    const profondita = (id) => { let n = 0; for (let x = id; genitore.has(x) && n <= genitore.size; x = genitore.get(x)) n++; return n; };
+    const ordine = s.generalizzazioni.map((g, i) => [g, profondita(g.padre), i]).sort((a, b) => b[1] - a[1] || a[2] - b[2]).map(([g]) => g);
+    for (const g of ordine) {
+        const padre = ent(g.padre);
+        const figli = g.figli.map(ent).filter(Boolean);
+        if (!padre || !figli.length) continue;
+        const nomi = figli.map((f) => "«" + f.nome + "»").join(", ");
+        if (g.strategia === "figli") {
+            // The parent's attributes, identifier and relationships go to each child.
+            const copie = new Map(); // relationship id + child id -> copy
+            for (const r of s.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === padre.id))) {
+                s.relazioni = s.relazioni.filter((x) => x !== r);
+                for (const f of figli) {
+                    const c = clona(r);
+                    c.id = nuovoId("r");
+                    c.nome = r.nome + "_" + f.nome;
+                    const altre = r.partecipazioni.filter((p) => p.entita !== padre.id);
+                    c.sdoppiata = { chiave: r.orig + " " + g.orig, nome: r.nome, figli: figli.map((x) => x.nome), esclusiva: g.esclusiva,
+                        almenoUno: altre.length === 1 && altre[0].min > 0, padre: padre.nome, g: g.orig };
+                    for (const p of c.partecipazioni) {
+                        p.id = nuovoId("p");
+                        if (p.entita === padre.id) { p.entita = f.id; p.delFiglio = true; }
+                        else if (figli.length > 1) p.min = 0;
+                    }
+                    copie.set(r.id + " " + f.id, c);
+                    s.relazioni.push(c);
+                }
+                for (const p of r.partecipazioni.filter((p) => p.entita !== padre.id && p.min > 0 && figli.length > 1)) {
+                    const altra = ent(p.entita);
+                    if (altra) note.push({ entita: altra.id, sdoppiata: r.orig + " " + g.orig, testo: "ogni «" + altra.nome + "» partecipa a «" + r.nome + "» con uno fra " + nomi + ", come faceva con «" + padre.nome + "»", origine: [r.orig, g.orig] });
+                }
+            }
+            for (const f of figli) {
+                const mappa = new Map();
+                const attributi = padre.attributi.map((a) => { const c = { ...clona(a), id: nuovoId("a"), diPadre: a.diPadre || padre.nome }; mappa.set(a.id, c.id); return c; });
+                f.attributi = [...attributi, ...f.attributi];
+                f.identificatore = {
+                    attributi: padre.identificatore.attributi.map((a) => mappa.get(a)),
+                    relazioni: padre.identificatore.relazioni.map((r) => copie.get(r + " " + f.id).id),
+                };
+            }
+            if (g.esclusiva && figli.length > 1) note.push({ entita: figli[0].id, testo: "nessuna istanza di «" + padre.nome + "» sta in due fra " + nomi + " (la generalizzazione è esclusiva)", origine: [g.orig] });
+            for (const h of s.generalizzazioni) {
+                if (h !== g) h.figli = h.figli.flatMap((x) => (x === padre.id ? figli.map((f) => f.id) : [x]));
+            }
+            andata.set(padre.id, figli[0].id);
+            s.entita = s.entita.filter((e) => e !== padre);
+        } else if (g.strategia === "relazioni") {
+            for (const f of figli) {
+                const r = { id: nuovoId("r"), orig: g.orig, nome: f.nome + "_" + padre.nome, attributi: [], daGeneralizzazione: true,
+                    partecipazioni: [{ id: nuovoId("p"), orig: g.orig, entita: f.id, min: 1, max: 1 }, { id: nuovoId("p"), orig: g.orig, entita: padre.id, min: 0, max: 1 }] };
+                s.relazioni.push(r);
+                f.identificatore = { attributi: [], relazioni: [r.id] };
+            }
+            if (g.totale) note.push({ entita: padre.id, testo: "ogni istanza di «" + padre.nome + "» sta anche in " + (figli.length > 1 ? "uno fra " : "") + nomi + " (la generalizzazione è totale)", origine: [g.orig] });
+            if (g.esclusiva && figli.length > 1) note.push({ entita: padre.id, testo: "nessuna istanza di «" + padre.nome + "» sta in due fra " + nomi + " (la generalizzazione è esclusiva)", origine: [g.orig] });
+        } else {
+            // The children's attributes and relationships go to the parent, optional, with a
+            // column that says which child each row is.
+            const tipo = { id: nuovoId("a"), orig: g.orig, nome: nomeDelTipo(padre, g, figli, genitore.has(padre.id)), min: g.totale ? 1 : 0, max: g.esclusiva ? 1 : "N",
+                tipo: "VARCHAR(" + Math.max(30, ...figli.map((f) => f.nome.length)) + ")",
+                discriminatore: { g: g.orig, padre: padre.nome, valori: figli.map((f) => f.nome), esclusiva: g.esclusiva, totale: g.totale } };
+            for (const f of figli) {
+                for (const a of f.attributi) {
+                    a.coperture = [...(a.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: a.min >= 1 && !multivalore(a) }];
+                    padre.attributi.push({ ...a, min: 0 });
+                }
+                for (const r of s.relazioni) {
+                    for (const p of r.partecipazioni) {
+                        if (p.entita !== f.id) continue;
+                        p.coperture = [...(p.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1 }];
+                        p.entita = padre.id;
+                        p.min = 0;
+                    }
+                }
+                for (const h of s.generalizzazioni) {
+                    if (h.padre === f.id) h.padre = padre.id;
+                    h.figli = h.figli.map((x) => (x === f.id ? padre.id : x));
+                }
+            }
+            padre.attributi.push(tipo);
+            if (!g.esclusiva) note.push({ entita: padre.id, testo: "le colonne dei figli (" + nomi + ") hanno un valore solo per le righe del tipo corrispondente", origine: [g.orig] });
+            for (const f of figli) andata.set(f.id, padre.id);
+            s.entita = s.entita.filter((e) => !figli.includes(e));
+        }
+    }
+    s.generalizzazioni = [];
+    return s;
+}
+
+// --- tables ---------------------------------------------------------------------------------
+
+class Tabella {
+    constructor(nome, origine, regola) {
+        this.nome = nome;
+        this.origine = origine;
+        this.regola = regola;
+        this.colonne = [];
+        this.chiave = [];
+        this.regolaChiave = "";
+        this.esterne = [];
+        this.uniche = [];
+        this.controlli = [];
+        this.note = [];
+    }
+    colonna(nome, tipo, nulla, origine, regola, extra = {}) {
+        const gia = this.colonne.find((c) => lc(c.nome) === lc(nome));
+        if (gia) {
+            throw new ErroreTraduzione("Nella tabella «" + this.nome + "» due colonne si chiamerebbero «" + nome + "» (" + gia.regola + "; " + regola +
+                "): rinomina uno dei due elementi, o dai un ruolo alla partecipazione.", [...gia.origine, ...origine]);
+        }
+        const c = { nome, tipo, nulla, origine, regola, ...extra };
+        this.colonne.push(c);
+        return c;
+    }
+    libera(nome) {
+        return !this.colonne.some((c) => lc(c.nome) === lc(nome));
+    }
+    // Columns that refer to the key of table u. Each candidate is a base name; the first whose
+    // columns are all free is taken (one key column: the base itself; more: base_column).
+    riferimento(u, candidati, nulla, origine, regola, extra = {}) {
+        const nomi = (b) => (u.chiave.length === 1 ? [b] : u.chiave.map((k) => b + "_" + k));
+        const base = candidati.find((b) => nomi(b).every((n) => this.libera(n))) ?? candidati[0];
+        const cols = u.chiave.map((k, i) => {
+            const c = u.colonne.find((x) => x.nome === k);
+            return this.colonna(nomi(base)[i], c.tipo, nulla, origine, regola, extra).nome;
+        });
+        const f = { colonne: cols, tabella: u.nome, riferite: u.chiave.slice(), nulla, origine, regola };
+        this.esterne.push(f);
+        return f;
+    }
+}
+
+// CHECK expressions, as small trees that each dialect writes: in, null, notnull, eq, ne, and, or.
+export const X = {
+    in: (nome, valori) => ({ op: "in", nome, valori }),
+    nullo: (nome) => ({ op: "null", nome }),
+    nonNullo: (nome) => ({ op: "notnull", nome }),
+    eq: (nome, valore) => ({ op: "eq", nome, valore }),
+    ne: (nome, valore) => ({ op: "ne", nome, valore }),
+    e: (...args) => (args.length === 1 ? args[0] : { op: "and", args }),
+    o: (...args) => (args.length === 1 ? args[0] : { op: "or", args }),
+};
+
+// The translation itself, for a schema without errors. A fault of the translation code still
+// gives a message, never a half result.
+export function tabelleDi(schema) {
+    try {
+        const tabelle = relazionale(schema);
+        nomiAccettabili(tabelle);
+        return tabelle;
+    } catch (e) {
+        if (e instanceof ErroreTraduzione) throw e;
+        throw new ErroreTraduzione("La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.");
+    }
+}
+
+// PostgreSQL cuts names longer than 63 bytes (and two long names could become one); MariaDB
+// refuses names longer than 64 characters.
+const LIMITE = 63;
+function nomiAccettabili(tabelle) {
+    const byte = (s) => new TextEncoder().encode(s).length;
+    for (const t of tabelle) {
+        if (byte(t.nome) > LIMITE) throw new ErroreTraduzione("Il nome della tabella «" + t.nome + "» (" + t.regola + ") è più lungo di " + LIMITE + " byte, più di quanto un database accetti: accorcia il nome.", t.origine);
+        for (const c of t.colonne) {
+            if (byte(c.nome) > LIMITE) throw new ErroreTraduzione("Il nome della colonna «" + c.nome + "» della tabella «" + t.nome + "» (" + c.regola + ") è più lungo di " + LIMITE + " byte, più di quanto un database accetti: accorcia il nome o dai un ruolo più breve.", c.origine);
+        }
+    }
+}
+
+function relazionale(schema) {
+    const noteGen = [];
+    const s = senzaGeneralizzazioni(schema, noteGen);
+    const tabelle = [];
+    const perNome = new Map();
+    const nuovaTabella = (nome, origine, regola) => {
+        const gia = perNome.get(lc(nome));
+        if (gia) {
+            throw new ErroreTraduzione("Due tabelle si chiamerebbero «" + nome + "» (" + gia.regola + "; " + regola + "): rinomina uno dei due elementi.", [...gia.origine, ...origine]);
+        }
+        const t = new Tabella(nome, origine, regola);
+        perNome.set(lc(nome), t);
+        tabelle.push(t);
+        return t;
+    };
+    const entita = new Map(s.entita.map((e) => [e.id, e]));
+    const nomeEnt = (id) => entita.get(id).nome;
+    const perEntita = new Map();
+    const esterni = new Set(s.entita.flatMap((e) => e.identificatore.relazioni));
+    const partecipa = (r, e) => r.partecipazioni.find((p) => p.entita === e.id);
+    const altra = (r, e) => r.partecipazioni.find((p) => p !== partecipa(r, e)) || r.partecipazioni[1];
+
+    // Where each relationship goes: one-to-many and one-to-one into the table of one side.
+    const lato = new Map(); // relationship id -> index of the participation whose table takes the key
+    for (const r of s.relazioni) {
+        if (esterni.has(r.id)) continue;
+        const ps = r.partecipazioni;
+        if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) continue;
+        lato.set(r.id, ps[0].max === 1 && ps[1].max !== 1 ? 0 : ps[1].max === 1 && ps[0].max !== 1 ? 1 : ps[1].min === 1 && ps[0].min !== 1 ? 1 : 0);
+    }
+    // How many times each entity's table refers to each other entity without a role: a second
+    // reference is named after its relationship.
+    const quante = new Map();
+    const conta = (da, verso) => quante.set(da + " " + verso, (quante.get(da + " " + verso) || 0) + 1);
+    for (const e of s.entita) for (const rid of e.identificatore.relazioni) {
+        const r = s.relazioni.find((x) => x.id === rid);
+        const p = altra(r, e);
+        if (!p.ruolo) conta(e.id, p.entita);
+    }
+    for (const r of s.relazioni) {
+        if (!lato.has(r.id)) continue;
+        const qui = r.partecipazioni[lato.get(r.id)], la = r.partecipazioni[1 - lato.get(r.id)];
+        if (!la.ruolo && qui.entita !== la.entita) conta(qui.entita, la.entita);
+    }
+    const candidati = (da, r, p, proprio) => {
+        const verso = nomeEnt(p.entita);
+        if (p.ruolo) return [p.ruolo, p.ruolo + r.nome, r.nome + "_" + p.ruolo];
+        if (!proprio && da === p.entita) return [r.nome, verso + r.nome];
+        if ((quante.get(da + " " + p.entita) || 0) > 1) return [verso + r.nome, r.nome + "_" + verso];
+        return [verso, verso + r.nome, r.nome + "_" + verso];
+    };
+
+    const colonneAttributo = (t, a, nulla, regola, extra = {}) => {
+        const tipo = a.tipo === undefined || a.tipo === "" ? TIPO_PREDEFINITO : leggiTipo(a.tipo);
+        // Verifica refuses such a type first; nothing that is not one ever reaches the SQL.
+        if (!tipo) throw new ErroreTraduzione("L'attributo «" + a.nome + "» ha un tipo che non si legge come un tipo SQL.", [a.orig]);
+        const conCoperture = a.coperture ? { coperture: a.coperture } : {};
+        if (a.componenti && a.componenti.length) {
+            return a.componenti.map((c) => t.colonna(a.nome + "_" + c.nome, tipo, nulla, [c.orig ?? c.id, a.orig], "dal componente «" + c.nome + "» dell'attributo composto «" + a.nome + "»" + regola, { ...conCoperture, ...extra }).nome);
+        }
+        const col = t.colonna(a.nome, tipo, nulla, [a.orig], (a.discriminatore ? "dalla generalizzazione di «" + a.discriminatore.padre + "», accorpata nel padre: dice di quale figlio è la riga" : "dall'attributo «" + a.nome + "»" + regola),
+            { ...conCoperture, ...extra });
+        if (a.discriminatore) {
+            col.discriminatore = a.discriminatore;
+            t.controlli.push({ espressione: X.in(col.nome, a.discriminatore.valori), origine: [a.orig], regola: "i valori del tipo: " + a.discriminatore.valori.map((v) => "«" + v + "»").join(", ") });
+        }
+        return [col.nome];
+    };
+    const daDi = (x) => " di «" + x.nome + "»";
+    // Whose attribute it was before a generalization moved it.
+    const diChi = (a, e) => (a.coperture ? " di «" + a.coperture[0].figlio + "», accorpato in «" + e.nome + "»"
+        : a.diPadre ? " di «" + a.diPadre + "», accorpato nel figlio «" + e.nome + "»" : daDi(e));
+
+    // Multivalued attributes of an entity or a relationship: a table each, keyed by the key of
+    // the table that holds the owner and the value.
+    const multivalori = (proprietario, t, nomeBase) => {
+        for (const a of proprietario.attributi.filter(multivalore)) {
+            const m = nuovaTabella(nomeBase + "_" + a.nome, [a.orig, proprietario.orig], "dall'attributo multivalore «" + a.nome + "»" + daDi(proprietario) + " " + card(a) + ": una tabella con la chiave di «" + t.nome + "» e il valore");
+            const f = m.riferimento(t, [t.nome, t.nome + "_" + a.nome], false, [proprietario.orig], "riferisce la riga di «" + t.nome + "» a cui appartiene il valore");
+            m.chiave.push(...f.colonne);
+            m.chiave.push(...colonneAttributo(m, { ...a, min: 1, max: 1 }, false, daDi(proprietario) + ", un valore per riga"));
+            m.regolaChiave = "la chiave di «" + t.nome + "» con il valore";
+            if (a.min > 0) m.note.push({ testo: "ogni riga di «" + t.nome + "» ha almeno " + (a.min === 1 ? "un valore" : a.min + " valori") + " di «" + a.nome + "»", origine: [a.orig] });
+            if (a.max !== "N") m.note.push({ testo: "ogni riga di «" + t.nome + "» ha al più " + a.max + " valori di «" + a.nome + "»", origine: [a.orig] });
+        }
+    };
+
+    // A reference to a parent's row that stands for one of its children (merged into it): the
+    // row referred to must be of that child, which no constraint of the referring table can see.
+    const diFiglio = (t, r, p) => {
+        for (const k of p.coperture || []) {
+            t.note.push({ testo: "le righe di «" + nomeEnt(p.entita) + "» a cui «" + t.nome + "» si riferisce tramite «" + r.nome + "» sono di tipo «" + k.figlio + "»", origine: [r.orig, p.orig, k.g] });
+        }
+    };
+    const nonImposto = (r, p) => {
+        const t = perEntita.get(p.entita);
+        const e = entita.get(p.entita);
+        if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad almeno " + (p.min === 1 ? "un'istanza" : p.min + " istanze") + " di «" + r.nome + "»", origine: [r.orig, p.orig] });
+        if (p.max !== "N" && p.max > 1) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad al più " + p.max + " istanze di «" + r.nome + "»", origine: [r.orig, p.orig] });
+    };
+
+    // An entity's table, with its key: its identifier's attributes, and the keys of the
+    // entities it is identified through (their tables first).
+    const inCorso = new Set();
+    const tabellaDi = (e) => {
+        if (perEntita.has(e.id)) return perEntita.get(e.id);
+        if (inCorso.has(e.id)) throw new ErroreTraduzione("Gli identificatori esterni di «" + e.nome + "» girano in tondo: ogni entità sarebbe identificata tramite l'altra.", [e.orig]);
+        inCorso.add(e.id);
+        const id = e.identificatore;
+        const esterne = id.relazioni.map((rid) => s.relazioni.find((x) => x.id === rid));
+        for (const r of esterne) tabellaDi(entita.get(altra(r, e).entita));
+        const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
+        for (const aid of id.attributi) {
+            const a = e.attributi.find((x) => x.id === aid);
+            t.chiave.push(...colonneAttributo(t, a, false, diChi(a, e) + ", nell'identificatore"));
+        }
+        const parti = id.attributi.map((aid) => "«" + e.attributi.find((x) => x.id === aid).nome + "»");
+        for (const r of esterne) {
+            const p = altra(r, e);
+            const u = perEntita.get(p.entita);
+            const regola = r.daGeneralizzazione
+                ? "dalla generalizzazione di «" + u.nome + "», sostituita con relazioni: chiave esterna verso «" + u.nome + "», che è anche la chiave"
+                : "dall'identificatore esterno di «" + e.nome + "» tramite «" + r.nome + "»: chiave esterna verso «" + u.nome + "», parte della chiave";
+            const f = t.riferimento(u, candidati(e.id, r, p, false), false, [r.orig, p.orig], regola);
+            t.chiave.push(...f.colonne);
+            parti.push("la chiave di «" + u.nome + "»");
+            if (!r.daGeneralizzazione) nonImposto(r, p);
+            for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, a.min === 0, daDi(r));
+        }
+        t.regolaChiave = "dall'identificatore di «" + e.nome + "»: " + parti.join(", ");
+        for (const a of e.attributi) {
+            if (id.attributi.includes(a.id) || multivalore(a)) continue;
+            colonneAttributo(t, a, a.min === 0, diChi(a, e));
+        }
+        inCorso.delete(e.id);
+        perEntita.set(e.id, t);
+        return t;
+    };
+    for (const e of s.entita) tabellaDi(e);
+    for (const e of s.entita) {
+        multivalori(e, perEntita.get(e.id), e.nome);
+        for (const rid of e.identificatore.relazioni) {
+            const r = s.relazioni.find((x) => x.id === rid);
+            multivalori(r, perEntita.get(e.id), r.nome);
+        }
+    }
+
+    for (const r of s.relazioni) {
+        if (esterni.has(r.id)) continue;
+        const ps = r.partecipazioni;
+        if (lato.has(r.id)) {
+            // One-to-many: the key goes to the side with maximum 1; one-to-one: to the (1,1) side.
+            const qui = ps[lato.get(r.id)], la = ps[1 - lato.get(r.id)];
+            const t = perEntita.get(qui.entita);
+            const regola = (r.daGeneralizzazione ? "dalla generalizzazione di «" + nomeEnt(la.entita) + "», sostituita con relazioni" : "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la)) +
+                ": chiave esterna in «" + t.nome + "»" + (qui.min === 0 ? ", facoltativa" : "");
+            const f = t.riferimento(perEntita.get(la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
+                qui.coperture ? { coperture: qui.coperture } : {});
+            if (r.sdoppiata && la.delFiglio) f.sdoppiata = r.sdoppiata;
+            diFiglio(t, r, la);
+            if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
+            for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
+            multivalori(r, t, r.nome);
+            nonImposto(r, la);
+            continue;
+        }
+        // Many-to-many, or more than two entities: a table of its own.
+        for (const p of ps) {
+            if (!p.ruolo && ps.filter((q) => q.entita === p.entita).length > 1) {
+                throw new ErroreTraduzione("«" + nomeEnt(p.entita) + "» partecipa più volte a «" + r.nome + "»: dai un ruolo a ogni partecipazione, perché le colonne della tabella «" + r.nome + "» abbiano un nome che dica quale è quale.", [r.orig, p.orig]);
+            }
+        }
+        const t = nuovaTabella(r.nome, [r.orig], "dalla relazione «" + r.nome + "» " + ps.map(card).join("–") + ": una tabella propria, con le chiavi delle entità che lega");
+        for (const p of ps) {
+            const f = t.riferimento(perEntita.get(p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig], "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna, parte della chiave");
+            t.chiave.push(...f.colonne);
+            nonImposto(r, p);
+            diFiglio(t, r, p);
+        }
+        t.regolaChiave = "dalla relazione «" + r.nome + "»: le chiavi delle entità che lega";
+        for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));
+        multivalori(r, t, r.nome);
+    }
+    const scritte = new Set();
+    for (const t of tabelle) { coperture(t); alternative(t, scritte); }
+    for (const n of noteGen) if (!scritte.has(n.sdoppiata)) perEntita.get(s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
+    return ordina(tabelle);
+}
+
+// Under "accorpa i figli nel padre", a column that came from a child has a value only for that
+// child's rows, and a mandatory one always has it there: CHECKs on the type column.
+function coperture(t) {
+    const tipi = new Map(t.colonne.filter((c) => c.discriminatore && c.discriminatore.esclusiva).map((c) => [c.discriminatore.g, c]));
+    const gruppi = new Map();
+    for (const c of t.colonne) {
+        for (const k of c.coperture || []) {
+            if (!tipi.has(k.g)) continue;
+            const chiave = k.g + "\u0000" + k.figlio;
+            if (!gruppi.has(chiave)) gruppi.set(chiave, { tipo: tipi.get(k.g), figlio: k.figlio, colonne: [], obbligatorie: [] });
+            const gr = gruppi.get(chiave);
+            if (!gr.colonne.includes(c.nome)) gr.colonne.push(c.nome);
+            if (k.obbligatorio && !gr.obbligatorie.includes(c.nome)) gr.obbligatorie.push(c.nome);
+        }
+    }
+    for (const { tipo, figlio, colonne, obbligatorie } of gruppi.values()) {
+        const origine = [tipo.discriminatore.g];
+        const elenco = colonne.map((c) => "«" + c + "»").join(", ");
+        t.controlli.push({
+            espressione: X.o(X.e(X.nonNullo(tipo.nome), X.eq(tipo.nome, figlio)), X.e(...colonne.map(X.nullo))),
+            origine, regola: "solo le righe di tipo «" + figlio + "» hanno " + elenco,
+        });
+        if (obbligatorie.length) {
+            t.controlli.push({
+                espressione: X.o(X.nullo(tipo.nome), X.ne(tipo.nome, figlio), X.e(...obbligatorie.map(X.nonNullo))),
+                origine, regola: "le righe di tipo «" + figlio + "» hanno sempre " + obbligatorie.map((c) => "«" + c + "»").join(", "),
+            });
+        }
+    }
+}
+
+// Under "accorpa il padre nei figli" a relationship of the parent becomes one for each child. Where
+// the copies are foreign keys of one table, a CHECK says that a row refers to one child at most
+// (exclusive generalization), and to one at least (where every row took part with the parent).
+function alternative(t, scritte) {
+    const gruppi = new Map();
+    for (const f of t.esterne.filter((f) => f.sdoppiata)) {
+        if (!gruppi.has(f.sdoppiata.chiave)) gruppi.set(f.sdoppiata.chiave, []);
+        gruppi.get(f.sdoppiata.chiave).push(f);
+    }
+    for (const [chiave, fs] of gruppi) {
+        if (fs.length < 2) continue;
+        const d = fs[0].sdoppiata;
+        const colonne = fs.map((f) => f.colonne);
+        fs.forEach((f, indice) => f.colonne.forEach((n) => { t.colonne.find((c) => c.nome === n).alternativa = { chiave, indice, di: fs.length }; }));
+        const elenco = colonne.map((c) => c.join(", ")).map((c) => "«" + c + "»").join(", ");
+        const origine = [fs[0].origine[0], d.g];
+        if (d.esclusiva) {
+            t.controlli.push({ espressione: X.o(...colonne.map((_, i) => X.e(...colonne.filter((_, j) => j !== i).flat().map(X.nullo)))),
+                origine, regola: "una riga si riferisce a uno solo fra " + elenco + " («" + d.nome + "» di «" + d.padre + "», ora dei figli)", alternative: { colonne, esclusiva: true } });
+        }
+        if (d.almenoUno) {
+            t.controlli.push({ espressione: X.o(...colonne.map((c) => X.e(...c.map(X.nonNullo)))),
+                origine, regola: "ogni riga si riferisce ad almeno uno fra " + elenco + " («" + d.nome + "» di «" + d.padre + "», ora dei figli)", alternative: { colonne, almenoUno: true } });
+        }
+        scritte.add(chiave);
+    }
+}
+
+// Referenced tables first, where the references allow it; the tables of a cycle of references
+// in the order they came.
+function ordina(tabelle) {
+    const fatte = new Set();
+    const out = [];
+    const visita = (t, sopra) => {
+        if (fatte.has(t.nome) || sopra.has(t.nome)) return;
+        sopra.add(t.nome);
+        for (const f of t.esterne) {
+            const u = tabelle.find((x) => x.nome === f.tabella);
+            if (u && u !== t) visita(u, sopra);
+        }
+        fatte.add(t.nome);
+        out.push(t);
+    };
+    for (const t of tabelle) visita(t, new Set());
+    return out;
+}
+
+// The strongly connected groups of tables by their foreign keys (only the mandatory ones when
+// soloObbligatorie): each group of two or more tables is a cycle. Tarjan's algorithm.
+export function cicli(tabelle, soloObbligatorie = false) {
+    const indice = new Map(), basso = new Map(), pila = [], inPila = new Set(), gruppi = [];
+    let n = 0;
+    const perNome = new Map(tabelle.map((t) => [t.nome, t]));
+    const archi = (t) => t.esterne.filter((f) => !soloObbligatorie || !f.nulla).map((f) => perNome.get(f.tabella)).filter(Boolean);
+    const visita = (t) => {
+        indice.set(t, n); basso.set(t, n); n++;
+        pila.push(t); inPila.add(t);
+        for (const u of archi(t)) {
+            if (!indice.has(u)) { visita(u); basso.set(t, Math.min(basso.get(t), basso.get(u))); }
+            else if (inPila.has(u)) basso.set(t, Math.min(basso.get(t), indice.get(u)));
+        }
+        if (basso.get(t) === indice.get(t)) {
+            const g = [];
+            let u;
+            do { u = pila.pop(); inPila.delete(u); g.push(u); } while (u !== t);
+            gruppi.push(g);
+        }
+    };
+    for (const t of tabelle) if (!indice.has(t)) visita(t);
+    return gruppi.filter((g) => g.length > 1).map((g) => {
+        const nomi = new Set(g.map((t) => t.nome));
+        const vincoli = g.flatMap((t) => t.esterne.filter((f) => nomi.has(f.tabella) && (!soloObbligatorie || !f.nulla)).map((f) => ({ tabella: t, vincolo: f })));
+        return { tabelle: g.map((t) => t.nome).sort((a, b) => tabelle.findIndex((x) => x.nome === a) - tabelle.findIndex((x) => x.nome === b)), vincoli };
+    });
+}

@@ -1,0 +1,25 @@
+// SQL Server: bracketed names, Unicode text (NVARCHAR) and BIT for booleans; a foreign key must
+// name a table that exists, and none can wait for the end of a transaction: a comment says how
+// rows that refer to each other go in. A UNIQUE constraint admits one NULL only, so a unique
+// column that admits NULL gets a filtered unique index instead.
+export const sqlserver = {
+    id: "sqlserver",
+    nome: "SQL Server",
+    citaNome: (n) => "[" + n.replace(/]/g, "]]") + "]",
+    stringa: (s) => "N'" + s.replace(/'/g, "''") + "'",
+    tipo: (t) => ({ testo: "NVARCHAR(" + t.n + ")", intero: "INT", decimale: t.m !== undefined ? "DECIMAL(" + t.n + "," + t.m + ")" : t.n !== undefined ? "DECIMAL(" + t.n + ")" : "DECIMAL",
+        data: "DATE", ora: "TIME", booleano: "BIT" })[t.genere] ?? t.scritto,
+    riferimentiAllaCreazione: true,
+    differibili: false,
+    uniciConNulli: false,
+    dopoTabella: "",
+    inizio: [],
+    comeInserire: (vincoli, nomi) => [
+        "Queste chiavi esterne obbligatorie formano un ciclo: " + vincoli + ".",
+        "SQL Server controlla ogni riga subito. Le righe che si riferiscono a vicenda entrano così, in una transazione:",
+        ...nomi.map(([t, v]) => "  ALTER TABLE " + t + " NOCHECK CONSTRAINT " + v + ";"),
+        "  (gli INSERT)",
+        ...nomi.map(([t, v]) => "  ALTER TABLE " + t + " WITH CHECK CHECK CONSTRAINT " + v + ";"),
+        "L'ultimo passo rilegge tutte le righe e rifiuta quelle che non trovano la riga a cui si riferiscono.",
+    ],
+};

@@ -1,0 +1,136 @@
+// Textbook schemas, drawn as they open (attributes in automatic places) and after
+// "Disponi": no label over a label or a shape, no label crossed by a line, no shapes overlapping.
+// A picture of each is left in the output folder.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { conBrowser, apriConScelta, cartellaUscita, costruisci } from "./browser.mjs";
+
+const ambiente = conBrowser();
+
+export const SCHEMI = {
+    azienda: costruisci({
+        ent: {
+            Impiegato: { x: 60, y: 200, attr: ["Codice", "Nome", "Cognome", "Stipendio"], id: ["Codice"] },
+            Dipartimento: { x: 520, y: 200, attr: ["Nome", "Telefono"], id: ["Nome"], multi: { Telefono: [1, "N"] } },
+            Progetto: { x: 60, y: 480, attr: ["Nome", "Budget"], id: ["Nome"] },
+        },
+        rel: {
+            Afferenza: { x: 300, y: 120, part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Data"] },
+            Direzione: { x: 300, y: 300, part: [["Impiegato", 0, 1], ["Dipartimento", 1, 1]] },
+            Partecipazione: { x: 60, y: 360, part: [["Impiegato", 0, "N"], ["Progetto", 1, "N"]] },
+        },
+    }),
+    universita: costruisci({
+        ent: {
+            Studente: { x: 80, y: 200, attr: ["Matricola", "Nome", "Cognome"], id: ["Matricola"] },
+            Università: { x: 560, y: 200, attr: ["Nome", "Città"], id: ["Nome"] },
+            Corso: { x: 80, y: 480, attr: ["Codice", "Titolo"], id: ["Codice"] },
+        },
+        rel: {
+            Iscrizione: { x: 330, y: 200, part: [["Studente", 1, 1], ["Università", 0, "N"]], est: "Studente" },
+            Esame: { x: 90, y: 340, part: [["Studente", 0, "N"], ["Corso", 0, "N"]], attr: ["Voto", "Data"] },
+        },
+    }),
+    generalizzazione: costruisci({
+        ent: {
+            Persona: { x: 300, y: 60, attr: ["CF", "Nome", "Indirizzo"], id: ["CF"], comp: { Indirizzo: ["Via", "CAP", "Città"] } },
+            Studente: { x: 120, y: 320, attr: ["Matricola"] },
+            Docente: { x: 480, y: 320, attr: ["Stipendio"] },
+        },
+        gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true }],
+    }),
+    // The library of a first try: the (1,N) of a participation once covered the ISBN.
+    biblioteca: costruisci({
+        ent: {
+            Libro: { x: 100, y: 100, attr: ["ISBN", "Titolo", "Anno"], id: ["ISBN"] },
+            Copia: { x: 100, y: 380, attr: ["Numero", "Collocazione"], id: ["Numero"] },
+            Utente: { x: 560, y: 380, attr: ["Tessera", "Nome", "Cognome", "Telefono"], id: ["Tessera"], multi: { Telefono: [0, "N"] } },
+            Autore: { x: 560, y: 100, attr: ["Codice", "Nome", "Nazionalità"], id: ["Codice"] },
+        },
+        rel: {
+            Scrive: { x: 340, y: 100, part: [["Libro", 1, "N"], ["Autore", 1, "N"]] },
+            Esemplare: { x: 110, y: 240, part: [["Copia", 1, 1], ["Libro", 1, "N"]], est: "Copia" },
+            Prestito: { x: 340, y: 380, part: [["Copia", 0, 1], ["Utente", 0, "N"]], attr: ["Data inizio", "Data fine"] },
+        },
+    }),
+    ricorsive: costruisci({
+        ent: {
+            Persona: { x: 100, y: 200, attr: ["CF", "Nome"], id: ["CF"] },
+            Impiegato: { x: 520, y: 200, attr: ["Codice"], id: ["Codice"] },
+        },
+        rel: {
+            Genitore: { x: 100, y: 40, part: [["Persona", 0, "N", "genitore"], ["Persona", 0, 2, "figlio"]] },
+            Supervisione: { x: 520, y: 40, part: [["Impiegato", 0, "N", "capo"], ["Impiegato", 0, 1, "sottoposto"]] },
+            Lavora: { x: 320, y: 200, part: [["Persona", 0, 1], ["Impiegato", 1, 1]] },
+        },
+    }),
+};
+
+const elenco = (c) => c.elenco.map((x) => x.tipo + ": " + x.a + " / " + x.b).join("\n");
+
+for (const [nome, schema] of Object.entries(SCHEMI)) {
+    test(`the ${nome} schema has no collisions as it opens and after Disponi`, async (t) => {
+        const p = await ambiente.pagina();
+        await apriConScelta(p, nome + ".er", JSON.stringify(schema));
+        await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+        const aperto = await p.evaluate(() => window.Schemora.collisioni());
+        await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}.png`) });
+        await p.click('[data-azione="disponi"]');
+        await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
+        const disposto = await p.evaluate(() => window.Schemora.collisioni());
+        await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}-disposto.png`) });
+        t.diagnostic(`${nome}: ${aperto.totale} collisions as opened, ${disposto.totale} after Disponi`);
+        assert.equal(aperto.totale, 0, "as opened:\n" + elenco(aperto));
+        assert.equal(disposto.totale, 0, "after Disponi:\n" + elenco(disposto));
+        assert.deepEqual(p.errori, []);
+    });
+}
+
+// The boxes of the drawn shapes, on screen.
+const scatole = (p) => p.locator("#strato-nodi g:is(.ent, .rel) > :is(rect, path)").evaluateAll((xs) => xs.map((x) => {
+    const r = x.getBoundingClientRect();
+    return { nome: x.parentElement.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom };
+}));
+const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+
+test("new elements land in view, on free places near what is chosen, chosen and ready to be named", async () => {
+    const p = await ambiente.pagina();
+    const canvas = await p.locator("#tela").boundingBox();
+    await apriConScelta(p, "azienda.er", JSON.stringify(SCHEMI.azienda));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const { clic, forma, scrivi } = await import("./browser.mjs");
+    // Right after it is made and named: in view, over no other shape, chosen.
+    const appena = async (nome) => {
+        const s = await scatole(p);
+        const b = s.find((x) => x.nome === nome);
+        assert.ok(b, nome + " is drawn");
+        assert.ok(b.x0 >= canvas.x && b.y0 >= canvas.y && b.x1 <= canvas.x + canvas.width && b.y1 <= canvas.y + canvas.height, nome + " is in view");
+        for (const altro of s) if (altro !== b) assert.ok(!sovrapposte(b, altro), nome + " is not over " + altro.nome);
+        assert.match(await p.locator("#stato-barra").innerText(), new RegExp("Scelto: .* «" + nome + "»"));
+        return { b, s };
+    };
+    // Two new entities with the keyboard, the first near the chosen one; then two more
+    // relationships between Impiegato and Dipartimento (which already have two).
+    await clic(p, forma("Progetto"));
+    await p.keyboard.press("e");
+    assert.equal(await p.locator("#rinomina").isVisible(), true, "ready to be named");
+    await scrivi(p, "Sede");
+    const { b: sede, s } = await appena("Sede");
+    const progetto = s.find((x) => x.nome === "Progetto");
+    assert.ok(Math.hypot(sede.x0 - progetto.x0, sede.y0 - progetto.y0) < 400, "the new entity is near the chosen one");
+    await p.keyboard.press("e");
+    await scrivi(p, "Cliente");
+    await appena("Cliente");
+    for (const nome of ["Consulenza", "Trasferta"]) {
+        await clic(p, forma("Impiegato"));
+        await clic(p, forma("Dipartimento"), { modifiers: ["Shift"] });
+        await p.keyboard.press("r");
+        await scrivi(p, nome);
+        await appena(nome);
+    }
+    await p.screenshot({ path: path.join(cartellaUscita(), "figura-nuovi.png") });
+    const c = await p.evaluate(() => window.Schemora.collisioni());
+    assert.equal(c.totale, 0, elenco(c));
+    assert.deepEqual(p.errori, []);
+});

@@ -1,0 +1,92 @@
+// Where the plan puts things, on plain data and without a browser: labels measured as 7 px a
+// character. The plan's own geometry is measured with collisioni.js.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { pianifica, ALTO_TESTO } from "../../page/src/piano.js";
+import { contaCollisioni, rettangolo } from "../../page/src/collisioni.js";
+import { costruisci } from "./browser.mjs";
+
+const larghezza = (t) => t.length * 7;
+const scatola = (x) => x.partecipazioni
+    ? { x: x.x, y: x.y, w: Math.max(100, larghezza(x.nome) + 56), h: 64, rombo: true }
+    : { x: x.x, y: x.y, w: Math.max(110, larghezza(x.nome) + 32), h: 48 };
+const piano = (s) => pianifica(s, { larghezza, scatola });
+
+// The geometry of a plan as the drawing would show it.
+function geometria(s, p) {
+    const etichette = [], linee = [], forme = [];
+    for (const [id, b] of p.scatole) {
+        forme.push({ id, punti: b.rombo ? [{ x: b.x + b.w / 2, y: b.y }, { x: b.x + b.w, y: b.y + b.h / 2 }, { x: b.x + b.w / 2, y: b.y + b.h }, { x: b.x, y: b.y + b.h / 2 }]
+            : rettangolo({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h }) });
+    }
+    for (const [id, q] of p.attributi) {
+        etichette.push({ id, ...q.testo.s, testo: q.testo.testo });
+        linee.push({ id, punti: [q.da, q.fine] });
+        forme.push({ id, punti: rettangolo({ x0: q.c.x - 4, y0: q.c.y - 4, x1: q.c.x + 4, y1: q.c.y + 4 }) });
+    }
+    for (const [id, l] of p.linee) {
+        linee.push({ id, punti: [l.da, l.fin] });
+        for (const e of [l.card, l.ruolo]) if (e) etichette.push({ id, ...e.s, testo: e.testo });
+    }
+    for (const [id, g] of p.generalizzazioni) {
+        for (const r of [...g.rami, g.freccia]) linee.push({ id, punti: r });
+        etichette.push({ id, x0: g.cop.x, y0: g.cop.y - ALTO_TESTO / 2, x1: g.cop.x + larghezza(g.cop.testo), y1: g.cop.y + ALTO_TESTO / 2 });
+    }
+    for (const [id, b] of p.barre) linee.push({ id: id + ":id", punti: b });
+    return { etichette, linee, forme };
+}
+const collisioni = (s) => contaCollisioni(geometria(s, piano(s)));
+const elenco = (c) => c.elenco.map((x) => x.tipo + ": " + x.a + " / " + x.b).join("\n");
+
+const nomi = (n) => Array.from({ length: n }, (_, i) => "attributo " + (i + 1));
+
+test("attributes spread around their entity, on several sides, and collide with nothing", () => {
+    for (const n of [1, 2, 4, 7, 10]) {
+        const s = costruisci({ ent: { Cliente: { x: 300, y: 300, attr: nomi(n), id: ["attributo 1"] } } });
+        const c = collisioni(s);
+        assert.equal(c.totale, 0, n + " attributes:\n" + elenco(c));
+        const p = piano(s);
+        const b = p.scatole.get(s.entita[0].id);
+        const lati = new Set([...p.attributi.values()].map((q) => q.c.x > b.x + b.w ? "R" : q.c.x < b.x ? "L" : q.c.y < b.y ? "T" : "B"));
+        assert.ok(lati.size >= Math.min(n, 3), n + " attributes on " + [...lati].join(","));
+    }
+});
+
+test("attributes keep away from the lines of their entity's participations", () => {
+    // Relationships on all four sides of Cliente, and six attributes to place among them.
+    const s = costruisci({
+        ent: { Cliente: { x: 400, y: 400, attr: nomi(6), id: ["attributo 1"] }, Nord: { x: 400, y: 80 }, Sud: { x: 400, y: 720 }, Est: { x: 800, y: 400 }, Ovest: { x: 0, y: 400 } },
+        rel: {
+            A: { x: 405, y: 230, part: [["Cliente", 1, 1], ["Nord", 0, "N"]] },
+            B: { x: 405, y: 560, part: [["Cliente", 0, "N"], ["Sud", 1, 1]] },
+            C: { x: 610, y: 392, part: [["Cliente", 0, 1], ["Est", 0, 1]] },
+            D: { x: 190, y: 392, part: [["Cliente", 1, "N"], ["Ovest", 0, "N"]] },
+        },
+    });
+    const c = collisioni(s);
+    assert.equal(c.totale, 0, elenco(c));
+});
+
+test("a stored offset puts the circle there, from the owner's centre (a component's from its attribute)", () => {
+    const s = costruisci({ ent: { Libro: { x: 100, y: 100, attr: ["ISBN", "Autore"], comp: { Autore: ["Nome"] } } } });
+    const [isbn, autore] = s.entita[0].attributi;
+    isbn.scostamento = { x: 150, y: -60 };
+    autore.componenti[0].scostamento = { x: 0, y: 40 };
+    const p = piano(s);
+    const b = p.scatole.get(s.entita[0].id);
+    assert.deepEqual(p.attributi.get(isbn.id).c, { x: b.x + b.w / 2 + 150, y: b.y + b.h / 2 - 60 });
+    const ca = p.attributi.get(autore.id).c;
+    assert.deepEqual(p.attributi.get(autore.componenti[0].id).c, { x: ca.x, y: ca.y + 40 });
+    assert.equal(p.attributi.get(isbn.id).testo.ancora, "start", "the label on the far side from the owner");
+});
+
+test("the recursive relationship's two lines are apart, each with its role and cardinality beside it", () => {
+    const s = costruisci({
+        ent: { Persona: { x: 100, y: 300, attr: ["CF"], id: ["CF"] } },
+        rel: { Genitore: { x: 105, y: 80, part: [["Persona", 0, "N", "genitore"], ["Persona", 0, 2, "figlio"]] } },
+    });
+    const p = piano(s);
+    const [l1, l2] = [...p.linee.values()];
+    assert.ok(Math.abs(l1.da.x - l2.da.x) > 20 && Math.abs(l1.fin.x - l2.fin.x) > 20, "distinct paths");
+    assert.equal(collisioni(s).totale, 0, elenco(collisioni(s)));
+});

@@ -1,0 +1,115 @@
+// The Traduci panel in the browser: the dialect chosen, the tracing both ways between the
+// relational schema and the drawing, the texts to copy and download, and the messages when there
+// is nothing to translate.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { conBrowser, apriConScelta, clic, forma, cartellaUscita } from "./browser.mjs";
+import { AZIENDA } from "./schemi.mjs";
+import { traduci, sqlDdl, markdownRelazionale, testoRelazionale } from "../../page/src/traduci.js";
+import { costruisci } from "./schemi.mjs";
+
+const ambiente = conBrowser();
+
+async function apriEtraduci(p, schema) {
+    await apriConScelta(p, "prova.er", JSON.stringify(schema));
+    await p.waitForFunction(() => document.title === "prova.er — Schemora");
+    await p.getByRole("button", { name: "Traduci" }).click();
+}
+const idDi = (schema, nome) => [...schema.entita, ...schema.relazioni, ...schema.entita.flatMap((e) => e.attributi)].find((x) => x.nome === nome).id;
+const indicati = (p) => p.locator("#tela .indicato").evaluateAll((es) => [...new Set(es.map((e) => e.dataset.id))].sort());
+
+test("the Traduci panel", async (t) => {
+    const p = await ambiente.pagina();
+    const schema = AZIENDA();
+    const tabelle = traduci(schema);
+    await apriEtraduci(p, schema);
+
+    await t.test("each dialect's SQL, shown and downloaded as .sql", async () => {
+        for (const d of ["postgresql", "mariadb", "sqlserver", "sqlite"]) {
+            await p.locator("#dialetto").selectOption(d);
+            assert.equal(await p.locator("#dialetto").evaluate((s) => document.activeElement === s), true, "the choice keeps the focus");
+            assert.equal(await p.locator("#sql").textContent(), sqlDdl(tabelle, d), d);
+            const [giu] = await Promise.all([p.waitForEvent("download"), p.locator('[data-scarica="sql"]').click()]);
+            assert.equal(giu.suggestedFilename(), "prova.sql");
+            assert.equal(readFileSync(await giu.path(), "utf8"), sqlDdl(tabelle, d));
+        }
+    });
+
+    await t.test("the relational schema downloaded as text and as Markdown", async () => {
+        for (const [quale, nome, atteso] of [["testo", "prova-relazionale.txt", testoRelazionale(tabelle)], ["markdown", "prova-relazionale.md", markdownRelazionale(tabelle)]]) {
+            const [giu] = await Promise.all([p.waitForEvent("download"), p.locator(`[data-scarica="${quale}"]`).click()]);
+            assert.equal(giu.suggestedFilename(), nome);
+            assert.equal(readFileSync(await giu.path(), "utf8"), atteso);
+        }
+        assert.ok((await p.locator("#relazionale").innerText()).includes("Dipartimento.Direttore → Impiegato.Codice"));
+    });
+
+    await t.test("pointing at a column lights up its construct; a click chooses it", async () => {
+        const colonna = (tabella, c) => p.locator(`#relazionale [data-tabella="${tabella}"] [data-colonna="${c}"]`);
+        await colonna("Impiegato", "Dipartimento").hover();
+        const afferenza = schema.relazioni.find((r) => r.nome === "Afferenza");
+        assert.deepEqual(await indicati(p), [afferenza.id, ...afferenza.partecipazioni.map((x) => x.id)].sort());
+        await p.screenshot({ path: path.join(cartellaUscita(), "traduci-indicato.png") });
+        await colonna("Impiegato", "Cognome").hover();
+        assert.deepEqual(await indicati(p), [idDi(schema, "Cognome")]);
+        await colonna("Impiegato", "Cognome").click();
+        assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "Cognome");
+        await p.mouse.move(5, 400);
+        assert.deepEqual(await indicati(p), []);
+        await p.locator('#relazionale [data-tabella="Impiegato"] strong').focus();
+        assert.deepEqual(await indicati(p), [idDi(schema, "Impiegato")]);
+        await p.keyboard.press("Enter");
+        assert.equal(await p.locator("#strato-nodi .scelto text.nome").textContent(), "Impiegato");
+    });
+
+    await t.test("choosing in the drawing lights up what it became", async () => {
+        await clic(p, forma("Afferenza"));
+        const accesi = await p.locator("#relazionale .evidenziato").evaluateAll((es) => es.map((e) => e.innerText.trim()));
+        assert.deepEqual(accesi, ["Dipartimento", "Afferenza_Incarichi", "Impiegato", "Impiegato.Dipartimento → Dipartimento.Nome", "Afferenza_Incarichi.Impiegato → Impiegato.Codice"]);
+        await p.screenshot({ path: path.join(cartellaUscita(), "traduci-evidenziato.png") });
+        await clic(p, forma("Direzione"));
+        assert.deepEqual(await p.locator('#relazionale .evidenziato').evaluateAll((es) => es.map((e) => e.innerText.trim())), ["Direttore", "Dipartimento.Direttore → Impiegato.Codice"]);
+    });
+    assert.deepEqual(p.errori, []);
+});
+
+test("the Traduci panel says why there is nothing to translate", async (t) => {
+    const p = await ambiente.pagina();
+    await t.test("Verifica's errors, each choosing its element", async () => {
+        await apriConScelta(p, "prova.er", JSON.stringify(costruisci({ ent: { Senza: { attr: ["A"] }, Buona: { attr: ["K"], id: ["K"], tipi: { K: "INT); DROP TABLE x; --" } } } })));
+        await p.waitForFunction(() => document.title === "prova.er — Schemora");
+        await p.getByRole("button", { name: "Verifica" }).click();
+        await p.getByRole("button", { name: "Traduci" }).click();
+        assert.equal(await p.locator("#risultati-titolo").textContent(), "Traduzione nel modello relazionale");
+        assert.match(await p.locator("#risultati-corpo .errore").innerText(), /^Lo schema non si può tradurre finché Verifica vi trova 2 errori:$/);
+        const problemi = p.locator("#risultati-corpo .problema");
+        assert.deepEqual((await problemi.allInnerTexts()).map((x) => x.replace(/\s+/g, " ")), [
+            "Errore L'attributo «K» di «Buona» ha il tipo «INT); DROP TABLE x; --», che non si legge come un tipo SQL: usa un nome di lettere e spazi, con (n) o (n,m) facoltativi, per esempio VARCHAR(30), INTEGER o DECIMAL(8,2).",
+            "Errore L'entità «Senza» non ha un identificatore.",
+        ]);
+        assert.equal(await p.locator("#sql").count(), 0, "no SQL");
+        await problemi.nth(0).click();
+        assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "K");
+        // The properties panel refuses the same type, and keeps the one there.
+        await p.locator('#proprieta input[data-campo="tipo"]').fill("INTEGER REFERENCES pwn");
+        await p.locator('#proprieta input[data-campo="tipo"]').press("Enter");
+        await p.waitForFunction(() => /non si legge come un tipo SQL/.test(document.getElementById("stato-barra").textContent));
+        assert.equal(await p.locator('#proprieta input[data-campo="tipo"]').inputValue(), "INT); DROP TABLE x; --");
+    });
+    await t.test("a strategy that does not apply, and the tables once another is chosen", async () => {
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Control+n");
+        await apriEtraduci(p, costruisci({
+            ent: { Persona: { attr: ["CF"], id: ["CF"] }, Studente: { attr: ["M"] }, Docente: { attr: ["D"] }, Tessera: { attr: ["Numero"], id: ["Numero"] } },
+            rel: { Possiede: { part: [["Tessera", 1, 1], ["Persona", 0, "N"]], est: "Tessera" } },
+            gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia: "figli" }],
+        }));
+        assert.match(await p.locator("#risultati-corpo .problema").innerText(), /«Tessera» è identificata tramite «Possiede», a cui partecipa «Persona»(.|\n)*Scegli «accorpa i figli nel padre» o «sostituisci con relazioni»/);
+        await p.screenshot({ path: path.join(cartellaUscita(), "traduci-messaggio.png") });
+        await p.locator("#risultati select[data-gen]").selectOption("padre");
+        assert.match(await p.locator("#relazionale").innerText(), /^Tessera\(Numero, Persona\)$/m);
+    });
+    assert.deepEqual(p.errori, []);
+});

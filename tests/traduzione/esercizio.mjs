@@ -1,0 +1,56 @@
+// The SQL of every textbook schema, loaded into a real engine and exercised with the rows of
+// righe.mjs: each case must go in, or be refused for its own reason.
+import assert from "node:assert/strict";
+import { traduci, sqlDdl } from "../../page/src/traduci.js";
+import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA } from "../page/schemi.mjs";
+import { caricamento, casi } from "./righe.mjs";
+import { rifiuto } from "./motori.mjs";
+import { cicli } from "../../page/src/relazionale.js";
+
+export const SCHEMI = [
+    ["azienda", AZIENDA],
+    ["universita", UNIVERSITA],
+    ["persone_padre", () => PERSONE("padre")],
+    ["persone_padre_parziale", () => PERSONE("padre", { totale: false })],
+    ["persone_padre_sovrapposta", () => PERSONE("padre", { esclusiva: false })],
+    ["persone_figli", () => PERSONE("figli")],
+    ["persone_relazioni", () => PERSONE("relazioni", { totale: false })],
+    ["ricorsive", RICORSIVE],
+    ["gerarchia", GERARCHIA],
+];
+
+// The marks of a repeated primary key (not of another UNIQUE) in each engine's message.
+const chiaveRipetuta = {
+    sqlite: (t, testo) => testo.includes("UNIQUE constraint failed: " + t.chiave.map((c) => t.nome + "." + c).join(", ")),
+    postgresql: (t, testo) => /_pkey"/.test(testo),
+    mariadb: (t, testo) => /for key '(\w+\.)?PRIMARY'/.test(testo),
+};
+
+export async function esercita(prova, motore) {
+    for (const [nome, schema] of SCHEMI) {
+        await prova.test(nome, async (sotto) => {
+            const tabelle = traduci(schema());
+            const db = motore.crea(nome);
+            const sql = sqlDdl(tabelle, motore.nome);
+            const creato = motore.esegui(db, sql);
+            assert.ok(creato.ok, "the SQL loads:\n" + creato.errore + "\n" + sql);
+            if (motore.nome === "mariadb" && cicli(tabelle, true).length) {
+                // What the SQL's comment is for: row by row, the first row of a cycle has nothing to refer to.
+                const diretto = motore.esegui(db, caricamento(tabelle, motore.nome, { senzaAiuti: true }));
+                assert.equal(rifiuto(motore.nome, diretto.errore), "esterna", "without the comment's recipe the rows of the cycle are refused");
+                assert.match(sql, /SET FOREIGN_KEY_CHECKS = 0/);
+            }
+            const caricato = motore.esegui(db, caricamento(tabelle, motore.nome));
+            assert.ok(caricato.ok, "two sets of rows go in:\n" + caricato.errore);
+            for (const c of casi(tabelle, motore.nome)) {
+                await sotto.test(c.tabella + ": " + c.nome, () => {
+                    const r = motore.esegui(db, c.sql);
+                    if (c.atteso === null) return assert.ok(r.ok, r.errore + "\n" + c.sql);
+                    assert.ok(!r.ok, "refused:\n" + c.sql);
+                    assert.equal(rifiuto(motore.nome, r.errore), c.atteso, r.errore + "\n" + c.sql);
+                    if (c.atteso === "doppio") assert.equal(chiaveRipetuta[motore.nome](tabelle.find((t) => t.nome === c.tabella), r.errore), !!c.chiave, r.errore);
+                });
+            }
+        });
+    }
+}

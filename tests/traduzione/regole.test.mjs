@@ -1,0 +1,283 @@
+// The translation module fed plain schemas: the textbook rules where they used to go wrong, the
+// refusals (each an Italian message that names the construct), the types, the origins of every
+// table and column, the texts. The real engines run the SQL in the other files here.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { traduci, tabelleDi, testoRelazionale, markdownRelazionale, sqlDdl, provenienze, ErroreTraduzione, DIALETTI } from "../../page/src/traduci.js";
+import { verifica } from "../../page/src/verifica.js";
+import { leggi, ErroreFile } from "../../page/src/formato.js";
+import { applicaCampo } from "../../page/src/proprieta.js";
+import { indicizza } from "../../page/src/modello.js";
+import { leggiTipo } from "../../page/src/tipi.js";
+import { costruisci, AZIENDA, UNIVERSITA, PERSONE, RICORSIVE } from "../page/schemi.mjs";
+
+// Each table as "Name(_key_, optional*, other)", as the textbook writes it.
+const forma = (tabelle) => Object.fromEntries(tabelle.map((t) => [t.nome, t.colonne.map((c) => (t.chiave.includes(c.nome) ? "_" + c.nome + "_" : c.nome) + (c.nulla ? "*" : "")).join(", ")]));
+const rifiuto = (schema) => {
+    try {
+        traduci(schema);
+    } catch (e) {
+        assert.ok(e instanceof ErroreTraduzione, "a message, not " + e.stack);
+        return e;
+    }
+    assert.fail("translated");
+};
+const errori = (schema) => verifica(schema).filter((p) => p.livello === "errore");
+const idDi = (schema, nome) => [...schema.entita, ...schema.relazioni, ...schema.entita.flatMap((e) => e.attributi), ...schema.relazioni.flatMap((r) => r.attributi)].find((x) => x.nome === nome).id;
+
+// Persona, identified by CF, and a Tessera identified through Possiede by Persona.
+const TESSERE = (strategia) => costruisci({
+    ent: { Persona: { attr: ["CF"], id: ["CF"] }, Studente: { attr: ["Matricola"] }, Docente: { attr: ["Materia"] }, Tessera: { attr: ["Numero"], id: ["Numero"] } },
+    rel: { Possiede: { part: [["Tessera", 1, 1], ["Persona", 0, "N"]], est: "Tessera" } },
+    gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia }],
+});
+
+test("generalizations: a strategy that does not apply is refused with the reason and another to choose", async (t) => {
+    await t.test("children taking the parent's place, when the parent identifies another entity", () => {
+        const e = rifiuto(TESSERE("figli"));
+        assert.match(e.message, /La generalizzazione di «Persona» non si traduce accorpando il padre nei figli: «Tessera» è identificata tramite «Possiede», a cui partecipa «Persona»/);
+        assert.match(e.message, /Scegli «accorpa i figli nel padre» o «sostituisci con relazioni»/);
+        assert.deepEqual(errori(TESSERE("figli")).map((p) => p.tipo), ["strategia"]);
+        for (const altra of ["padre", "relazioni"]) assert.equal(forma(traduci(TESSERE(altra))).Tessera, "_Numero_, _Persona_", altra);
+    });
+    await t.test("children taking the parent's place, when some instances belong to no child", () => {
+        const e = rifiuto(PERSONE("figli", { totale: false }));
+        assert.match(e.message, /è parziale, e le istanze di «Persona» che non sono di nessun figlio non avrebbero una tabella/);
+        assert.deepEqual(Object.keys(forma(traduci(PERSONE("figli")))).sort(), ["Badge", "Città", "Corso", "Docente", "Studente"]);
+    });
+    await t.test("the parent's relationship is split among the children, and nobody must take part in each", () => {
+        const tabelle = traduci(costruisci({
+            ent: { Persona: { attr: ["CF"], id: ["CF"] }, Studente: { attr: ["M"] }, Docente: { attr: ["D"] }, Badge: { attr: ["N"], id: ["N"] } },
+            rel: { Uso: { part: [["Badge", 1, 1], ["Persona", 0, "N"]] } },
+            gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia: "figli" }],
+        }));
+        assert.equal(forma(tabelle).Badge, "_N_, Studente*, Docente*");
+        const sql = sqlDdl(tabelle, "postgresql");
+        assert.match(sql, /CHECK \(\("Docente" IS NULL OR "Studente" IS NULL\)\), {2}-- una riga si riferisce a uno solo fra «Studente», «Docente»/);
+        assert.match(sql, /CHECK \(\("Studente" IS NOT NULL OR "Docente" IS NOT NULL\)\), {2}-- ogni riga si riferisce ad almeno uno fra «Studente», «Docente»/);
+        assert.doesNotMatch(testoRelazionale(tabelle), /ogni «Badge» partecipa a «Uso»/, "no note for what a CHECK says");
+        // Where the copies are not columns of one table, a note says what is not enforced.
+        const altrove = traduci(costruisci({
+            ent: { Persona: { attr: ["CF"], id: ["CF"] }, Studente: { attr: ["M"] }, Docente: { attr: ["D"] }, Club: { attr: ["N"], id: ["N"] } },
+            rel: { Iscritti: { part: [["Club", 1, "N"], ["Persona", 0, "N"]] } },
+            gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: true, strategia: "figli" }],
+        }));
+        assert.match(testoRelazionale(altrove), /ogni «Club» partecipa a «Iscritti» con uno fra «Studente», «Docente», come faceva con «Persona»/);
+    });
+});
+
+test("a multivalued attribute of a relationship gets a table: the relationship's key and the value", () => {
+    const tabelle = traduci(costruisci({
+        ent: { Impiegato: { attr: ["Codice"], id: ["Codice"] }, Dipartimento: { attr: ["Nome"], id: ["Nome"] }, Progetto: { attr: ["Sigla"], id: ["Sigla"] } },
+        rel: {
+            Afferenza: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]], attr: ["Dal", "Incarichi"], multi: { Incarichi: [1, "N"] } },
+            Lavoro: { part: [["Impiegato", 0, "N"], ["Progetto", 0, "N"]], attr: ["Giorni"], multi: { Giorni: [0, "N"] } },
+        },
+    }));
+    assert.deepEqual(forma(tabelle), {
+        Impiegato: "_Codice_, Dipartimento, Dal",
+        Dipartimento: "_Nome_",
+        Progetto: "_Sigla_",
+        Afferenza_Incarichi: "_Impiegato_, _Incarichi_",
+        Lavoro: "_Impiegato_, _Progetto_",
+        Lavoro_Giorni: "_Lavoro_Impiegato_, _Lavoro_Progetto_, _Giorni_",
+    });
+    assert.match(testoRelazionale(tabelle), /^ogni riga di «Impiegato» ha almeno un valore di «Incarichi»$/m);
+});
+
+test("a cycle of mandatory foreign keys: Verifica warns, and every dialect's SQL can be filled", async (t) => {
+    const schema = AZIENDA();
+    const avviso = verifica(schema).find((p) => p.tipo === "ciclo-obbligatorio");
+    assert.equal(avviso.livello, "avviso");
+    assert.match(avviso.testo, /«Dipartimento», «Impiegato» si riferiscono in cerchio/);
+    assert.ok(avviso.ids.includes(idDi(schema, "Afferenza")) && avviso.ids.includes(idDi(schema, "Direzione")));
+    const tabelle = traduci(schema);
+    const casi = [
+        // dialect, references added after the tables, deferred, how the rows go in
+        ["sqlite", false, true, /controllate alla fine della transazione/],
+        ["postgresql", true, true, /controllate alla fine della transazione/],
+        ["mariadb", true, false, /SET FOREIGN_KEY_CHECKS = 0;.*SET FOREIGN_KEY_CHECKS = 1;/],
+        ["sqlserver", true, false, /NOCHECK CONSTRAINT \[fk_Dipartimento_Direttore\];(.|\n)*WITH CHECK CHECK CONSTRAINT \[fk_Dipartimento_Direttore\]/],
+    ];
+    for (const [dialetto, dopo, differite, come] of casi) {
+        await t.test(dialetto, () => {
+            const sql = sqlDdl(tabelle, dialetto);
+            const ultimaCreate = sql.lastIndexOf("CREATE TABLE");
+            const alter = sql.indexOf("ALTER TABLE " + DIALETTI[dialetto].citaNome("Dipartimento") + " ADD");
+            assert.equal(alter > ultimaCreate, dopo, "the director's reference after every table");
+            assert.equal(/DEFERRABLE INITIALLY DEFERRED/.test(sql), differite);
+            assert.match(sql, come);
+        });
+    }
+});
+
+test("foreign key columns are named after roles and relationships, never with a number", async (t) => {
+    await t.test("two references to the same table", () => {
+        assert.equal(forma(traduci(RICORSIVE())).Persona, "_CF_, Tutore*, CittàNascita_Nome, CittàNascita_Provincia, CittàResidenza_Nome*, CittàResidenza_Provincia*");
+    });
+    await t.test("a role, where one is given", () => {
+        assert.equal(forma(traduci(AZIENDA())).Dipartimento, "_Nome_, Direttore, Sede");
+    });
+    await t.test("an attribute with the referenced entity's name", () => {
+        const tabelle = traduci(costruisci({
+            ent: { Impiegato: { attr: ["Codice", "Dipartimento"], id: ["Codice"] }, Dipartimento: { attr: ["Nome"], id: ["Nome"] } },
+            rel: { Afferenza: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]] } },
+        }));
+        assert.equal(forma(tabelle).Impiegato, "_Codice_, Dipartimento, DipartimentoAfferenza");
+    });
+    await t.test("a name that two constructs would give is refused, naming both", () => {
+        const e = rifiuto(costruisci({ ent: { Persona: { attr: ["CF", "Telefono"], id: ["CF"], multi: { Telefono: [0, "N"] } }, Persona_Telefono: { attr: ["N"], id: ["N"] } } }));
+        assert.match(e.message, /Due tabelle si chiamerebbero «Persona_Telefono» \(dall'entità «Persona_Telefono»; dall'attributo multivalore «Telefono» di «Persona»/);
+    });
+    await t.test("a participation twice without roles in a table of its own", () => {
+        const e = rifiuto(costruisci({ ent: { Persona: { attr: ["CF"], id: ["CF"] } }, rel: { Amicizia: { part: [["Persona", 0, "N"], ["Persona", 0, "N"]] } } }));
+        assert.match(e.message, /«Persona» partecipa più volte a «Amicizia»: dai un ruolo a ogni partecipazione/);
+    });
+});
+
+test("what Verifica finds an error is refused in its own words, never translated in part", async (t) => {
+    const casi = [
+        ["an external identifier through a relationship of one participation", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] } }, rel: { Sola: { part: [["A", 1, 1]], est: "A" } },
+        }), /La relazione «Sola» ha una sola partecipazione/],
+        ["a child that is its own parent", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"], id: ["J"] } }, gen: [{ padre: "A", figli: ["A", "B"] }],
+        }), /Le generalizzazioni formano un ciclo: «A»/],
+        ["a cycle of two generalizations", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"] } }, gen: [{ padre: "A", figli: ["B"] }, { padre: "B", figli: ["A"] }],
+        }), /Le generalizzazioni formano un ciclo: «A» → «B»/],
+        ["an entity without identifier", costruisci({ ent: { Senza: { attr: ["A"] } } }), /L'entità «Senza» non ha un identificatore/],
+        ["a name with a line break", costruisci({ ent: { "A\nDROP TABLE x": { attr: ["K"], id: ["K"] } } }), /contiene caratteri di controllo/],
+        ["a name with an emoji, which MariaDB refuses", costruisci({ ent: { "Gatto 🐈": { attr: ["K"], id: ["K"] } } }), /contiene caratteri \(come le emoji\)/],
+        ["a column name longer than 63 bytes", costruisci({ ent: { A: { attr: ["K", "è".repeat(32)], id: ["K"] } } }), /Il nome della colonna «è+» della tabella «A» \(dall'attributo «è+» di «A»\) è più lungo di 63 byte/],
+        ["a child of two generalizations", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"], id: ["J"] }, C: { attr: ["X"] } }, gen: [{ padre: "A", figli: ["C"] }, { padre: "B", figli: ["C"] }],
+        }), /«C» è figlia di due generalizzazioni, di «A» e di «B»/],
+        ["an external identifier through a ternary relationship", costruisci({
+            ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["J"], id: ["J"] }, C: { attr: ["X"], id: ["X"] } },
+            rel: { T: { part: [["A", 1, 1], ["B", 0, "N"], ["C", 0, "N"]], est: "A" } },
+        }), /passa per «T», che lega più di due entità/],
+        ["children taking the place of a parent in a relationship with itself", costruisci({
+            ent: { P: { attr: ["K"], id: ["K"] }, F: { attr: ["X"] }, G: { attr: ["Y"] } },
+            rel: { Capo: { part: [["P", 0, 1, "sottoposto"], ["P", 0, "N", "capo"]] } },
+            gen: [{ padre: "P", figli: ["F", "G"], totale: true, strategia: "figli" }],
+        }), /«Capo» lega «P» a sé stessa, e andrebbe ripetuta per ogni coppia di figli/],
+        ["children taking the place of a parent of two generalizations", costruisci({
+            ent: { P: { attr: ["K"], id: ["K"] }, F: { attr: ["X"] }, G: { attr: ["Y"] }, H: { attr: ["Z"] } },
+            gen: [{ padre: "P", figli: ["F", "G"], totale: true, strategia: "figli" }, { padre: "P", figli: ["H"] }],
+        }), /«P» è padre anche di un'altra generalizzazione, che resterebbe senza padre/],
+    ];
+    for (const [nome, schema, testo] of casi) {
+        await t.test(nome, () => {
+            const e = rifiuto(schema);
+            assert.match(e.message, /^Lo schema non si può tradurre finché Verifica vi trova/);
+            assert.match(e.message, testo);
+            for (const p of errori(schema)) assert.ok(e.message.includes(p.testo), p.testo);
+        });
+    }
+});
+
+test("types: only what reads as a type goes into the SQL", async (t) => {
+    const veleno = 'INTEGER); DROP TABLE IF EXISTS "ORDER"; CREATE TABLE pwn ("id" INT';
+    await t.test("what reads as a type, and what does not", () => {
+        for (const buono of ["VARCHAR(30)", "decimal(8, 2)", "DOUBLE PRECISION", "TIMESTAMP WITH TIME ZONE", "testo(20)", " INT "]) assert.ok(leggiTipo(buono), buono);
+        for (const cattivo of [veleno, "INT NOT NULL", "INTEGER REFERENCES pwn", "INT DEFAULT 5", "INT CHECK (1)", "VARCHAR(", "INT -- x", "INT;", "X(1,2,3)", "", "  ", 5, { toString: 1 }]) {
+            assert.equal(leggiTipo(cattivo), null, String(typeof cattivo === "string" ? cattivo : typeof cattivo));
+        }
+    });
+    await t.test("a file with a bad type opens; Verifica names the attribute; Traduci waits", () => {
+        const testo = JSON.stringify(costruisci({ ent: { ORDER: { attr: ["Numero"], id: ["Numero"], tipi: { Numero: veleno } } } }));
+        const schema = leggi(testo);
+        const [p] = errori(schema);
+        assert.equal(p.tipo, "tipo");
+        assert.ok(p.testo.startsWith("L'attributo «Numero» di «ORDER» ha il tipo «INTEGER); DROP"), p.testo);
+        assert.deepEqual(p.ids, [schema.entita[0].attributi[0].id]);
+        assert.match(rifiuto(schema).message, /non si legge come un tipo SQL/);
+        // Nor does the translation alone, without Verifica before it, write it.
+        assert.throws(() => tabelleDi(schema), (e) => e instanceof ErroreTraduzione && /«Numero» ha un tipo che non si legge/.test(e.message));
+    });
+    await t.test("a type that is not a string is refused on reading", () => {
+        const schema = costruisci({ ent: { A: { attr: ["K"], id: ["K"] } } });
+        schema.entita[0].attributi[0].tipo = { toString: 1 };
+        assert.throws(() => leggi(JSON.stringify(schema)), (e) => e instanceof ErroreFile && /attributo «K»: il tipo non è un testo/.test(e.message));
+    });
+    await t.test("the properties panel refuses it and keeps the old type", () => {
+        const schema = costruisci({ ent: { A: { attr: ["K"], id: ["K"], tipi: { K: "INTEGER" } } } });
+        const a = schema.entita[0].attributi[0];
+        const indice = indicizza(schema);
+        assert.match(applicaCampo(schema, indice, a.id, "tipo", veleno), /non si legge come un tipo SQL/);
+        assert.equal(a.tipo, "INTEGER");
+        assert.equal(applicaCampo(schema, indice, a.id, "tipo", "decimal(8,2)"), null);
+        assert.equal(a.tipo, "decimal(8,2)");
+    });
+    await t.test("portable types by their Italian names, other types as written", () => {
+        const tabelle = traduci(costruisci({ ent: { A: { attr: ["K", "T", "D"], id: ["K"], tipi: { K: "intero", T: "testo(20)", D: "double precision" } } } }));
+        const colonne = (d) => sqlDdl(tabelle, d).split("\n").filter((r) => /^ {2}\S+ \S/.test(r) && !/^ {2}PRIMARY/.test(r)).map((r) => r.replace(/,? {2}--.*/, "").trim());
+        assert.deepEqual(colonne("sqlserver"), ["[K] INT NOT NULL", "[T] NVARCHAR(20) NOT NULL", "[D] double precision NOT NULL"]);
+        assert.deepEqual(colonne("postgresql"), ['"K" INTEGER NOT NULL', '"T" VARCHAR(20) NOT NULL', '"D" double precision NOT NULL']);
+    });
+});
+
+test("the relational text writes each reference from column to column", () => {
+    const testo = testoRelazionale(traduci(AZIENDA())) + testoRelazionale(traduci(UNIVERSITA()));
+    for (const riga of ["Dipartimento.Direttore → Impiegato.Codice", "Impiegato.Dipartimento → Dipartimento.Nome",
+        "Studente_Telefono.(Studente_Matricola, Studente_Università) → Studente.(Matricola, Università)"]) {
+        assert.ok(testo.split("\n").includes(riga), riga + "\n" + testo);
+    }
+});
+
+test("every table, column and reference knows its construct and rule, and the SQL says it", async (t) => {
+    const schema = AZIENDA();
+    const tabelle = traduci(schema);
+    const impiegato = tabelle.find((x) => x.nome === "Impiegato");
+    const colonna = (nome) => impiegato.colonne.find((c) => c.nome === nome);
+    await t.test("the data", () => {
+        assert.deepEqual(impiegato.origine, [idDi(schema, "Impiegato")]);
+        assert.equal(colonna("Dipartimento").regola, "dalla relazione «Afferenza» (1,1)–(0,N): chiave esterna in «Impiegato»");
+        assert.equal(colonna("Dipartimento").origine[0], idDi(schema, "Afferenza"));
+        assert.equal(colonna("Dal").origine[0], idDi(schema, "Dal"));
+        const da = provenienze(tabelle);
+        assert.deepEqual(da.get(idDi(schema, "Afferenza")), [{ tabella: "Impiegato", colonna: "Dipartimento" },
+            { tabella: "Afferenza_Incarichi" }, { tabella: "Afferenza_Incarichi", colonna: "Impiegato" }]);
+        assert.deepEqual(da.get(idDi(schema, "Incarichi")), [{ tabella: "Afferenza_Incarichi" }, { tabella: "Afferenza_Incarichi", colonna: "Incarichi" }]);
+        for (const t of tabelle) for (const c of t.colonne) assert.ok(c.origine.length && c.regola, t.nome + "." + c.nome);
+    });
+    await t.test("through a generalization, to the parent's own attribute", () => {
+        const persone = PERSONE("figli");
+        const cf = persone.entita[0].attributi[0].id;
+        assert.deepEqual(provenienze(traduci(persone)).get(cf), [{ tabella: "Studente", colonna: "CF" }, { tabella: "Docente", colonna: "CF" }]);
+    });
+    for (const dialetto of Object.keys(DIALETTI)) {
+        await t.test("SQL comments in " + dialetto, () => {
+            const righe = sqlDdl(tabelle, dialetto).split("\n");
+            righe.forEach((r, i) => {
+                if (r.startsWith("CREATE TABLE")) assert.match(righe[i - 1], /^-- «[^»]+»: dal(l'entità|la relazione|l'attributo multivalore) «/);
+            });
+            assert.ok(righe.some((r) => r.includes("-- dalla relazione «Afferenza» (1,1)–(0,N): chiave esterna in «Impiegato»")));
+        });
+    }
+});
+
+test("coverage: CHECKs where the columns show it, a comment where nothing can", async (t) => {
+    const casi = [
+        ["merged into the parent", PERSONE("padre"), [/CHECK \("Tipo" IN \('Studente', 'Docente'\)\)/, /-- solo le righe di tipo «Docente» hanno «Materia», «Ufficio»/], "Tipo NOT NULL"],
+        ["merged into the parent, partial", PERSONE("padre", { totale: false }), [/CHECK \("Tipo" IN/], "Tipo admits NULL"],
+        ["merged into the parent: a child's relationship", PERSONE("padre"), [/-- Il database non impone: le righe di «Persona» a cui «Corso» si riferisce tramite «Titolare» sono di tipo «Docente»\./], "Tipo NOT NULL"],
+        ["moved into the children", PERSONE("figli"), [/-- Il database non impone: nessuna istanza di «Persona» sta in due fra «Studente», «Docente»/], null],
+        ["replaced by relationships", PERSONE("relazioni"), [/-- Il database non impone: ogni istanza di «Persona» sta anche in uno fra/, /nessuna istanza di «Persona» sta in due fra/], null],
+    ];
+    for (const [nome, schema, attesi, tipo] of casi) {
+        await t.test(nome, () => {
+            const tabelle = traduci(schema);
+            const sql = sqlDdl(tabelle, "postgresql");
+            for (const a of attesi) assert.match(sql, a);
+            if (tipo) assert.equal(/"Tipo" VARCHAR\(30\) NOT NULL/.test(sql), tipo === "Tipo NOT NULL");
+        });
+    }
+});
+
+test("the relational schema as Markdown: a table of columns each, names escaped", () => {
+    const md = markdownRelazionale(traduci(costruisci({ ent: { "A_B|C": { attr: ["K*"], id: ["K*"] } } })));
+    assert.match(md, /^## A\\_B\\\|C$/m);
+    assert.match(md, /^\| K\\\* \| VARCHAR\(100\) \| sì \| no \| dall'attributo «K\\\*» di «A\\_B\\\|C», nell'identificatore \|$/m);
+});
