@@ -23,14 +23,28 @@
 //                 registers .er for this user to the Schemora.exe beside the benchmark.
 //   page answer   the host's answer to the engine's request for the page: a fresh memory stream
 //                 holding a copy of it, and a response object; against a memcpy; goal within 2x
+//   where the start goes   the start-up's steps, each timed in a fresh process of the benchmark
+//                 that runs them with the program's own functions and resources (its page
+//                 container and loader, RCDATA 101 and 102 of the benchmark too), once towards
+//                 the fallback and once towards the host, beside what Wine takes before and after
+//                 any code of ours (an empty program's creation to its entry point, and its
+//                 whole run)
+//
+//   schemora-bench.exe --steps-child fallback|host    (internal) runs the steps once and prints
+//                                                     "<step> <ms>" lines
+#include "fallback/fallback.h"
+#include "host/engine.h"
 #include "host/handlers.h"
 #include "host/host_state.h"
 #include "host/virtual_site.h"
 #include "page/container.h"
 #include "page/page.h"
+#include "shell/association.h"
+#include "workspace/datafolder.h"
 #include "workspace/handoff.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <psapi.h>
 #include <shellapi.h>
 
@@ -621,6 +635,156 @@ static void restoreAppPaths() {
     }
 }
 
+// The launcher's steps in this fresh process, each timed, as Schemora.exe takes them on its way to
+// the fallback (no runtime: the host gives up in prepareEngine) or to the host (the stand-in
+// runtime: prepareEngine succeeds, and a maximised window like the host's is shown). The
+// association is registered to this benchmark while it runs; the caller puts it back.
+static int runStepsChild(const wchar_t* towards) {
+    const bool host = lstrcmpW(towards, L"host") == 0;
+    if (host) SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
+    static EmbeddedPage page;
+    static DataFolder folder;
+    static wchar_t loaderPath[LOADER_PATH_CAPACITY];
+    double t = clockMs();
+    auto step = [&](const char* name) {
+        double now = clockMs();
+        printf("%s %.3f\n", name, now - t);
+        t = now;
+    };
+    refreshFileAssociation();
+    step("association");
+    if (!unpackPage(&page)) return 1;
+    step("unpack");
+    if (!prepareDataFolder(&folder)) return 1;
+    step("data-folder");
+    sweepStaleScripts(&folder);
+    step("sweep");
+    if (!extractLoader(&folder, loaderPath)) return 1;
+    step("loader");
+    const bool engine = prepareEngine(loaderPath, &page, nullptr, &folder);
+    step("prepare-engine");
+    if (engine != host) return 1;
+    if (host) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"Schemora.Banco";
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        RegisterClassExW(&windowClass);
+        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Schemora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance,
+                                      nullptr);
+        if (window == nullptr) return 1;
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+        UpdateWindow(window);
+        step("window");
+        DestroyWindow(window);
+    } else {
+        if (openInExternalBrowser(&page, nullptr, &folder) != 0) return 1;
+        step("fallback");
+    }
+    fflush(stdout);
+    return 0;
+}
+
+// Runs the benchmark itself with the arguments and gives what it printed.
+static bool runSelf(const std::wstring& arguments, std::string* output) {
+    const std::wstring self = besideBenchmark(L"schemora-bench.exe");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + self + L"\" " + arguments;
+    std::vector<wchar_t> commandBuffer(command.begin(), command.end());
+    commandBuffer.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    bool started = CreateProcessW(self.c_str(), commandBuffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process) != 0;
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return false;
+    }
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) output->append(buffer, read);
+    CloseHandle(readEnd);
+    bool ended = WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0;
+    DWORD status = 1;
+    if (!ended) TerminateProcess(process.hProcess, 3);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended && status == 0;
+}
+
+// An empty program's time from its creation to its entry point: what Wine and the system take
+// before any code of the program runs (median of fresh processes).
+static double floorEntryMs() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return 0;
+    const std::wstring clock = std::wstring(temp, length) + L"schemora-bench-clock-" + std::to_wstring(GetCurrentProcessId());
+    std::vector<double> entryMs;
+    for (int run = 0; run < CHILD_RUNS; run++) {
+        DWORD status = 1;
+        if (runAndWait(besideBenchmark(L"schemora-startup-floor.exe"), L" --clock \"" + clock + L"\"", &status) && status == 0)
+            entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+    }
+    DeleteFileW(clock.c_str());
+    return median(entryMs);
+}
+
+// The steps' medians over fresh processes, as one note: "name ms, ..." and their sum.
+static bool noteSteps(const wchar_t* towards, const char* title, double wholeMs, double entryMs, double floorMs) {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> times;
+    for (int run = 0; run < CHILD_RUNS; run++) {
+        std::string output;
+        if (!runSelf(std::wstring(L"--steps-child ") + towards, &output)) {
+            fprintf(stderr, "schemora-bench: the start-up's steps (%ls) did not run\n", towards);
+            return false;
+        }
+        size_t at = 0, index = 0;
+        while (at < output.size()) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos) end = output.size();
+            std::string line = output.substr(at, end - at);
+            at = end + 1;
+            size_t space = line.find(' ');
+            if (space == std::string::npos) continue;
+            if (index == names.size()) {
+                names.push_back(line.substr(0, space));
+                times.emplace_back();
+            }
+            times[index++].push_back(atof(line.c_str() + space + 1));
+        }
+    }
+    std::string text;
+    double sum = 0;
+    for (size_t i = 0; i < names.size(); i++) {
+        char piece[96];
+        const double ms = median(times[i]);
+        sum += ms;
+        snprintf(piece, sizeof piece, "%s%s %.2f", i ? ", " : "", names[i].c_str(), ms);
+        text += piece;
+    }
+    char floorText[96] = "";
+    if (floorMs > 0) snprintf(floorText, sizeof floorText, "; an empty program's whole run %.2f ms", floorMs);
+    addNote("%s: %.2f ms in all; the steps in the program's own code and the system calls they make %.2f ms (%s); "
+            "before them, Wine's creation of the process to its entry point %.2f ms%s",
+            title, wholeMs, sum, text.c_str(), entryMs, floorText);
+    return true;
+}
+
 static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows);
 
 static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
@@ -660,14 +824,20 @@ static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
         ok = ok && timeStart(floorProgram, floorArguments, log, &ms);
         floorMs.push_back(ms);
     }
-    restoreAppPaths();
     if (!ok) {
+        restoreAppPaths();
         fprintf(stderr, "schemora-bench: a start did not end with the browser double started once\n");
         return false;
     }
     rows->push_back({"start-up to the fallback", median(schemoraMs), "empty program, same DLLs + double",
                      median(floorMs), "ms", STARTUP_GOAL, nullptr});
-    ok = runHostStart(folder, median(schemoraMs), rows);
+    // Where the time goes: the steps in fresh processes, while the double is still in place.
+    ok = noteSteps(L"fallback", "where the start to the fallback goes", median(schemoraMs), floorEntryMs(), median(floorMs));
+    restoreAppPaths();
+    ok = runHostStart(folder, median(schemoraMs), rows) && ok;
+    // The steps registered the association to the benchmark: one more start puts it back.
+    DWORD status = 0;
+    runAndWait(schemora, L"", &status);
     addNote("start-up: from CreateProcess to the end of the process; both start the double with --app=\"%s\"",
             std::string(url.begin(), url.end()).c_str());
     return true;
@@ -718,6 +888,7 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     rows->push_back({"host: start to Navigate", navigate, "start-up to the fallback", fallbackMs, "ms", 0,
                      "(for information)"});
     rows->push_back({"host: own work to Navigate", navigate - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
+    noteSteps(L"host", "where the host's start to Navigate goes", navigate, entry, 0);
     addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, after the "
             "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
             "answers at once",
@@ -894,6 +1065,9 @@ int main() {
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &argumentCount);
     if (arguments != nullptr && argumentCount == 3 && lstrcmpW(arguments[1], L"--handoff-child") == 0) {
         return runHandoffChild(arguments[2]);
+    }
+    if (arguments != nullptr && argumentCount == 3 && lstrcmpW(arguments[1], L"--steps-child") == 0) {
+        return runStepsChild(arguments[2]);
     }
     if (arguments != nullptr && argumentCount > 1) {
         fprintf(stderr, "usage: schemora-bench.exe\n");

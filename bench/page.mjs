@@ -1,11 +1,22 @@
 // The editor page's benchmark, in headless Chromium: figures, not pass or fail.
-//   node bench/page.mjs [rounds]      (SCHEMORA_PAGE: the built page, build/generated/editor.html)
-// A schema of 300 entities, 300 relationships and 1500 attributes is opened, one entity dragged,
-// and changes undone, with the whole schema in view and at 100%. Each figure is the time of the page's own work for one event, with the
-// style and layout it causes (forced at the end of each one); painting is not counted.
-import { avviaBrowser, cartellaPagina, nuovaPagina } from "../tests/page/browser.mjs";
+//   node bench/page.mjs [rounds]
+//   SCHEMORA_PAGE        the built page (build/generated/editor.html)
+//   SCHEMORA_PAGE_SENZA  the same page built without the layout library (build.mjs
+//                        --senza-disposizione), for the start's comparison; skipped when unset
+//   SCHEMORA_CONTAINER   the page's container as the executable carries it (editor.erx)
+// The empty editor is loaded again and again, each build in turn, to its DOMContentLoaded. A
+// schema of 300 entities, 300 relationships and 1500 attributes is opened, one entity dragged,
+// and changes undone, with the whole schema in view and at 100%. Each of those figures is the
+// time of the page's own work for one event, with the style and layout it causes (forced at the
+// end of each one); painting is not counted. Then "Disponi" lays that schema out, first in a page
+// just loaded and again in the same page, under a trace of the browser's main thread.
+import { statSync } from "node:fs";
+import { pathToFileURL } from "node:url";
+import { avviaBrowser, cartellaPagina, nuovaPagina, PAGINA } from "../tests/page/browser.mjs";
 
 const giri = Number(process.argv[2] || 7);
+const SENZA = process.env.SCHEMORA_PAGE_SENZA || "";
+const CONTENITORE = process.env.SCHEMORA_CONTAINER || "";
 
 function grandeSchema() {
     const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
@@ -27,9 +38,76 @@ function grandeSchema() {
 const mediana = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 
+// DOMContentLoaded of the empty editor, from the navigation's start, in a new page each time.
+async function avvio(browser, url) {
+    const contesto = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const pagina = await contesto.newPage();
+    await pagina.goto(url, { waitUntil: "load" });
+    const ms = await pagina.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
+    await contesto.close();
+    return ms;
+}
+
+// The longest task of the renderer's main thread in a trace (Chromium's RunTask events).
+function compitoPiuLungo(traccia) {
+    const eventi = JSON.parse(traccia.toString("utf8")).traceEvents;
+    const principali = new Set(eventi.filter((e) => e.ph === "M" && e.name === "thread_name" && e.args.name === "CrRendererMain")
+        .map((e) => e.pid + ":" + e.tid));
+    let massimo = 0;
+    for (const e of eventi) {
+        if (e.ph === "X" && e.name === "RunTask" && principali.has(e.pid + ":" + e.tid)) massimo = Math.max(massimo, e.dur / 1000);
+    }
+    return massimo;
+}
+
+// "Disponi" on the open schema (ELK's layered algorithm does not start from the positions, so a
+// second run is the same work), as the button does it: from the click to the positions drawn;
+// ELK's own time as the page measured it ("Disponi: calcolo", when the build has it); the Long
+// Tasks API's tasks over 50 ms; the longest main-thread task of a trace meanwhile.
+async function disposizione(browser, pagina) {
+    await pagina.evaluate(() => {
+        window.lunghi = [];
+        new PerformanceObserver((l) => { for (const e of l.getEntries()) window.lunghi.push([e.startTime, e.duration]); }).observe({ type: "longtask" });
+        performance.clearMeasures("Disponi: calcolo");
+    });
+    await browser.startTracing(pagina, { categories: ["toplevel", "disabled-by-default-devtools.timeline"] });
+    const esito = await pagina.evaluate(() => new Promise((fatto) => {
+        const barra = document.getElementById("stato-barra");
+        const t0 = performance.now();
+        const guarda = new MutationObserver(() => {
+            if (barra.textContent === "Disposizione in corso…") return;
+            guarda.disconnect();
+            document.getElementById("strato-nodi").getBoundingClientRect();
+            const ms = performance.now() - t0;
+            requestAnimationFrame(() => setTimeout(() => {
+                const calcolo = performance.getEntriesByName("Disponi: calcolo")[0];
+                // Tasks that began once ELK's result was in: the positions applied and drawn.
+                const fine = calcolo ? calcolo.startTime + calcolo.duration : Infinity;
+                fatto({ ms, messaggio: barra.textContent, calcolo: calcolo ? calcolo.duration : null,
+                    lunghi: window.lunghi.filter(([t]) => t < fine - 1).map(([, d]) => d),
+                    applicando: window.lunghi.filter(([t]) => t >= fine - 1).map(([, d]) => d) });
+            }, 100));
+        });
+        guarda.observe(barra, { childList: true, characterData: true, subtree: true });
+        document.querySelector('[data-azione="disponi"]').click();
+    }));
+    esito.traccia = compitoPiuLungo(await browser.stopTracing());
+    return esito;
+}
+
 const browser = await avviaBrowser();
 const cartella = cartellaPagina();
 try {
+    // The start: each build loaded in turn, so that both meet the same machine.
+    const avvii = { con: [], senza: [] };
+    const urlSenza = SENZA ? pathToFileURL(SENZA).href : "";
+    await avvio(browser, cartella.url);
+    if (urlSenza) await avvio(browser, urlSenza);
+    for (let i = 0; i < 9; i++) {
+        avvii.con.push(await avvio(browser, cartella.url));
+        if (urlSenza) avvii.senza.push(await avvio(browser, urlSenza));
+    }
+
     const pagina = await nuovaPagina(browser, cartella.url);
     const testo = grandeSchema();
     const aperture = [];
@@ -88,6 +166,31 @@ try {
     });
     await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => requestAnimationFrame(fatto))));
     const vicino = await misura();
+    // "Disponi": in a page just loaded (the layout code unpacked and started), then once more there.
+    const fresca = await nuovaPagina(browser, cartella.url);
+    await fresca.evaluate((t) => window.Schemora.apriTesto("grande.er", t), testo);
+    const prima = await disposizione(browser, fresca);
+    const seconda = await disposizione(browser, fresca);
+    const erroriDisponi = fresca.errori;
+    await fresca.context().close();
+
+    const kb = (n) => (n / 1024).toFixed(1) + " KB";
+    console.log(`pagina: ${statSync(PAGINA).size} byte (${kb(statSync(PAGINA).size)})` +
+        (SENZA ? `; senza la libreria della disposizione ${statSync(SENZA).size} byte (${kb(statSync(SENZA).size)})` : ""));
+    if (CONTENITORE) console.log(`pagina nell'eseguibile (contenitore): ${statSync(CONTENITORE).size} byte (${kb(statSync(CONTENITORE).size)}; obiettivo ≤ 500 KB)`);
+    const mc = mediana(avvii.con);
+    console.log(`editor vuoto, DOMContentLoaded: mediana ${mc.toFixed(1)} ms (9 caricamenti: ${avvii.con.map((x) => x.toFixed(0)).join(" ")})`);
+    if (urlSenza) {
+        const ms = mediana(avvii.senza);
+        console.log(`  senza la libreria della disposizione: mediana ${ms.toFixed(1)} ms (${avvii.senza.map((x) => x.toFixed(0)).join(" ")}); rapporto ${(mc / ms).toFixed(2)} (obiettivo ≤ 1.2)`);
+    }
+    const elenco = (xs) => (xs.length ? xs.map((x) => x.toFixed(0)).join(", ") + " ms" : "nessuno");
+    const rigaDisponi = (nome, d) => console.log(`${nome.padEnd(34)} ${d.ms.toFixed(0).padStart(6)} ms dal clic al disegno; calcolo di ELK ${d.calcolo === null ? "non misurato dalla pagina" : d.calcolo.toFixed(0) + " ms"}; ` +
+        `compito più lungo del thread principale ${d.traccia.toFixed(1)} ms (obiettivo ≤ 50 ms); compiti lunghi (> 50 ms) ` +
+        `mentre calcola: ${elenco(d.lunghi)}, applicando le posizioni e ridisegnando: ${elenco(d.applicando)}; «${d.messaggio}»`);
+    rigaDisponi("Disponi, primo uso", prima);
+    rigaDisponi("Disponi, di nuovo", seconda);
+    if (erroriDisponi.length) console.log("errori della pagina durante Disponi:", erroriDisponi);
     const riga = (nome, xs, limite) => console.log(`${nome.padEnd(34)} mediana ${mediana(xs).toFixed(1).padStart(6)} ms   p95 ${p95(xs).toFixed(1).padStart(6)} ms   max ${Math.max(...xs).toFixed(1).padStart(6)} ms   (obiettivo ≤ ${limite} ms, ${xs.length} misure)`);
     console.log("Schema: 300 entità, 300 relazioni, 1500 attributi (" + testo.length + " byte)");
     riga("apertura (adatta alla finestra)", aperture, 300);

@@ -1,20 +1,31 @@
-// Bundles the editor page into one HTML file: src/main.js and everything it imports (elkjs
-// included) become one inline script, src/stile.css one inline style sheet, inside src/pagina.html.
-//   node build.mjs OUTPUT.html
+// Bundles the editor page into one HTML file: src/main.js and everything it imports become one
+// inline script, src/stile.css one inline style sheet, inside src/pagina.html.
+//   node build.mjs OUTPUT.html                      the page
+//   node build.mjs --senza-disposizione OUTPUT.html  the same page without the layout library
+//                                                   (for the benchmark's comparison: "Disponi"
+//                                                   then says it cannot lay out)
+//
+// The layout library (elkjs) is not part of the start: src/disponi-lavoro.js and elkjs are bundled
+// apart into the layout worker's script, which is gzip-compressed and stored in the page as a
+// string of 7-bit characters (src/codifica7.js). The page unpacks it with DecompressionStream
+// and starts it as a Web Worker the first time "Disponi" is used (src/disponi.js).
 import { build } from "esbuild";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { gzipSync, constants } from "node:zlib";
+import { codifica7 } from "./src/codifica7.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const output = process.argv[2];
-if (!output) {
-    console.error("usage: node build.mjs OUTPUT.html");
+const argomenti = process.argv.slice(2);
+const senzaDisposizione = argomenti[0] === "--senza-disposizione";
+const output = senzaDisposizione ? argomenti[1] : argomenti[0];
+if (!output || argomenti.length !== (senzaDisposizione ? 2 : 1)) {
+    console.error("usage: node build.mjs [--senza-disposizione] OUTPUT.html");
     process.exit(2);
 }
 
-const result = await build({
-    entryPoints: [path.join(here, "src", "main.js")],
+const opzioni = {
     bundle: true,
     minify: true,
     format: "iife",
@@ -23,8 +34,28 @@ const result = await build({
     legalComments: "none",
     write: false,
     logLevel: "warning",
-});
-const script = result.outputFiles[0].text;
+};
+
+// The layout worker's script, compressed and encoded, after its length in bytes and a colon;
+// empty without the layout library.
+async function codiceDisposizione() {
+    if (senzaDisposizione) return { testo: "", byte: 0 };
+    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
+    const compresso = gzipSync(Buffer.from(lavoro.outputFiles[0].text, "utf8"), { level: constants.Z_BEST_COMPRESSION, memLevel: 9 });
+    return { testo: compresso.length + ":" + codifica7(compresso), byte: compresso.length };
+}
+
+// The main bundle names the layout code by this string; the encoded text takes its place after
+// bundling, so that esbuild never rewrites it.
+const SEGNAPOSTO = '"@@CODICE-DISPOSIZIONE@@"';
+
+const [principale, disposizione] = await Promise.all([
+    build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")] }),
+    codiceDisposizione(),
+]);
+const pezziScript = principale.outputFiles[0].text.split(SEGNAPOSTO);
+if (pezziScript.length !== 2) throw new Error("the bundle must name the layout code exactly once");
+const script = pezziScript[0] + '"' + disposizione.testo + '"' + pezziScript[1];
 const style = await readFile(path.join(here, "src", "stile.css"), "utf8");
 const template = await readFile(path.join(here, "src", "pagina.html"), "utf8");
 

@@ -43,6 +43,16 @@ for arg in "$@"; do
     fi
     args+=("$arg")
 done
-# Chromium refuses to run as root without this.
-[ "$(id -u)" -ne 0 ] || args=(--no-sandbox "${args[@]}")
+# Chromium will not run as root with its sandbox, and without it (--no-sandbox) it shows a
+# warning bar over the page. As root, the browser runs instead as an ordinary user id of a user
+# namespace of its own, mapped to root outside it: it reads and writes the same files, and its
+# sandbox works. Only where no such namespace can be made does it run without the sandbox.
+if [ "$(id -u)" -eq 0 ]; then
+    if unshare --user --map-user=1000 --map-group=1000 true 2>/dev/null; then
+        # Its caches where root's are (Chromium would look for the home of user 1000).
+        export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+        exec unshare --user --map-user=1000 --map-group=1000 "$browser" "${args[@]}"
+    fi
+    args=(--no-sandbox "${args[@]}")
+fi
 exec "$browser" "${args[@]}"

@@ -28,15 +28,31 @@ import { mostraGuida } from "./guida.js";
 
 const tela = document.getElementById("tela");
 
+// One layout at a time; the editor stays usable meanwhile. Positions computed for a schema that
+// has changed since (an edit, another file) are not applied to it.
+let disposizione = null;
 async function disponiSchema() {
+    if (disposizione) {
+        barra("Disposizione già in corso…");
+        return;
+    }
+    const prima = documento.testo();
     barra("Disposizione in corso…");
+    disposizione = disponi(documento.schemaAttuale());
     try {
-        const pos = await disponi(documento.schemaAttuale());
+        const pos = await disposizione;
+        if (documento.testo() !== prima) {
+            barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+            return;
+        }
         documento.cambia((s, i) => { for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); } });
         vista.adatta();
         barra("Schema disposto.");
     } catch (e) {
         barra("Disposizione automatica non riuscita.");
+        avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
+    } finally {
+        disposizione = null;
     }
 }
 

@@ -1,12 +1,108 @@
 // "Disponi": automatic layout with ELK's layered algorithm. Each entity and relationship is a
 // node (with room for its attributes' labels), each participation and generalization an edge.
-import ELK from "elkjs/lib/elk.bundled.js";
+//
+// ELK is not part of the page's start: its code travels in the page compressed (build.mjs puts
+// it in CODICE) and runs in a Web Worker. The first call unpacks it with DecompressionStream and
+// starts the worker from a Blob; later calls reuse the worker. A worker that fails is dropped,
+// and the next call starts a new one.
 import { scatola, limiti } from "./disegno.js";
+import { decodificatore7 } from "./codifica7.js";
 
-let elk = null;
+// The gzip-compressed worker script, as "<bytes>:<7-bit text>"; empty in a page built without it.
+const CODICE = "@@CODICE-DISPOSIZIONE@@";
 
+let lavoratore = null;  // Promise of the running worker
+let prossimo = 1;
+const attese = new Map();  // id of a graph sent -> { fatto, errore }
+
+// The worker's script: the text decoded a piece at a time, each piece in a task of its own so that
+// the editor's thread is never held for long, and ungzipped on the way.
+const PEZZO = 32768;
+async function scriptDelLavoratore() {
+    const due = CODICE.indexOf(":");
+    if (due < 0) throw new Error("la pagina non contiene il codice della disposizione");
+    const d = decodificatore7(Number(CODICE.slice(0, due)));
+    let da = due + 1;
+    const compresso = new ReadableStream({
+        async pull(flusso) {
+            await new Promise((fatto) => setTimeout(fatto, 0));
+            if (da < CODICE.length) {
+                flusso.enqueue(d.parte(CODICE.slice(da, da + PEZZO)));
+                da += PEZZO;
+            } else {
+                d.fine();
+                flusso.close();
+            }
+        },
+    });
+    const testo = await new Response(compresso.pipeThrough(new DecompressionStream("gzip"))).blob();
+    return new Blob([testo], { type: "text/javascript" });
+}
+
+function lasciaLavoratore(w, motivo) {
+    w.terminate();
+    lavoratore = null;
+    for (const { errore } of attese.values()) errore(new Error(motivo));
+    attese.clear();
+}
+
+function avviaLavoratore() {
+    return scriptDelLavoratore().then((script) => new Promise((pronto, errore) => {
+        const url = URL.createObjectURL(script);
+        let w;
+        try {
+            w = new Worker(url);
+        } catch (e) {
+            URL.revokeObjectURL(url);
+            throw e;
+        }
+        let avviato = false;
+        w.onmessage = (e) => {
+            const m = e.data;
+            if (m && m.pronto) {
+                avviato = true;
+                URL.revokeObjectURL(url);
+                pronto(w);
+                return;
+            }
+            const attesa = attese.get(m && m.id);
+            if (!attesa) return;
+            attese.delete(m.id);
+            if (m.errore !== undefined) attesa.errore(new Error(m.errore));
+            else attesa.fatto(m);
+        };
+        // A script that does not load (or throws while loading) and any later uncaught error end
+        // this worker; whatever waits on it fails.
+        w.onerror = (e) => {
+            e.preventDefault();
+            const motivo = "il calcolo della disposizione si è interrotto" + (e.message ? ": " + e.message : "");
+            if (!avviato) {
+                URL.revokeObjectURL(url);
+                w.terminate();
+                lavoratore = null;
+                errore(new Error(motivo));
+            } else {
+                lasciaLavoratore(w, motivo);
+            }
+        };
+    }));
+}
+
+function calcola(grafo) {
+    if (!lavoratore) {
+        lavoratore = avviaLavoratore();
+        lavoratore.catch(() => { lavoratore = null; });
+    }
+    return lavoratore.then((w) => new Promise((fatto, errore) => {
+        const id = prossimo++;
+        attese.set(id, { fatto, errore });
+        w.postMessage({ id, grafo });
+    }));
+}
+
+// The new position of each element, by id; the schema itself is not touched. The time ELK took
+// is recorded as the performance measure "Disponi: calcolo".
 export async function disponi(schema) {
-    if (!elk) elk = new ELK();
     const figli = [...schema.entita, ...schema.relazioni].map((x) => {
         const b = scatola(x);
         const solo = { entita: [x], relazioni: [], generalizzazioni: [] };
@@ -22,7 +118,7 @@ export async function disponi(schema) {
     for (const g of schema.generalizzazioni) {
         for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
     }
-    const grafo = await elk.layout({
+    const { posizioni: calcolate, ms } = await calcola({
         id: "schema",
         layoutOptions: {
             "elk.algorithm": "layered",
@@ -34,10 +130,14 @@ export async function disponi(schema) {
         children: figli.map(({ id, width, height }) => ({ id, width, height })),
         edges: archi,
     });
+    performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
+    const perId = new Map(figli.map((f) => [f.id, f]));
     const posizioni = new Map();
-    for (const n of grafo.children) {
-        const f = figli.find((x) => x.id === n.id);
-        posizioni.set(n.id, { x: n.x + f.dx, y: n.y + f.dy });
+    for (const [id, x, y] of calcolate) {
+        const f = perId.get(id);
+        if (!f || !Number.isFinite(x) || !Number.isFinite(y)) throw new Error("disposizione incompleta");
+        posizioni.set(id, { x: x + f.dx, y: y + f.dy });
     }
+    if (posizioni.size !== figli.length) throw new Error("disposizione incompleta");
     return posizioni;
 }

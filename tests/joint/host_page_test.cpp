@@ -176,6 +176,33 @@ TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
     EXPECT_NE(bytes.find("\"nome\": \"Matricola\""), std::string::npos) << bytes;
 }
 
+// "Disponi" at the host's origin: its layout code is unpacked and run as a worker from a blob:
+// URL, which the page's policy allows there as it does in the fallback's file URL.
+TEST_F(HostWithPage, DisponiLaysTheSchemaOutAtTheHostsOrigin) {
+    std::string drawn, moved, message, origin, errors;
+    HostRunResult result = runWithSchema([&] {
+        drawn = control_.waitFor(DRAWN_NAMES);
+        EXPECT_EQ(control_.eval("window.posizioniPrima = JSON.stringify(JSON.parse(window.Schemora.testo()).entita"
+                                ".map((e) => [e.x, e.y])); window.erroriDisponi = [];"
+                                " window.addEventListener('error', (e) => window.erroriDisponi.push(e.message)); true"),
+                  "true");
+        std::string reply;
+        EXPECT_TRUE(control_.ok({"click", "[data-azione='disponi']"}, &reply)) << reply;
+        message = control_.waitFor("document.getElementById('stato-barra').textContent !== 'Disposizione in corso\u2026'"
+                                   " && document.getElementById('stato-barra').textContent");
+        moved = control_.eval("JSON.stringify(JSON.parse(window.Schemora.testo()).entita.map((e) => [e.x, e.y]))"
+                              " !== window.posizioniPrima");
+        origin = control_.eval("location.origin");
+        errors = control_.eval("JSON.stringify(window.erroriDisponi)");
+    });
+    expectCleanEnd(result);
+    EXPECT_EQ(drawn, "\"Corso|Esame|Studente\"");
+    EXPECT_EQ(message, "\"Schema disposto.\"");
+    EXPECT_EQ(moved, "true");
+    EXPECT_EQ(origin, "\"https://schemora.example\"");
+    EXPECT_EQ(errors, "\"[]\"");
+}
+
 TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     LinkHandlerSandbox sandbox;
     if (!sandbox.whyNot().empty()) GTEST_SKIP() << utf8(sandbox.whyNot());

@@ -11,6 +11,15 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 
 const LANCIATORE = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tools", "chromium-app.sh");
 
+function namespacePossibile() {
+    try {
+        execFileSync("unshare", ["--user", "--map-user=1000", "--map-group=1000", "true"], { stdio: "ignore" });
+        return true;
+    } catch (e) {
+        return false;
+    }
+}
+
 test("the launcher hands the browser the Unix file URL, with --app and the fragment", (t) => {
     const dir = mkdtempSync(path.join(tmpdir(), "schemora-lanciatore-"));
     t.after(() => rmSync(dir, { recursive: true, force: true }));
@@ -21,7 +30,7 @@ test("the launcher hands the browser the Unix file URL, with --app and the fragm
     symlinkSync(unita, path.join(dir, "prefix", "dosdevices", "c:"));
     const registro = path.join(dir, "argomenti.txt");
     const finto = path.join(dir, "browser.sh");
-    writeFileSync(finto, `#!/bin/sh\nprintf '%s\\n' "$@" > '${registro}'\n`);
+    writeFileSync(finto, `#!/bin/sh\nprintf '%s\\n' "$@" > '${registro}'\nid -u > '${registro}.id'\n`);
     chmodSync(finto, 0o755);
 
     const casi = [
@@ -33,7 +42,12 @@ test("the launcher hands the browser the Unix file URL, with --app and the fragm
     ];
     for (const [etichetta, dato, atteso] of casi) {
         execFileSync(LANCIATORE, ["--user-data-dir=x", dato], { env: { ...process.env, WINEPREFIX: path.join(dir, "prefix"), SCHEMORA_CHROMIUM: finto } });
-        const argomenti = readFileSync(registro, "utf8").trim().split("\n").filter((a) => a !== "--no-sandbox");
-        assert.deepEqual(argomenti, ["--user-data-dir=x", atteso], etichetta);
+        const argomenti = readFileSync(registro, "utf8").trim().split("\n");
+        // Started by root, the browser runs as an ordinary user of a namespace of its own, with
+        // its sandbox and so without the flag that turns it off (which puts a warning over the
+        // page); only where no namespace can be made does it get that flag.
+        const senzaSandbox = process.getuid() === 0 && !namespacePossibile();
+        assert.deepEqual(argomenti, [...(senzaSandbox ? ["--no-sandbox"] : []), "--user-data-dir=x", atteso], etichetta);
+        if (!senzaSandbox) assert.notEqual(readFileSync(registro + ".id", "utf8").trim(), "0", etichetta);
     }
 });
