@@ -398,12 +398,14 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
         if (!b.rombo && ids.size) {
             for (const l of lineeDi.get(x.id) || []) if (l.esterno) membri.push(lungoBordo(b, l.fin));
         }
+        const esterni = membri.length > 0;
         // The remembered place of an attribute, when it may keep it.
         const ricordato = (a, w) => {
             const prima = ricordo && ricordo.get(a.id);
             if (!prima || prima.di !== x.id || !prima.att) return null;
-            // A member of an identifier keeps only a straight line, which the bar can cross.
-            if (ids.has(a.id) && !b.rombo && (prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
+            // A member of an identifier keeps only a straight line, which the bar can cross; with
+            // an external identifier it goes near that line, wherever the line now is.
+            if (ids.has(a.id) && !b.rombo && (esterni || prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
             const cand = posto(attaccoRicordato(b, prima.att), w);
             return fermo || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
         };

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { conBrowser, apriConScelta, cartellaUscita, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, cartellaUscita, costruisci, schemaDi } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -69,16 +69,42 @@ export const SCHEMI = {
 
 const elenco = (c) => c.elenco.map((x) => x.tipo + ": " + x.a + " / " + x.b).join("\n");
 
+// The lines of participations that an identifier's bar crosses, other than those it goes
+// through (the entity's external identifier): the bar would seem to take them in.
+const barreSuAltreLinee = (p, schema) => p.evaluate((schema) => {
+    const punti = (d) => [...d.matchAll(/[ML]\s*([-\d.]+)[\s,]+([-\d.]+)/g)].map((m) => ({ x: +m[1], y: +m[2] }));
+    const incrocia = (a, b, c, d) => {
+        const det = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+        if (!det) return false;
+        const t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / det, u = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / det;
+        return t > 0 && t < 1 && u > 0 && u < 1;
+    };
+    const relDi = new Map(schema.relazioni.flatMap((r) => r.partecipazioni.map((q) => [q.id, r.id])));
+    const out = [];
+    for (const barra of document.querySelectorAll("#strato-nodi path.idcomp")) {
+        const e = schema.entita.find((x) => x.id === barra.parentElement.dataset.id);
+        const b = punti(barra.getAttribute("d"));
+        for (const g of document.querySelectorAll("#strato-linee g.par")) {
+            if (e.identificatore.relazioni.includes(relDi.get(g.dataset.id))) continue;
+            const [l0, l1] = punti(g.querySelector("path.lin").getAttribute("d"));
+            for (let i = 1; i < b.length; i++) if (incrocia(b[i - 1], b[i], l0, l1)) out.push(e.nome + " / " + g.dataset.id);
+        }
+    }
+    return out;
+}, schema);
+
 for (const [nome, schema] of Object.entries(SCHEMI)) {
     test(`the ${nome} schema has no collisions as it opens and after Disponi`, async (t) => {
         const p = await ambiente.pagina();
         await apriConScelta(p, nome + ".er", JSON.stringify(schema));
         await p.waitForFunction(() => document.body.dataset.stato === "aperto");
         const aperto = await p.evaluate(() => window.Schemora.collisioni());
+        assert.deepEqual(await barreSuAltreLinee(p, schema), [], "as opened, no identifier's bar crosses another line");
         await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}.png`) });
         await p.click('[data-azione="disponi"]');
         await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
         const disposto = await p.evaluate(() => window.Schemora.collisioni());
+        assert.deepEqual(await barreSuAltreLinee(p, await schemaDi(p)), [], "after Disponi, no identifier's bar crosses another line");
         await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}-disposto.png`) });
         t.diagnostic(`${nome}: ${aperto.totale} collisions as opened, ${disposto.totale} after Disponi`);
         assert.equal(aperto.totale, 0, "as opened:\n" + elenco(aperto));
