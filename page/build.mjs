@@ -41,12 +41,13 @@ const opzioni = {
 
 // The layout worker's script, compressed and encoded, as "<bytes>:<crc-32 of the script>:<text>";
 // empty without the layout library. xz's .lzma format, at its strongest preset: about a fifth
-// smaller than gzip's best on this script.
+// smaller than gzip's best on this script; four literal context bits and no position bits suit
+// a text.
 async function codiceDisposizione() {
     if (senzaDisposizione) return "";
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
     const script = Buffer.from(lavoro.outputFiles[0].text, "utf8");
-    const compresso = execFileSync("xz", ["--format=lzma", "-9e", "--stdout"], { input: script, maxBuffer: 1 << 28 });
+    const compresso = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
     return compresso.length + ":" + crc32(script) + ":" + codifica7(compresso);
 }
 

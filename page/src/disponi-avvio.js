@@ -7,15 +7,7 @@
 // reported as { interrotto: reason }.
 /* global CODICE_DISPOSIZIONE */
 import { decodifica7 } from "./codifica7.js";
-import { decomprimiLzma, crc32 } from "./lzma.js";
-
-function scriptDisposizione(codice) {
-    const parti = /^(\d+):(\d+):/.exec(codice);
-    if (!parti) throw new Error("codice della disposizione non valido");
-    const script = decomprimiLzma(decodifica7(codice.slice(parti[0].length), Number(parti[1])));
-    if (crc32(script) !== Number(parti[2])) throw new Error("codice della disposizione danneggiato");
-    return new Blob([script], { type: "text/javascript" });
-}
+import { decodificaCodice } from "./lzma.js";
 
 const attese = [];
 let disposizione = null;
@@ -24,7 +16,7 @@ self.onmessage = (e) => {
     else attese.push(e.data);
 };
 try {
-    const url = URL.createObjectURL(scriptDisposizione(CODICE_DISPOSIZIONE));
+    const url = URL.createObjectURL(new Blob([decodificaCodice(CODICE_DISPOSIZIONE, decodifica7)], { type: "text/javascript" }));
     const w = new Worker(url);
     w.onmessage = (e) => {
         if (e.data && e.data.pronto) URL.revokeObjectURL(url);

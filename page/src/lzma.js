@@ -97,7 +97,7 @@ export function decomprimiLzma(dati) {
 
     const metti = (b) => {
         if (n === uscita.length) {
-            if (noto) throw errore();
+            if (noto || n >= 1 << 27) throw errore();
             const piu = new Uint8Array(uscita.length * 2);
             piu.set(uscita);
             uscita = piu;
@@ -196,4 +196,14 @@ export function crc32(bytes) {
     let c = -1;
     for (let i = 0; i < bytes.length; i++) c = tabella[(c ^ bytes[i]) & 255] ^ (c >>> 8);
     return (c ^ -1) >>> 0;
+}
+
+// The layout code as the page carries it, "<bytes>:<crc-32>:<text>" (build.mjs), back to the
+// script it was made from; a code that is not whole throws.
+export function decodificaCodice(codice, decodifica7) {
+    const parti = /^(\d+):(\d+):/.exec(codice);
+    if (!parti) throw new Error("codice della disposizione non valido");
+    const script = decomprimiLzma(decodifica7(codice.slice(parti[0].length), Number(parti[1])));
+    if (crc32(script) !== Number(parti[2])) throw new Error("codice della disposizione danneggiato");
+    return script;
 }

@@ -19,6 +19,8 @@ const SCHEMA = costruisci({
 //   "nessun-lavoratore"  making a worker throws, as when the page's policy refuses it
 //   "script-rotto"       the worker's script throws as it loads
 //   "grafo-rifiutato"    the graph sent names a node that does not exist, which ELK refuses
+//   "codice-danneggiato" one character of the compressed layout code is changed on its way into
+//                        the worker's script
 function spia() {
     window.spia = { lavoratori: 0, messaggi: 0, script: 0 };
     const Lavoratore = window.Worker;
@@ -40,6 +42,10 @@ function spia() {
     const Pezzo = window.Blob;
     window.Blob = class extends Pezzo {
         constructor(parti, opzioni) {
+            if (window.guasto === "codice-danneggiato" && parti.length === 4 && /^\d+:\d+:/.test(parti[1])) {
+                const c = parti[1], i = c.length >> 1;
+                parti = [parti[0], c.slice(0, i) + (c[i] === "a" ? "b" : "a") + c.slice(i + 1), parti[2], parti[3]];
+            }
             super(parti, opzioni);
             if (opzioni && opzioni.type === "text/javascript") window.spia.script++;
         }
@@ -142,6 +148,7 @@ test("a failing layout leaves the schema as it was and says so; the next Disponi
         ["nessun-lavoratore", 0],
         ["script-rotto", 1],
         ["grafo-rifiutato", 1],
+        ["codice-danneggiato", 1],
     ];
     for (const [guasto, lavoratori] of casi) {
         const p = await paginaConSpia(guasto);
