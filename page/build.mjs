@@ -11,7 +11,7 @@
 // starts a Web Worker from src/disponi-avvio.js (bundled apart too, and kept in the page as a
 // string) with that text before it; that worker decodes it (src/lzma.js) and starts the layout
 // worker from it (src/disponi.js).
-import { build } from "esbuild";
+import { build, transform, transformSync } from "esbuild";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -46,9 +46,25 @@ const opzioni = {
 async function codiceDisposizione() {
     if (senzaDisposizione) return "";
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
-    const script = Buffer.from(lavoro.outputFiles[0].text, "utf8");
+    const script = Buffer.from(senzaDescrizioni(lavoro.outputFiles[0].text), "utf8");
     const compresso = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
     return compresso.length + ":" + crc32(script) + ":" + codifica7(compresso);
+}
+
+// ELK carries the English name and description of each of its options, for tools that show them;
+// the layout never reads them. String literals that are such prose (a capital letter, two spaces
+// or more, twelve characters or more, no quote, backslash or line break) become empty: about 13 KB
+// less to carry compressed. The result must still parse, and no literal is touched twice.
+function senzaDescrizioni(testo) {
+    let tolte = 0;
+    const fuori = testo.replace(/(["'])([A-Z][^"'\\\n]*? [^"'\\\n]*? [^"'\\\n]*?)\1/g, (tutto, virgolette, corpo) => {
+        if (corpo.length < 12) return tutto;
+        tolte++;
+        return virgolette + virgolette;
+    });
+    if (tolte < 100) throw new Error("the layout library's option descriptions were not found");
+    transformSync(fuori, { loader: "js", logLevel: "silent" });
+    return fuori;
 }
 
 // The script of the worker that decodes it, as a string literal; empty without the library.
@@ -73,7 +89,7 @@ for (const [segnaposto, testo] of [[SEGNAPOSTI[0], '"' + codice + '"'], [SEGNAPO
     if (pezzi.length !== 2) throw new Error("the bundle must name " + segnaposto + " exactly once");
     script = pezzi[0] + testo + pezzi[1];
 }
-const style = await readFile(path.join(here, "src", "stile.css"), "utf8");
+const style = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
 const template = await readFile(path.join(here, "src", "pagina.html"), "utf8");
 
 // An inline script ends at the first "</script"; esbuild escapes it in strings, this makes sure.
