@@ -5,8 +5,8 @@
 //                                                   (for the benchmark's comparison: "Disponi"
 //                                                   then says it cannot lay out)
 //
-// The layout library (elkjs) is not part of the start: src/disponi-lavoro.js and elkjs are bundled
-// apart into the layout worker's script, which is LZMA-compressed (by xz) and stored in the page as
+// The layout library (elkjs) is not part of the start: elkjs's worker script and src/disponi-lavoro.js
+// make the layout worker's script, which is LZMA-compressed (by xz) and stored in the page as
 // a string of 7-bit characters (src/codifica7.js). The first time "Disponi" is used the page
 // starts a Web Worker from src/disponi-avvio.js (bundled apart too, and kept in the page as a
 // string) with that text before it; that worker decodes it (src/lzma.js) and starts the layout
@@ -45,8 +45,12 @@ const opzioni = {
 // a text.
 async function codiceDisposizione() {
     if (senzaDisposizione) return "";
+    // ELK's worker script as it is, minified once more (its names inside functions get shorter),
+    // then ours that talks to it.
+    const elk = await readFile(path.join(here, "node_modules", "elkjs", "lib", "elk-worker.min.js"), "utf8");
+    const elkMinimo = await transform(senzaDescrizioni(elk), { loader: "js", minify: true, target: ["chrome100"], charset: "utf8", legalComments: "none", logLevel: "error" });
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
-    const script = Buffer.from(senzaDescrizioni(lavoro.outputFiles[0].text), "utf8");
+    const script = Buffer.from(elkMinimo.code + ";\n" + lavoro.outputFiles[0].text, "utf8");
     const compresso = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
     return compresso.length + ":" + crc32(script) + ":" + codifica7(compresso);
 }
