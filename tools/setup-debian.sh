@@ -14,7 +14,7 @@ packages=(
     wine wine64
     python3
     chromium sqlite3 postgresql mariadb-server
-    nodejs
+    nodejs xz-utils
     clang libclang-rt-14-dev
 )
 

@@ -46,6 +46,9 @@ async function disponiSchema() {
             return;
         }
         documento.cambia((s, i) => { for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); } });
+        // Fitting the new layout to the window plans the whole diagram: in a task of its own,
+        // so that the editor's thread is not held for both at once.
+        await new Promise((fatto) => setTimeout(fatto, 0));
         vista.adatta();
         barra("Schema disposto.");
     } catch (e) {

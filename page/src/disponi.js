@@ -2,42 +2,20 @@
 // node (with room for its attributes' labels), each participation and generalization an edge.
 //
 // ELK is not part of the page's start: its code travels in the page compressed (build.mjs puts
-// it in CODICE) and runs in a Web Worker. The first call unpacks it with DecompressionStream and
-// starts the worker from a Blob; later calls reuse the worker. A worker that fails is dropped,
-// and the next call starts a new one.
+// it in CODICE) and runs in a Web Worker. The first call starts a worker from a Blob of the
+// decoding script (AVVIO, src/disponi-avvio.js) with the code before it: that worker unpacks the
+// code off the editor's thread and runs ELK in a worker of its own; later calls reuse it. A
+// worker that fails is dropped, and the next call starts a new one.
 import { scatola, limiti } from "./disegno.js";
-import { decodificatore7 } from "./codifica7.js";
 
-// The gzip-compressed worker script, as "<bytes>:<7-bit text>"; empty in a page built without it.
+// The compressed worker script, as "<bytes>:<crc-32>:<7-bit text>", and the script that decodes
+// it; both empty in a page built without the layout library.
 const CODICE = "@@CODICE-DISPOSIZIONE@@";
+const AVVIO = "@@AVVIO-DISPOSIZIONE@@";
 
 let lavoratore = null;  // Promise of the running worker
 let prossimo = 1;
 const attese = new Map();  // id of a graph sent -> { fatto, errore }
-
-// The worker's script: the text decoded a piece at a time, each piece in a task of its own so that
-// the editor's thread is never held for long, and ungzipped on the way.
-const PEZZO = 32768;
-async function scriptDelLavoratore() {
-    const due = CODICE.indexOf(":");
-    if (due < 0) throw new Error("la pagina non contiene il codice della disposizione");
-    const d = decodificatore7(Number(CODICE.slice(0, due)));
-    let da = due + 1;
-    const compresso = new ReadableStream({
-        async pull(flusso) {
-            await new Promise((fatto) => setTimeout(fatto, 0));
-            if (da < CODICE.length) {
-                flusso.enqueue(d.parte(CODICE.slice(da, da + PEZZO)));
-                da += PEZZO;
-            } else {
-                d.fine();
-                flusso.close();
-            }
-        },
-    });
-    const testo = await new Response(compresso.pipeThrough(new DecompressionStream("gzip"))).blob();
-    return new Blob([testo], { type: "text/javascript" });
-}
 
 function lasciaLavoratore(w, motivo) {
     w.terminate();
@@ -47,7 +25,9 @@ function lasciaLavoratore(w, motivo) {
 }
 
 function avviaLavoratore() {
-    return scriptDelLavoratore().then((script) => new Promise((pronto, errore) => {
+    return new Promise((pronto, errore) => {
+        if (!CODICE || !AVVIO) throw new Error("la pagina non contiene il codice della disposizione");
+        const script = new Blob(["var CODICE_DISPOSIZIONE=\"", CODICE, "\";\n", AVVIO], { type: "text/javascript" });
         const url = URL.createObjectURL(script);
         let w;
         try {
@@ -57,8 +37,24 @@ function avviaLavoratore() {
             throw e;
         }
         let avviato = false;
+        // A script that does not load (or throws while loading) and any later uncaught error end
+        // this worker; whatever waits on it fails.
+        const interrotto = (motivo) => {
+            if (!avviato) {
+                URL.revokeObjectURL(url);
+                w.terminate();
+                lavoratore = null;
+                errore(new Error(motivo));
+            } else {
+                lasciaLavoratore(w, motivo);
+            }
+        };
         w.onmessage = (e) => {
             const m = e.data;
+            if (m && m.interrotto !== undefined) {
+                interrotto("il calcolo della disposizione si è interrotto: " + m.interrotto);
+                return;
+            }
             if (m && m.pronto) {
                 avviato = true;
                 URL.revokeObjectURL(url);
@@ -71,21 +67,11 @@ function avviaLavoratore() {
             if (m.errore !== undefined) attesa.errore(new Error(m.errore));
             else attesa.fatto(m);
         };
-        // A script that does not load (or throws while loading) and any later uncaught error end
-        // this worker; whatever waits on it fails.
         w.onerror = (e) => {
             e.preventDefault();
-            const motivo = "il calcolo della disposizione si è interrotto" + (e.message ? ": " + e.message : "");
-            if (!avviato) {
-                URL.revokeObjectURL(url);
-                w.terminate();
-                lavoratore = null;
-                errore(new Error(motivo));
-            } else {
-                lasciaLavoratore(w, motivo);
-            }
+            interrotto("il calcolo della disposizione si è interrotto" + (e.message ? ": " + e.message : ""));
         };
-    }));
+    });
 }
 
 function calcola(grafo) {

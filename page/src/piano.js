@@ -41,19 +41,26 @@ const gonfia = (s, d) => ({ x0: s.x0 - d, y0: s.y0 - d, x1: s.x1 + d, y1: s.y1 +
 const allarga = (s, dx, dy) => ({ x0: s.x0 - dx, y0: s.y0 - dy, x1: s.x1 + dx, y1: s.y1 + dy });
 const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
 
-function taglia(a, b, s) {
-    let t0 = 0, t1 = 1;
-    const dx = b.x - a.x, dy = b.y - a.y;
-    for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
-        if (p === 0) {
-            if (q < 0) return false;
-        } else {
-            const r = q / p;
-            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
-            else { if (r < t0) return false; if (r < t1) t1 = r; }
-        }
+// Whether the segment a-b crosses the box s grown by d on every side (Liang-Barsky clipping).
+// It runs for every candidate place against every segment near it: it allocates nothing.
+let T0 = 0, T1 = 1;
+function bordo(p, q) {
+    if (p === 0) return q >= 0;
+    const r = q / p;
+    if (p < 0) {
+        if (r > T1) return false;
+        if (r > T0) T0 = r;
+    } else {
+        if (r < T0) return false;
+        if (r < T1) T1 = r;
     }
-    return t0 < t1;
+    return true;
+}
+function taglia(a, b, s, d = 0) {
+    const dx = b.x - a.x, dy = b.y - a.y;
+    T0 = 0;
+    T1 = 1;
+    return bordo(-dx, a.x - (s.x0 - d)) && bordo(dx, (s.x1 + d) - a.x) && bordo(-dy, a.y - (s.y0 - d)) && bordo(dy, (s.y1 + d) - a.y) && T0 < T1;
 }
 
 // Where a label goes beside a circle at c, for an attribute that leaves its owner in the
@@ -121,7 +128,7 @@ class Occupato {
             if (v.s) {
                 if (etichetta && sovrapposte(etichetta, v.s)) n++;
                 if (cerchio && sovrapposte(cerchio, v.s)) n++;
-                if (linea && v.tipo !== "forma" && taglia(linea.a, linea.b, gonfia(v.s, -0.5))) n++;
+                if (linea && v.tipo !== "forma" && taglia(linea.a, linea.b, v.s, -0.5)) n++;
             } else {
                 if (etichetta && taglia(v.a, v.b, etichetta)) n++;
                 if (cerchio && taglia(v.a, v.b, cerchio)) n++;

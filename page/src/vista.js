@@ -160,6 +160,10 @@ export function adatta() {
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
     disegna(pieno);
+    // That drawing is of the whole plan, from the schema and the choice as they are now: the
+    // frame's redraw asked for meanwhile would only plan it all again.
+    cancelAnimationFrame(disegnoPianificato);
+    disegnoPianificato = 0;
 }
 
 // Brings the element into view, when it is out of it.

@@ -15,12 +15,14 @@ const SCHEMA = costruisci({
 });
 
 // Counts, from before the page's own script runs, the workers made, the messages sent to them
-// and the decompressions started. window.guasto, when set, names a fault to play:
+// and the workers' scripts made (Blobs of JavaScript: the layout code put before its decoder). window.guasto, when set, names a fault to play:
 //   "nessun-lavoratore"  making a worker throws, as when the page's policy refuses it
 //   "script-rotto"       the worker's script throws as it loads
 //   "grafo-rifiutato"    the graph sent names a node that does not exist, which ELK refuses
+//   "codice-danneggiato" one character of the compressed layout code is changed on its way into
+//                        the worker's script
 function spia() {
-    window.spia = { lavoratori: 0, messaggi: 0, decompressioni: 0 };
+    window.spia = { lavoratori: 0, messaggi: 0, script: 0 };
     const Lavoratore = window.Worker;
     window.Worker = class extends Lavoratore {
         constructor(url, ...resto) {
@@ -37,11 +39,15 @@ function spia() {
             return super.postMessage(m, ...resto);
         }
     };
-    const Decompressione = window.DecompressionStream;
-    window.DecompressionStream = class extends Decompressione {
-        constructor(...a) {
-            super(...a);
-            window.spia.decompressioni++;
+    const Pezzo = window.Blob;
+    window.Blob = class extends Pezzo {
+        constructor(parti, opzioni) {
+            if (window.guasto === "codice-danneggiato" && parti.length === 4 && /^\d+:\d+:/.test(parti[1])) {
+                const c = parti[1], i = c.length >> 1;
+                parti = [parti[0], c.slice(0, i) + (c[i] === "a" ? "b" : "a") + c.slice(i + 1), parti[2], parti[3]];
+            }
+            super(parti, opzioni);
+            if (opzioni && opzioni.type === "text/javascript") window.spia.script++;
         }
     };
 }
@@ -74,7 +80,7 @@ test("the page starts without the layout library: nothing of it runs, nor is it 
     await clic(p, forma("E"));
     await p.keyboard.press("ArrowRight");
     await p.getByRole("button", { name: "Verifica" }).click();
-    assert.deepEqual(await spiata(p), { lavoratori: 0, messaggi: 0, decompressioni: 0 });
+    assert.deepEqual(await spiata(p), { lavoratori: 0, messaggi: 0, script: 0 });
     // The library's code is in the page only compressed.
     const html = readFileSync(PAGINA, "utf8");
     assert.equal(html.includes("org.eclipse.elk.layered"), false);
@@ -90,7 +96,7 @@ test("Disponi lays out on its first use after a fresh load, and again with the s
     assert.notDeepEqual(dopo, prima);
     // Laid out, the five entities stand apart from one another.
     assert.equal(new Set(dopo.map(([, x, y]) => x + "," + y)).size, 5);
-    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 1, decompressioni: 1 });
+    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 1, script: 1 });
     // ELK's own time is on record.
     assert.equal(await p.evaluate(() => performance.getEntriesByName("Disponi: calcolo").length), 1);
 
@@ -99,7 +105,7 @@ test("Disponi lays out on its first use after a fresh load, and again with the s
     assert.deepEqual(await posizioni(p), prima);
     assert.equal(await disponi(p), "Schema disposto.");
     assert.deepEqual(await posizioni(p), dopo);
-    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 2, decompressioni: 1 });
+    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 2, script: 1 });
     assert.deepEqual(p.errori, []);
 });
 
@@ -115,7 +121,7 @@ test("a second Disponi while one runs starts no second layout", async () => {
     });
     assert.equal(await p.evaluate(() => window.dopoIlSecondo), "Disposizione già in corso…");
     await p.waitForFunction(() => document.getElementById("stato-barra").textContent === "Schema disposto.", null, { timeout: 30000 });
-    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 1, decompressioni: 1 });
+    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 1, script: 1 });
     // One step in the history: one undo is the schema as it was.
     await p.evaluate(() => window.Schemora.annulla());
     assert.equal(await testo(p), prima);
@@ -142,6 +148,7 @@ test("a failing layout leaves the schema as it was and says so; the next Disponi
         ["nessun-lavoratore", 0],
         ["script-rotto", 1],
         ["grafo-rifiutato", 1],
+        ["codice-danneggiato", 1],
     ];
     for (const [guasto, lavoratori] of casi) {
         const p = await paginaConSpia(guasto);
