@@ -2,6 +2,7 @@
 // generalization is drawn as one string of markup; the view (vista.js) compares strings to
 // touch only what changed.
 import { testoCard } from "./modello.js";
+import { esc, h } from "./dom.js";
 
 const CARATTERE = '13px "Segoe UI", system-ui, "DejaVu Sans", Arial, sans-serif';
 export const STILE_SVG = `
@@ -41,9 +42,7 @@ export function larghezza(testo) {
     return w;
 }
 
-export function esc(t) {
-    return String(t).replace(/[&<>"']/g, (c) => "&#" + c.charCodeAt(0) + ";");
-}
+export { esc };
 
 const PASSO = 20;
 
@@ -112,14 +111,14 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = 2) {
     const b = scatola(x);
     let s = "";
     const cls = (x.partecipazioni ? "rel" : "ent") + (scelti.has(x.id) ? " scelto" : "");
-    s += `<g class="${cls}" data-id="${esc(x.id)}">`;
+    s += h`<g class="${cls}" data-id="${x.id}">`;
     if (b.rombo) {
         const cx = b.x + b.w / 2, cy = b.y + b.h / 2;
-        s += `<path d="M${cx} ${b.y}L${b.x + b.w} ${cy}L${cx} ${b.y + b.h}L${b.x} ${cy}Z"/>`;
+        s += h`<path d="M${cx} ${b.y}L${b.x + b.w} ${cy}L${cx} ${b.y + b.h}L${b.x} ${cy}Z"/>`;
     } else {
-        s += `<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
+        s += h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
     }
-    s += `<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${esc(x.nome)}</text></g>`;
+    s += h`<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${x.nome}</text></g>`;
     const posizioni = dettaglio > 0 ? posizioniAttributi(x, b) : [];
     // A composite identifier: a bar across the lines of its attributes, ending in a filled circle.
     const diId = posizioni.filter((p) => identificanti.has(p.a.id));
@@ -129,18 +128,18 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = 2) {
             if (!ys.length) continue;
             const bx = (lato > 0 ? b.x + b.w : b.x) + lato * 10;
             const fine = Math.max(...ys) + 8;
-            s += `<path class="idcomp" d="M${bx} ${Math.min(...ys) - 8}V${fine}"/><circle class="idcomp" cx="${bx}" cy="${fine}" r="3"/>`;
+            s += h`<path class="idcomp" d="M${bx} ${Math.min(...ys) - 8}V${fine}"/><circle class="idcomp" cx="${bx}" cy="${fine}" r="3"/>`;
         }
     }
     for (const p of posizioni) {
         const a = p.a;
         const acls = "att" + (scelti.has(a.id) ? " scelto" : "");
-        s += `<g class="${acls}" data-id="${esc(a.id)}">`;
-        if (p.spina) s += `<path d="M${p.da.x} ${p.da.y}V${p.cy}H${p.cx - 4}"/>`;
-        else s += `<line x1="${p.da.x}" y1="${p.da.y}" x2="${p.cx - 4 * p.lato}" y2="${p.cy}"/>`;
-        s += `<circle${identificanti.has(a.id) ? ' class="id"' : ""} cx="${p.cx}" cy="${p.cy}" r="4"/>`;
+        s += h`<g class="${acls}" data-id="${a.id}">`;
+        if (p.spina) s += h`<path d="M${p.da.x} ${p.da.y}V${p.cy}H${p.cx - 4}"/>`;
+        else s += h`<line x1="${p.da.x}" y1="${p.da.y}" x2="${p.cx - 4 * p.lato}" y2="${p.cy}"/>`;
+        s += identificanti.has(a.id) ? h`<circle class="id" cx="${p.cx}" cy="${p.cy}" r="4"/>` : h`<circle cx="${p.cx}" cy="${p.cy}" r="4"/>`;
         const tx = p.cx + p.lato * 8;
-        if (dettaglio > 1) s += `<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${esc(etichettaAttributo(a))}</text>`;
+        if (dettaglio > 1) s += h`<text x="${tx}" y="${p.cy}" text-anchor="${p.lato > 0 ? "start" : "end"}">${etichettaAttributo(a)}</text>`;
         s += "</g>";
     }
     return s;
@@ -177,18 +176,18 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2) {
             const uy = (da.y - fin.y) / (Math.hypot(da.x - fin.x, da.y - fin.y) || 1);
             const esterno = e.identificatore.relazioni.includes(r.id);
             const pcls = "lin" + (esterno ? " est" : "") + (scelti.has(p.id) ? " scelto" : "");
-            const d = `M${da.x.toFixed(1)} ${da.y.toFixed(1)}L${fin.x.toFixed(1)} ${fin.y.toFixed(1)}`;
-            s += `<g class="par" data-id="${esc(p.id)}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
+            const d = h`M${da.x.toFixed(1)} ${da.y.toFixed(1)}L${fin.x.toFixed(1)} ${fin.y.toFixed(1)}`;
+            s += h`<g class="par" data-id="${p.id}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
             // Labels on the outer side of the line (of the pair, for a recursive relationship).
             const lato = off < 0 ? -1 : 1;
             const lx = fin.x + ux * 24 + nx * 13 * lato;
             const ly = fin.y + uy * 24 + ny * 13 * lato;
-            if (dettaglio > 1) s += `<text class="card" data-id="${esc(p.id)}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${esc(testoCard(p))}</text>`;
+            if (dettaglio > 1) s += h`<text class="card" data-id="${p.id}" x="${lx.toFixed(1)}" y="${ly.toFixed(1)}" text-anchor="middle">${testoCard(p)}</text>`;
             if (p.ruolo && dettaglio > 1) {
                 const mx = (da.x + fin.x) / 2 + nx * 14 * lato, my = (da.y + fin.y) / 2 + ny * 14 * lato;
-                s += `<text class="ruolo" x="${mx.toFixed(1)}" y="${my.toFixed(1)}" text-anchor="middle">${esc(p.ruolo)}</text>`;
+                s += h`<text class="ruolo" x="${mx.toFixed(1)}" y="${my.toFixed(1)}" text-anchor="middle">${p.ruolo}</text>`;
             }
-            if (esterno) s += `<circle cx="${fin.x.toFixed(1)}" cy="${fin.y.toFixed(1)}" r="4.5" fill="#1d2433"/>`;
+            if (esterno) s += h`<circle cx="${fin.x.toFixed(1)}" cy="${fin.y.toFixed(1)}" r="4.5" fill="#1d2433"/>`;
             s += "</g>";
         });
     }
@@ -209,12 +208,12 @@ export function disegnaGeneralizzazione(g, entitaPerId, scelti) {
     for (const f of figli) {
         const fb = scatola(f);
         const fx = fb.x + fb.w / 2, fy = sotto ? fb.y : fb.y + fb.h;
-        d += `M${fx} ${fy}V${(fy + jy) / 2}H${px}V${jy}`;
+        d += h`M${fx} ${fy}V${(fy + jy) / 2}H${px}V${jy}`;
     }
-    let s = `<g class="${cls}" data-id="${esc(g.id)}"><path class="tocco" d="${d}M${px} ${jy}V${py}"/>`;
-    s += `<path class="lin" d="${d}"/><path class="lin" d="M${px} ${jy}V${py}" marker-end="url(#freccia)"/>`;
+    let s = h`<g class="${cls}" data-id="${g.id}"><path class="tocco" d="${d}M${px} ${jy}V${py}"/>`;
+    s += h`<path class="lin" d="${d}"/><path class="lin" d="M${px} ${jy}V${py}" marker-end="url(#freccia)"/>`;
     const cop = "(" + (g.totale ? "t" : "p") + "," + (g.esclusiva ? "e" : "s") + ")";
-    s += `<text class="cop" x="${px + 8}" y="${(py + jy) / 2}">${cop}</text></g>`;
+    s += h`<text class="cop" x="${px + 8}" y="${(py + jy) / 2}">${cop}</text></g>`;
     return s;
 }
 

@@ -75,6 +75,7 @@ const CAMPI = {
     figli: ["«figli»", "un elenco"],
     identificatore: ["l'identificatore", "un oggetto"],
     padre: ["il padre", "l'identificativo di un'entità"],
+    entitaPartecipante: ["l'entità", "l'identificativo di un'entità"],
     totale: ["«totale»", "vero o falso"],
     esclusiva: ["«esclusiva»", "vero o falso"],
     strategia: ["la strategia", "«padre», «figli» o «relazioni»"],
@@ -99,7 +100,9 @@ function messaggio(dati, errori) {
         }
         return luogo(dati, percorso.slice(0, -1)) + ": un elemento di «" + lista + "» dev'essere un oggetto, non " + descrivi(valore) + ".";
     }
-    const [campo, atteso] = Object.hasOwn(CAMPI, ultimo) ? CAMPI[ultimo] : ["«" + ultimo + "»", "di un altro tipo"];
+    // "entita" is the schema's list, and in a participation the entity it names.
+    const chiave = ultimo === "entita" && percorso.length > 1 ? "entitaPartecipante" : ultimo;
+    const [campo, atteso] = Object.hasOwn(CAMPI, chiave) ? CAMPI[chiave] : ["«" + ultimo + "»", "di un altro tipo"];
     return luogo(dati, percorso) + ": " + campo + " dev'essere " + atteso + ", non " + descrivi(valore) + ".";
 }
 

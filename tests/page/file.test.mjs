@@ -43,6 +43,75 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
     }
 });
 
+// Each case changes one field of a sound schema to a value of another type.
+test("a value of the wrong type in a field the page knows is named by its type, in Italian", async (t) => {
+    const base = () => JSON.parse(testo(costruisci({
+        ent: { Corso: { attr: ["Codice", "Aula"], id: ["Codice"], comp: { Aula: ["Piano", "Numero"] } }, Docente: { attr: ["Nome"], id: ["Nome"] }, Titolare: {} },
+        rel: { Tiene: { part: [["Docente", 0, "N", "chi"], ["Corso", 1, 1]] } },
+        gen: [{ padre: "Docente", figli: ["Titolare"] }],
+    })));
+    const casi = [
+        ["a name that is an object with its own toString", (s) => { s.entita[0].nome = { toString: 1 }; }, /entità n\. 1: il nome dev'essere un testo, non un oggetto\./],
+        ["an attribute's name that is a list", (s) => { s.entita[0].attributi[1].nome = ["Aula"]; }, /entità «Corso», attributo n\. 2: il nome dev'essere un testo, non un elenco\./],
+        ["a component's name that is true", (s) => { s.entita[0].attributi[1].componenti[0].nome = true; }, /componente n\. 1: il nome dev'essere un testo, non un valore vero o falso\./],
+        ["an id that is a number", (s) => { s.entita[1].id = 7; }, /entità «Docente»: l'identificativo «id» dev'essere un testo, non un numero\./],
+        ["a position that is a text", (s) => { s.relazioni[0].x = "12"; }, /relazione «Tiene»: la posizione «x» dev'essere un numero, non il testo «12»\./],
+        ["a role that is a number", (s) => { s.relazioni[0].partecipazioni[0].ruolo = 5; }, /partecipazione n\. 1: il ruolo dev'essere un testo, non un numero\./],
+        ["a participation's entity that is an object", (s) => { s.relazioni[0].partecipazioni[1].entita = { id: "e1" }; }, /relazione «Tiene», partecipazione n\. 2: l'entità dev'essere l'identificativo di un'entità, non un oggetto\./],
+        ["a maximum that is neither a number nor N", (s) => { s.entita[0].attributi[0].max = "molti"; }, /la cardinalità massima dev'essere un intero non negativo o «N», non il testo «molti»\./],
+        ["a minimum that is null", (s) => { s.entita[0].attributi[0].min = null; }, /la cardinalità minima dev'essere un intero non negativo, non null\./],
+        ["a SQL type that is a number", (s) => { s.entita[0].attributi[0].tipo = 3; }, /il tipo SQL dev'essere un testo, non un numero\./],
+        ["the entities that are an object", (s) => { s.entita = { toString: null }; }, /Schema: «entita» dev'essere un elenco, non un oggetto\./],
+        ["an entity that is a text", (s) => { s.entita[2] = "Titolare"; }, /Schema: un elemento di «entita» dev'essere un oggetto, non il testo «Titolare»\./],
+        ["an identifier that is a list", (s) => { s.entita[0].identificatore = ["a1"]; }, /entità «Corso»: l'identificatore dev'essere un oggetto, non un elenco\./],
+        ["an identifier's attribute that is an object", (s) => { s.entita[0].identificatore.attributi = [{}]; }, /entità «Corso»: un elemento di «attributi» dev'essere un identificativo, non un oggetto\./],
+        ["a child that is a number", (s) => { s.generalizzazioni[0].figli = [3]; }, /generalizzazione n\. 1: un elemento di «figli» dev'essere un identificativo, non un numero\./],
+        ["a coverage that is a text", (s) => { s.generalizzazioni[0].totale = "sì"; }, /«totale» dev'essere vero o falso, non il testo «sì»\./],
+        ["a strategy of no kind", (s) => { s.generalizzazioni[0].strategia = { padre: 1 }; }, /la strategia dev'essere «padre», «figli» o «relazioni», non un oggetto\./],
+        ["a missing name", (s) => { delete s.relazioni[0].nome; }, /relazione n\. 1: manca il nome\./],
+    ];
+    const p = await conScuola();
+    const prima = await p.evaluate(() => window.Schemora.testo());
+    for (const [etichetta, cambia, messaggio] of casi) {
+        await t.test(etichetta, async () => {
+            const s = base();
+            cambia(s);
+            await apriConScelta(p, "tipi.er", JSON.stringify(s));
+            await p.waitForFunction(() => document.body.dataset.stato === "errore");
+            assert.match(await p.locator("#avviso-testo").innerText(), /^Impossibile aprire «tipi\.er»: /);
+            assert.match(await p.locator("#avviso-testo").innerText(), messaggio);
+            assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+            assert.deepEqual(p.errori, []);
+            await p.evaluate(() => { document.body.dataset.stato = "aperto"; });
+        });
+    }
+});
+
+test("a hand-off that cannot be read leaves the next one to open", async () => {
+    const p = await ambiente.pagina();
+    const b64 = (x) => Buffer.from(x).toString("base64");
+    const rotto = JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome: { toString: 1 } }] });
+    await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("rotto.er"), b64(rotto)]);
+    await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("scuola.er"), b64(testo(SCUOLA))]);
+    await p.waitForFunction(() => document.title === "scuola.er — Schemora");
+    assert.deepEqual(await schemaDi(p), SCUOLA);
+});
+
+test("the page runs no inline script but its own: an event handler put into the document does not run", async () => {
+    const p = await ambiente.pagina();
+    const csp = await p.locator("meta[http-equiv=Content-Security-Policy]").getAttribute("content");
+    assert.doesNotMatch(csp.match(/script-src[^;]*/)[0], /'unsafe-inline'/);
+    const negati = await p.evaluate(() => new Promise((fatto) => {
+        const visti = [];
+        document.addEventListener("securitypolicyviolation", (e) => visti.push(e.violatedDirective));
+        document.body.insertAdjacentHTML("beforeend", '<img src="data:," onload="window.corso=1" onerror="window.corso=1">');
+        setTimeout(() => fatto(visti), 200);
+    }));
+    assert.equal(await p.evaluate(() => window.corso), undefined);
+    assert.ok(negati.some((d) => d.startsWith("script-src")), "the handler was refused: " + negati);
+    assert.deepEqual(p.errori, []);
+});
+
 test("a file dropped on the canvas opens", async () => {
     const p = await ambiente.pagina();
     await lascia(p, "scuola.er", testo(SCUOLA));
