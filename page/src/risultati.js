@@ -1,0 +1,23 @@
+// The side panel of results that Verifica and Traduci share. The one open follows the schema:
+// its owner gives a function that fills it again.
+const $ = (id) => document.getElementById(id);
+
+let aggiorna = null;
+
+export function mostraRisultati(titolo, html, rifai) {
+    aggiorna = rifai;
+    $("risultati-titolo").textContent = titolo;
+    $("risultati-corpo").innerHTML = html;
+    $("risultati").hidden = false;
+}
+
+export function chiudiRisultati() {
+    $("risultati").hidden = true;
+}
+
+// After a change: the open panel shows the schema as it is now.
+export function aggiornaRisultati() {
+    if (!$("risultati").hidden && aggiorna) aggiorna();
+}
+
+$("risultati-chiudi").addEventListener("click", chiudiRisultati);

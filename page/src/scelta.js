@@ -1,0 +1,69 @@
+// The selection: the ids of the chosen elements, in the order they were chosen (a
+// generalization takes its parent first). Listeners hear of every change of it.
+import * as documento from "./documento.js";
+import { barra } from "./avvisi.js";
+
+let scelti = new Set();
+const ascoltatori = [];
+
+export function ascolta(fn) {
+    ascoltatori.push(fn);
+}
+
+export function scelte() {
+    return [...scelti];
+}
+export function ha(id) {
+    return scelti.has(id);
+}
+export function quante() {
+    return scelti.size;
+}
+
+// For drawing: a read-only view of the chosen ids.
+export function insieme() {
+    return { has: (id) => scelti.has(id) };
+}
+
+// The elements chosen, as the document's index has them.
+export function elementi() {
+    return [...scelti].map((id) => documento.trova(id)).filter(Boolean);
+}
+
+// The only chosen element, or null.
+export function soloScelto() {
+    if (scelti.size !== 1) return null;
+    return documento.trova(scelti.values().next().value);
+}
+
+// Chooses ids, in place of what was chosen, or in addition to it.
+export function scegli(ids, aggiungi = false) {
+    if (!aggiungi) scelti.clear();
+    for (const id of ids) scelti.add(id);
+    for (const fn of ascoltatori) fn();
+    annunciaScelta();
+}
+
+// Adds id to the selection, or takes it out when it was in.
+export function inverti(id) {
+    if (scelti.has(id)) scelti.delete(id); else scelti.add(id);
+    scegli([], true);
+}
+
+// Without telling anyone: the ids that no longer exist leave, or everything does.
+export function pota() {
+    for (const id of [...scelti]) if (!documento.esiste(id)) scelti.delete(id);
+}
+export function svuota() {
+    scelti.clear();
+}
+
+const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
+    partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
+
+// Said aloud by assistive technology: the status bar is a live region.
+export function annunciaScelta() {
+    const uno = soloScelto();
+    if (uno) barra("Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : ""));
+    else if (scelti.size) barra(scelti.size + " elementi scelti");
+}

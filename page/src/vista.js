@@ -1,0 +1,195 @@
+// The view: zoom and pan, and the drawn SVG. Only what is in view (with a margin) is in the
+// document, so a large diagram stays quick to draw; each element's markup is kept and compared,
+// and only what changed is touched. The drawing is made from the document and the selection.
+import * as documento from "./documento.js";
+import * as scelta from "./scelta.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro } from "./disegno.js";
+import { dentro, unione } from "./geometria.js";
+
+const $ = (id) => document.getElementById(id);
+const tela = $("tela");
+const SVG = "http://www.w3.org/2000/svg";
+
+// Model to screen: screen = model * k + (tx, ty).
+let vista = { tx: 40, ty: 40, k: 1 };
+
+// The canvas's size in pixels, kept up to date without asking for a layout on every frame.
+const schermo = { w: tela.getBoundingClientRect().width, h: tela.getBoundingClientRect().height };
+new ResizeObserver(([voce]) => {
+    schermo.w = voce.contentRect.width;
+    schermo.h = voce.contentRect.height;
+    pianificaDisegno();
+}).observe(tela);
+
+// key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
+// gathered and added to their layer at once: one parse for many elements.
+const cache = new Map();
+function metti(strato, chiave, markup, visti, nuovi) {
+    visti.add(chiave);
+    const c = cache.get(chiave);
+    if (!c) {
+        nuovi.push([strato, chiave, markup]);
+    } else if (c.s !== markup) {
+        c.g.innerHTML = markup;
+        c.s = markup;
+    }
+}
+function aggiungiNuovi(nuovi) {
+    for (const strato of new Set(nuovi.map((n) => n[0]))) {
+        const qui = nuovi.filter((n) => n[0] === strato);
+        const primo = strato.children.length;
+        strato.insertAdjacentHTML("beforeend", qui.map((n) => "<g>" + n[2] + "</g>").join(""));
+        qui.forEach(([, chiave, markup], i) => cache.set(chiave, { g: strato.children[primo + i], s: markup }));
+    }
+}
+
+function identificanti(schema) {
+    const s = new Set();
+    for (const e of schema.entita) for (const a of e.identificatore.attributi) s.add(a);
+    return s;
+}
+
+// What is in view, with a margin, in model coordinates.
+function inVista() {
+    const m = 300 / vista.k;
+    return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
+}
+
+export function disegna() {
+    const visti = new Set();
+    const nuovi = [];
+    const schema = documento.schemaAttuale();
+    const scelti = scelta.insieme();
+    const ids = identificanti(schema);
+    const perId = new Map(schema.entita.map((e) => [e.id, e]));
+    const area = inVista();
+    const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
+    const linee = $("strato-linee"), nodi = $("strato-nodi");
+    const ing = new Map();
+    for (const x of schema.entita) ing.set(x.id, ingombro(x));
+    for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
+    for (const g of schema.generalizzazioni) {
+        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
+            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti), visti, nuovi);
+        }
+    }
+    for (const r of schema.relazioni) {
+        if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
+            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio), visti, nuovi);
+        }
+    }
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    aggiungiNuovi(nuovi);
+    for (const [k, c] of cache) {
+        if (!visti.has(k)) {
+            c.g.remove();
+            cache.delete(k);
+        }
+    }
+    disegnaManiglia();
+}
+
+// The handle for connecting: on the only chosen entity or relationship.
+function disegnaManiglia() {
+    const guide = $("strato-guide");
+    const vecchia = guide.querySelector(".maniglia");
+    if (vecchia) vecchia.remove();
+    const uno = scelta.soloScelto();
+    if (!uno || (uno.tipo !== "entita" && uno.tipo !== "relazione")) return;
+    const b = scatola(uno.obj);
+    const c = document.createElementNS(SVG, "circle");
+    c.setAttribute("class", "maniglia");
+    c.setAttribute("cx", b.x + b.w + (b.rombo ? -b.w / 2 : 0));
+    c.setAttribute("cy", b.rombo ? b.y - 8 : b.y);
+    c.setAttribute("r", 7);
+    c.dataset.da = uno.obj.id;
+    const titolo = document.createElementNS(SVG, "title");
+    titolo.textContent = "Trascina per collegare";
+    c.appendChild(titolo);
+    guide.appendChild(c);
+}
+
+// A guide drawn over the diagram during a gesture: "banda" (a rectangle) or "filo" (a line).
+export function guida(tipo) {
+    let g = $("strato-guide").querySelector("." + tipo);
+    if (!g) {
+        g = document.createElementNS(SVG, tipo === "banda" ? "rect" : "line");
+        g.setAttribute("class", tipo);
+        $("strato-guide").appendChild(g);
+    }
+    return g;
+}
+export function togliGuide() {
+    for (const x of $("strato-guide").querySelectorAll(".banda,.filo")) x.remove();
+}
+
+let disegnoPianificato = 0;
+export function pianificaDisegno() {
+    if (!disegnoPianificato) disegnoPianificato = requestAnimationFrame(() => { disegnoPianificato = 0; disegna(); });
+}
+
+function applicaVista() {
+    $("vista").setAttribute("transform", `translate(${vista.tx} ${vista.ty}) scale(${vista.k})`);
+    pianificaDisegno();
+}
+
+// The whole diagram in the window.
+export function adatta() {
+    const b = limiti(documento.schemaAttuale());
+    const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
+    vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
+    applicaVista();
+    disegna();
+}
+
+// Brings the element into view, when it is out of it.
+export function mostra(id) {
+    const info = documento.trova(id);
+    const x = info && (info.tipo === "entita" || info.tipo === "relazione" ? info.obj : info.di && info.di.x !== undefined ? info.di : null);
+    if (!x) return;
+    const b = scatola(x);
+    const sx = b.x * vista.k + vista.tx, sy = b.y * vista.k + vista.ty;
+    if (sx >= 0 && sy >= 0 && sx + b.w * vista.k <= schermo.w && sy + b.h * vista.k <= schermo.h) return;
+    vista.tx = schermo.w / 2 - (b.x + b.w / 2) * vista.k;
+    vista.ty = schermo.h / 2 - (b.y + b.h / 2) * vista.k;
+    applicaVista();
+    disegna();
+}
+
+// The present pan and zoom, as a copy.
+export function trasformazione() {
+    return { ...vista };
+}
+
+// Pans to the translation (tx, ty), in screen pixels.
+export function trasla(tx, ty) {
+    vista.tx = tx;
+    vista.ty = ty;
+    applicaVista();
+}
+
+// Zooms by the factor f around the point (mx, my) of the canvas, within 10% and 400%.
+export function zoom(f, mx, my) {
+    const k = Math.min(4, Math.max(0.1, vista.k * f));
+    vista.tx = mx - (mx - vista.tx) * (k / vista.k);
+    vista.ty = my - (my - vista.ty) * (k / vista.k);
+    vista.k = k;
+    applicaVista();
+}
+
+// The point of the model under a pointer event.
+export function puntoModello(e) {
+    const r = tela.getBoundingClientRect();
+    return { x: (e.clientX - r.left - vista.tx) / vista.k, y: (e.clientY - r.top - vista.ty) / vista.k };
+}
+
+// The middle of the view, in model coordinates.
+export function centroVisibile() {
+    return { x: (schermo.w / 2 - vista.tx) / vista.k, y: (schermo.h / 2 - vista.ty) / vista.k };
+}
+
+// The first drawing, once the page is ready.
+export function avvia() {
+    applicaVista();
+}
