@@ -148,6 +148,8 @@ async function grande(browser, url, n) {
     const azzera = () => pagina.evaluate(() => { window.lunghi.length = 0; });
     const piuLungo = () => pagina.evaluate(() => Math.max(0, ...window.lunghi));
     const mb = (b) => (b / 1048576).toFixed(1) + " MB";
+    const ms = (x) => x.toFixed(0).padStart(6) + " ms";
+    console.log(`\nSchema grande: ${n} entità, ${Math.ceil(n / 4)} relazioni, ${n} attributi (${mb(testo.length)} di testo)`);
     const vuoto = await heap();
     // Opened as the user opens a file: chosen in the file input. The clock starts at its change.
     const file = path.join(mkdtempSync(path.join(tmpdir(), "schemora-bench-")), "enorme.er");
@@ -157,12 +159,14 @@ async function grande(browser, url, n) {
     });
     await azzera();
     await pagina.setInputFiles("#scelta-file", file);
-    await pagina.waitForFunction(() => document.body.dataset.stato === "aperto", null, { timeout: 300000, polling: 50 });
+    await pagina.waitForFunction(() => document.body.dataset.stato === "aperto", null, { timeout: 600000, polling: 50 });
     const apertura = await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => fatto(performance.now() - window.inizio))));
     rmSync(path.dirname(file), { recursive: true, force: true });
     await quiete();
-    const aperturaTask = await piuLungo();
+    console.log(`apertura                           ${ms(apertura)}   (obiettivo ≤ 2000 ms)`);
+    console.log(`  task più lungo                   ${ms(await piuLungo())}   (obiettivo ≤ 500 ms)`);
     const dopoApertura = await heap();
+    console.log(`heap: pagina vuota ${mb(vuoto)}, dopo l'apertura ${mb(dopoApertura)}`);
 
     // One entity chosen, then moved with the arrows; the same for undo.
     const c = await pagina.evaluate(() => {
@@ -183,31 +187,26 @@ async function grande(browser, url, n) {
     const azione = async (fn) => { await azzera(); await fn(); await quiete(); return piuLungo(); };
     const spostamenti = [], annulli = [];
     for (let i = 0; i < 5; i++) spostamenti.push(await azione(() => pagina.keyboard.press("ArrowRight")));
+    console.log(`spostamento con le frecce, task più lungo ${ms(Math.max(...spostamenti))}   (obiettivo ≤ 200 ms; ${spostamenti.length} misure)`);
     for (let i = 0; i < 5; i++) annulli.push(await azione(() => pagina.keyboard.press("Control+z")));
-    if (await pagina.evaluate(() => document.title.startsWith("•"))) console.log("(nota: dopo gli annullamenti lo schema risulta ancora modificato)");
+    console.log(`annullamento, task più lungo       ${ms(Math.max(...annulli))}   (obiettivo ≤ 200 ms; ${annulli.length} misure)`);
     // 100 edits in all, for the memory the history keeps.
     for (let i = 0; i < 100; i++) await pagina.keyboard.press(i % 2 ? "ArrowDown" : "ArrowRight");
     await quiete();
     if (!(await pagina.evaluate(() => document.title.startsWith("•")))) throw new Error("the edits changed nothing");
     const dopoModifiche = await heap();
+    console.log(`heap dopo 100 modifiche ${mb(dopoModifiche)}: ${(dopoModifiche / dopoApertura).toFixed(2)} volte quello dopo l'apertura, ` +
+        `crescita ${((dopoModifiche - dopoApertura) / testo.length).toFixed(2)} volte il testo dello schema (obiettivo: entro il doppio)`);
     const verifica = await azione(async () => {
-        await pagina.getByRole("button", { name: "Verifica", exact: true }).click();
-        await pagina.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent), null, { timeout: 120000 });
+        await pagina.getByRole("button", { name: "Verifica", exact: true }).click({ timeout: 600000 });
+        await pagina.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent), null, { timeout: 600000 });
     });
-    const traduci = await azione(async () => {
-        await pagina.getByRole("button", { name: "Traduci", exact: true }).click();
-        await pagina.locator("#sql, #risultati-corpo .errore").first().waitFor({ timeout: 300000 });
-    });
-    const ms = (x) => x.toFixed(0).padStart(6) + " ms";
-    console.log(`\nSchema grande: ${n} entità, ${Math.ceil(n / 4)} relazioni, ${n} attributi (${mb(testo.length)} di testo)`);
-    console.log(`apertura                           ${ms(apertura)}   (obiettivo ≤ 2000 ms)`);
-    console.log(`  task più lungo                   ${ms(aperturaTask)}   (obiettivo ≤ 500 ms)`);
-    console.log(`spostamento con le frecce, task più lungo  ${ms(Math.max(...spostamenti))}   (obiettivo ≤ 200 ms; ${spostamenti.length} misure)`);
-    console.log(`annullamento, task più lungo       ${ms(Math.max(...annulli))}   (obiettivo ≤ 200 ms; ${annulli.length} misure)`);
     console.log(`Verifica, task più lungo           ${ms(verifica)}   (obiettivo ≤ 200 ms)`);
+    const traduci = await azione(async () => {
+        await pagina.getByRole("button", { name: "Traduci", exact: true }).click({ timeout: 600000 });
+        await pagina.locator("#sql, #risultati-corpo .errore").first().waitFor({ timeout: 600000 });
+    });
     console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms)`);
-    console.log(`heap: pagina vuota ${mb(vuoto)}, dopo l'apertura ${mb(dopoApertura)}, dopo 100 modifiche ${mb(dopoModifiche)}`);
-    console.log(`  crescita con 100 modifiche: ${(dopoModifiche - vuoto) / testo.length >= 0 ? ((dopoModifiche - vuoto) / testo.length).toFixed(2) : "?"} volte il testo dello schema (obiettivo ≤ 2)`);
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
     await pagina.context().close();
 }

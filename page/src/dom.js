@@ -24,7 +24,7 @@ export function el(tag, attributi = {}, ...figli) {
         if (v === false || v === null || v === undefined) continue;
         e.setAttribute(k, v === true ? "" : String(v));
     }
-    for (const f of figli.flat()) {
+    for (const f of figli.flat(Infinity)) {
         if (f === null || f === undefined || f === false) continue;
         e.append(typeof f === "string" || typeof f === "number" ? document.createTextNode(String(f)) : f);
     }
@@ -33,6 +33,6 @@ export function el(tag, attributi = {}, ...figli) {
 
 export function frammento(...figli) {
     const f = document.createDocumentFragment();
-    for (const x of figli.flat()) if (x !== null && x !== undefined && x !== false) f.append(typeof x === "string" ? document.createTextNode(x) : x);
+    for (const x of figli.flat(Infinity)) if (x !== null && x !== undefined && x !== false) f.append(typeof x === "string" ? document.createTextNode(x) : x);
     return f;
 }

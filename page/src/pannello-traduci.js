@@ -3,7 +3,8 @@
 import * as documento from "./documento.js";
 import { traduci, testoRelazionale, sqlDdl } from "./traduci.js";
 import { ErroreFile } from "./formato.js";
-import { esc } from "./disegno.js";
+import { el, frammento } from "./dom.js";
+import { sceltaStrategia } from "./proprieta.js";
 import { barra } from "./avvisi.js";
 import { scarica } from "./file.js";
 import { mostraRisultati } from "./risultati.js";
@@ -15,38 +16,40 @@ let ultimaTraduzione = null;
 
 export function mostraTraduzione() {
     const schema = documento.schemaAttuale();
-    const strategie = schema.generalizzazioni.map((g) => {
-        const padre = schema.entita.find((e) => e.id === g.padre);
-        return `<label>Generalizzazione di «${esc(padre.nome)}»: <select data-gen="${esc(g.id)}">` +
-            [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]]
-                .map(([v, t]) => `<option value="${v}"${g.strategia === v ? " selected" : ""}>${t}</option>`).join("") + "</select></label>";
-    }).join("");
-    let html;
+    mostraRisultati("Traduzione nel modello relazionale", contenutoTraduzione(schema, () => traduci(schema)), mostraTraduzione);
+}
+
+// The panel's content: the strategies, then the tables that tabelle() gives, or the reason it
+// could not (an ErroreFile).
+export function contenutoTraduzione(schema, tabelle) {
+    const padri = new Map(schema.entita.map((e) => [e.id, e]));
+    const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
+        el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
     try {
-        const tabelle = traduci(schema);
-        ultimaTraduzione = { testo: testoRelazionale(tabelle), sql: sqlDdl(tabelle) };
-        html = (strategie ? `<div class="strategie">${strategie}</div>` : "") +
-            `<h3>Schema relazionale</h3><div class="relazionale" id="relazionale">${relazionaleHtml(tabelle)}</div>` +
-            `<div class="azioni"><button type="button" data-copia="testo">Copia</button><button type="button" data-scarica="testo">Scarica</button></div>` +
-            `<h3>SQL</h3><pre class="sql" id="sql" tabindex="0">${esc(ultimaTraduzione.sql)}</pre>` +
-            `<div class="azioni"><button type="button" data-copia="sql">Copia</button><button type="button" data-scarica="sql">Scarica</button></div>`;
+        const t = tabelle();
+        ultimaTraduzione = { testo: testoRelazionale(t), sql: sqlDdl(t) };
+        const azioni = (quale) => el("div", { class: "azioni" },
+            el("button", { type: "button", "data-copia": quale }, "Copia"), el("button", { type: "button", "data-scarica": quale }, "Scarica"));
+        return frammento(strategie,
+            el("h3", {}, "Schema relazionale"), el("div", { class: "relazionale", id: "relazionale" }, t.map(tabellaRelazionale)), azioni("testo"),
+            el("h3", {}, "SQL"), el("pre", { class: "sql", id: "sql", tabindex: "0" }, ultimaTraduzione.sql), azioni("sql"));
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;
         ultimaTraduzione = null;
-        html = (strategie ? `<div class="strategie">${strategie}</div>` : "") + `<p class="errore">${esc(e.message)}</p>`;
+        return frammento(strategie, el("p", { class: "errore" }, e.message));
     }
-    mostraRisultati("Traduzione nel modello relazionale", html, mostraTraduzione);
 }
 
-function relazionaleHtml(tabelle) {
-    return tabelle.map((t) => `<p class="tabella" data-tabella="${esc(t.nome)}"><strong>${esc(t.nome)}</strong>(` +
-        t.colonne.map((c) => {
-            let s = esc(c.nome);
-            if (t.chiave.includes(c.nome)) s = "<u>" + s + "</u>";
-            if (c.nulla) s += "*";
-            return s;
-        }).join(", ") + ")" +
-        t.esterne.map((f) => `<br><span class="vincolo">${esc(f.colonne.join(", "))} → ${esc(f.tabella)}</span>`).join("") + "</p>").join("");
+// One table in textbook form: the key underlined, optional columns with an asterisk.
+function tabellaRelazionale(t) {
+    const colonne = [];
+    t.colonne.forEach((c, i) => {
+        if (i) colonne.push(", ");
+        colonne.push(t.chiave.includes(c.nome) ? el("u", {}, c.nome) : c.nome);
+        if (c.nulla) colonne.push("*");
+    });
+    return el("p", { class: "tabella", "data-tabella": t.nome }, el("strong", {}, t.nome), "(", colonne, ")",
+        t.esterne.map((f) => [el("br"), el("span", { class: "vincolo" }, f.colonne.join(", ") + " → " + f.tabella)]));
 }
 
 corpo.addEventListener("click", async (e) => {

@@ -3,22 +3,21 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import { verifica } from "./verifica.js";
-import { esc } from "./disegno.js";
+import { el } from "./dom.js";
 import { mostraRisultati } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");
 
 export function mostraVerifica() {
     const problemi = verifica(documento.schemaAttuale());
-    let html;
-    if (!problemi.length) {
-        html = '<p class="tutto-bene">Nessun problema trovato.</p>';
-    } else {
-        html = '<ul class="problemi">' + problemi.map((p) =>
-            `<li><button type="button" class="problema livello-${p.livello}" data-ids="${esc(p.ids.join(" "))}" data-tipo="${esc(p.tipo)}">` +
-            `<span class="livello">${p.livello === "errore" ? "Errore" : "Avviso"}</span> ${esc(p.testo)}</button></li>`).join("") + "</ul>";
-    }
-    mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), html, mostraVerifica);
+    mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), elencoProblemi(problemi), mostraVerifica);
+}
+
+export function elencoProblemi(problemi) {
+    if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
+    return el("ul", { class: "problemi" }, problemi.map((p) => el("li", {},
+        el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
+            el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo))));
 }
 
 corpo.addEventListener("click", (e) => {

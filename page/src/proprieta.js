@@ -86,14 +86,6 @@ export function nodiProprieta(schema, indice, scelti) {
     return frammento();
 }
 
-// The same content as markup, for a caller that still sets it with innerHTML: serialised from the
-// DOM above, so every value is escaped by the browser's own serialiser.
-export function pannelloProprieta(schema, indice, scelti) {
-    const d = document.createElement("div");
-    d.append(nodiProprieta(schema, indice, scelti));
-    return d.innerHTML;
-}
-
 // Applies one field of the panel to the element id; a value that cannot be taken leaves the
 // element as it was, and the answer says why.
 export function applicaCampo(schema, indice, id, nome, valore) {

@@ -21,7 +21,9 @@ new ResizeObserver(([voce]) => {
     pianificaDisegno();
 }).observe(tela);
 
-// key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
+// key -> { g, s }: the group drawn for an element, and the markup it holds. Keys are the id behind
+// a prefix of its kind ("n:" a shape, "l:" a relationship's lines, "g:" a generalization), so no
+// id of one kind can take another's place. New groups are
 // gathered and added to their layer at once: one parse for many elements.
 const cache = new Map();
 function metti(strato, chiave, markup, visti, nuovi) {
@@ -70,16 +72,16 @@ export function disegna() {
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
     for (const g of schema.generalizzazioni) {
         if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti), visti, nuovi);
+            metti(linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti), visti, nuovi);
         }
     }
     for (const r of schema.relazioni) {
         if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio), visti, nuovi);
+            metti(linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio), visti, nuovi);
         }
     }
-    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
-    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio), visti, nuovi);
     aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
