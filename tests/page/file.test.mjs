@@ -87,14 +87,74 @@ test("a value of the wrong type in a field the page knows is named by its type, 
     }
 });
 
-test("a hand-off that cannot be read leaves the next one to open", async () => {
-    const p = await ambiente.pagina();
+test("whatever becomes of a hand-off, the next one opens", async (t) => {
     const b64 = (x) => Buffer.from(x).toString("base64");
-    const rotto = JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome: { toString: 1 } }] });
-    await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("rotto.er"), b64(rotto)]);
-    await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("scuola.er"), b64(testo(SCUOLA))]);
-    await p.waitForFunction(() => document.title === "scuola.er — Schemora");
-    assert.deepEqual(await schemaDi(p), SCUOLA);
+    const conNome = (nome) => JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome }] });
+    const casi = [
+        ["a file the reader refuses", conNome({ toString: 1 }), () => {}],
+        // A fault nobody foresaw, past the reader: the drawing's text measure fails once.
+        ["a fault while the file is drawn", conNome("Mai vista"), () => {
+            const vero = CanvasRenderingContext2D.prototype.measureText;
+            CanvasRenderingContext2D.prototype.measureText = function (x) {
+                CanvasRenderingContext2D.prototype.measureText = vero;
+                throw new TypeError("guasto di prova");
+            };
+        }],
+    ];
+    for (const [etichetta, primo, guasto] of casi) {
+        await t.test(etichetta, async () => {
+            const p = await ambiente.pagina();
+            await p.evaluate(guasto);
+            await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("primo.er"), b64(primo)]);
+            await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("scuola.er"), b64(testo(SCUOLA))]);
+            await p.waitForFunction(() => document.title === "scuola.er — Schemora");
+            assert.deepEqual(await schemaDi(p), SCUOLA);
+            await p.context().close();
+        });
+    }
+});
+
+test("a reload, or the engine started again, with the same #apri= takes nothing twice and asks nothing", async (t) => {
+    const qui = cartellaPagina({ "apri-00000000abcd.js": script("scuola.er", testo(SCUOLA)) });
+    t.after(qui.via);
+    const p = await nuovaPagina(ambiente.browser, qui.url + "#apri=apri-00000000abcd.js");
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    const modificato = await p.evaluate(() => window.Schemora.testo());
+    await p.reload();
+    await p.waitForLoadState("load");
+    await p.waitForTimeout(300); // the time a script beside the page takes to load and hand over
+    assert.equal(await p.locator("script[src]").count(), 0, "the script was not loaded again");
+    assert.equal(await p.locator("#domanda").isHidden(), true, "no question");
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), modificato, "the work restored stays");
+    // A new page of the same profile, as after an engine restart.
+    const q = await p.context().newPage();
+    await q.goto(qui.url + "#apri=apri-00000000abcd.js");
+    await q.waitForTimeout(300);
+    assert.equal(await q.locator("script[src]").count(), 0);
+    assert.equal(await q.locator("#domanda").isHidden(), true);
+    await p.context().close();
+});
+
+test("inside the host, a click that a script makes on a link posts nothing", async () => {
+    const p = await nuovaPagina(ambiente.browser, null);
+    await p.addInitScript(() => {
+        window.inviati = [];
+        window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
+    });
+    await p.goto(ambiente.url);
+    await p.evaluate(() => {
+        const a = document.createElement("a");
+        a.href = "https://www.example.org/da-uno-script";
+        document.body.append(a);
+        a.click();
+        a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    });
+    assert.deepEqual(await p.evaluate(() => window.inviati), []);
+    assert.equal(p.url(), ambiente.url, "the page stays");
+    await p.getByRole("link", { name: /Sito di esempio/ }).click();
+    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
 });
 
 test("the page runs no inline script but its own: an event handler put into the document does not run", async () => {
