@@ -122,8 +122,10 @@ test("a reload, or the engine started again, with the same #apri= takes nothing 
     await clic(p, forma("Scuola"));
     await p.keyboard.press("ArrowDown");
     const modificato = await p.evaluate(() => window.Schemora.testo());
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
     await p.reload();
-    await p.waitForLoadState("load");
+    await p.getByRole("button", { name: "Ripristina" }).click();
+    await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
     await p.waitForTimeout(300); // the time a script beside the page takes to load and hand over
     assert.equal(await p.locator("script[src]").count(), 0, "the script was not loaded again");
     assert.equal(await p.locator("#domanda").isHidden(), true, "no question");
@@ -198,23 +200,93 @@ test("fields the page does not know survive opening and saving", async () => {
     assert.deepEqual(salvato, conAltro);
 });
 
-test("unsaved work comes back after a reload, with a notice", async () => {
+test("unsaved work is offered back after a reload, with its name and time, to restore or discard", async () => {
     const p = await ambiente.pagina();
     await p.locator("#tela").focus();
     await p.keyboard.press("e");
     await scrivi(p, "Ospedale");
     const prima = await p.evaluate(() => window.Schemora.testo());
-    await p.waitForFunction(() => JSON.parse(localStorage.getItem("schemora.lavoro") || "{}").testo === window.Schemora.testo());
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
     await p.reload();
+    await p.waitForFunction(() => document.body.dataset.stato === "recupero");
+    const voci = await p.locator("#recuperi-elenco li span").allInnerTexts();
+    assert.equal(voci.length, 1);
+    assert.match(voci[0], /^«senza nome\.er», modificato il \d+ \w+ \d{4}(,| alle ore| alle)? ?\d{2}:\d{2}$/);
+    await p.getByRole("button", { name: "Ripristina" }).click();
     await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
     assert.match(await p.locator("#avviso-testo").innerText(), /ripristinato il lavoro non salvato/);
     assert.equal(await p.title(), "• senza nome.er — Schemora", "still unsaved");
     assert.equal(await p.locator("#strato-nodi text.nome").textContent(), "Ospedale");
-    // Once saved, a reload starts afresh.
+    // Once saved, a reload offers nothing.
     await salvaConCtrlS(p);
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
     await p.reload();
+    await p.waitForLoadState("load");
+    await p.waitForTimeout(200);
     assert.equal(await p.evaluate(() => document.body.dataset.stato), "vuoto");
+    assert.equal(await p.locator("#recuperi").isHidden(), true);
+    // Discarded work is gone for good; closing the list keeps it for the next time.
+    await p.keyboard.press("e");
+    await scrivi(p, "Clinica");
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    await p.reload();
+    await p.getByRole("button", { name: "Chiudi", exact: true }).click();
+    await p.reload();
+    await p.getByRole("button", { name: "Scarta" }).click();
+    await p.locator("#recuperi").waitFor({ state: "hidden" });
+    await p.reload();
+    await p.waitForLoadState("load");
+    await p.waitForTimeout(200);
+    assert.equal(await p.locator("#recuperi").isHidden(), true);
+    assert.deepEqual(p.errori, []);
+});
+
+// Writes that fail: IndexedDB's put refuses, as a full disk or quota makes it.
+async function conScrittureRifiutate(p) {
+    await p.evaluate(() => {
+        const vero = IDBObjectStore.prototype.put;
+        window.rifiuta = true;
+        IDBObjectStore.prototype.put = function (...a) {
+            if (window.rifiuta) throw new DOMException("Quota superata (prova)", "QuotaExceededError");
+            return vero.apply(this, a);
+        };
+    });
+}
+
+test("when the browser cannot keep the work, a notice says so until a write succeeds, and nothing promises recovery", async () => {
+    const p = await conScuola();
+    await conScrittureRifiutate(p);
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    await p.waitForFunction(() => document.body.dataset.protetto === "no");
+    const avviso = p.locator("#avviso-protezione");
+    assert.match(await avviso.innerText(), /Il lavoro non è protetto.*Salva/);
+    // Other messages do not take its place.
+    await p.keyboard.press("ArrowDown");
+    await p.keyboard.press("Escape");
+    assert.equal(await avviso.isVisible(), true);
+    // Opening a file over the work: the question does not promise it back, nor does the notice after.
+    const altro = testo(costruisci({ ent: { Museo: { attr: ["Nome"], id: ["Nome"] } } }));
+    await apriConScelta(p, "museo.er", altro);
+    await p.locator("#domanda").waitFor({ state: "visible" });
+    const domanda = await p.locator("#domanda-testo").innerText();
+    assert.doesNotMatch(domanda, /resterà recuperabile/);
+    assert.match(domanda, /andranno perse/);
+    await p.locator("#domanda-no").click();
+    await p.evaluate(() => { window.rifiuta = false; });
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    assert.equal(await avviso.isVisible(), false);
+    // Written again: now the promise holds.
+    await apriConScelta(p, "museo.er", altro);
+    await p.locator("#domanda").waitFor({ state: "visible" });
+    assert.match(await p.locator("#domanda-testo").innerText(), /resterà recuperabile/);
+    await p.getByRole("button", { name: "Continua" }).click();
+    await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
+    await p.waitForFunction(() => document.title === "• scuola.er — Schemora");
+    assert.deepEqual(p.errori, []);
 });
 
 function script(nome, contenuto) {
@@ -241,6 +313,7 @@ test("a file handed over while there are unsaved changes asks first, and the rep
     await p.getByRole("button", { name: "Continua" }).click();
     await p.waitForFunction(() => document.title === "museo.er — Schemora");
     await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
+    await p.waitForFunction(() => document.title === "• scuola.er — Schemora");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), modificato);
     assert.equal(await p.title(), "• scuola.er — Schemora");
 });
