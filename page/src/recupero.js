@@ -103,7 +103,10 @@ export function salvaLocale() {
     return scritture;
 }
 
+// body[data-protetto]: "si" once the last state is written, "attesa" until then, "no" when the
+// browser refused it.
 export function pianificaLocale() {
+    if (protetto) document.body.dataset.protetto = "attesa";
     clearTimeout(timer);
     timer = setTimeout(salvaLocale, 300);
 }
