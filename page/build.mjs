@@ -8,6 +8,7 @@ import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { pluginConvalida } from "./convalida.mjs";
+import { pluginLavoratore } from "./lavoratore.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const output = process.argv[2];
@@ -26,7 +27,7 @@ const result = await build({
     legalComments: "none",
     write: false,
     logLevel: "warning",
-    plugins: [pluginConvalida],
+    plugins: [pluginConvalida, pluginLavoratore],
 });
 const script = result.outputFiles[0].text;
 const style = await readFile(path.join(here, "src", "stile.css"), "utf8");

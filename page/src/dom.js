@@ -36,3 +36,18 @@ export function frammento(...figli) {
     for (const x of figli.flat(Infinity)) if (x !== null && x !== undefined && x !== false) f.append(typeof x === "string" ? document.createTextNode(x) : x);
     return f;
 }
+
+// Appends crea(voce) for each of voci to contenitore a few hundred at a time, one batch per
+// task, so that a long list does not hold the page; it stops once contenitore leaves the page.
+export function aPezzi(contenitore, voci, crea, quante = 300) {
+    let i = 0;
+    const pezzo = () => {
+        if (i > 0 && !contenitore.isConnected) return;
+        const f = document.createDocumentFragment();
+        for (const fine = Math.min(voci.length, i + quante); i < fine; i++) f.append(crea(voci[i]));
+        contenitore.append(f);
+        if (i < voci.length) setTimeout(pezzo, 0);
+    };
+    pezzo();
+    return contenitore;
+}

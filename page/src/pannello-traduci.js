@@ -3,7 +3,9 @@
 import * as documento from "./documento.js";
 import { traduci, testoRelazionale, sqlDdl } from "./traduci.js";
 import { ErroreFile } from "./formato.js";
-import { el, frammento } from "./dom.js";
+import { el, frammento, aPezzi } from "./dom.js";
+import { daLavoratore, inLavoratore } from "./fuori.js";
+import { inCorso } from "./pannello-verifica.js";
 import { sceltaStrategia } from "./proprieta.js";
 import { barra } from "./avvisi.js";
 import { scarica } from "./file.js";
@@ -14,25 +16,48 @@ const corpo = document.getElementById("risultati-corpo");
 // The texts shown the last time: { testo, sql }, or null when the translation failed.
 let ultimaTraduzione = null;
 
+const TITOLO = "Traduzione nel modello relazionale";
+
 export function mostraTraduzione() {
     const schema = documento.schemaAttuale();
-    mostraRisultati("Traduzione nel modello relazionale", contenutoTraduzione(schema, () => traduci(schema)), mostraTraduzione);
+    if (!daLavoratore(schema)) {
+        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
+            const t = traduci(schema);
+            return { tabelle: t, testo: testoRelazionale(t), sql: sqlDdl(t) };
+        }), mostraTraduzione);
+        return;
+    }
+    const avanzamento = inCorso("Traduzione in corso…", mostraTraduzione);
+    inLavoratore("traduci", documento.testo(), avanzamento).then((r) => {
+        if (!r) return;
+        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
+            if (r.esito) return r.esito;
+            throw new ErroreFile(r.errore || "la traduzione non è riuscita (" + r.guasto + ").");
+        }), mostraTraduzione);
+    });
 }
 
-// The panel's content: the strategies, then the tables that tabelle() gives, or the reason it
-// could not (an ErroreFile).
-export function contenutoTraduzione(schema, tabelle) {
+// Past this many lines the SQL in the panel is cut; Copia and Scarica give all of it.
+const RIGHE_SQL = 4000;
+
+// The panel's content: the strategies, then the tables and texts that traduzione() gives
+// ({ tabelle, testo, sql }), or the reason it could not (an ErroreFile).
+export function contenutoTraduzione(schema, traduzione) {
     const padri = new Map(schema.entita.map((e) => [e.id, e]));
     const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
         el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
     try {
-        const t = tabelle();
-        ultimaTraduzione = { testo: testoRelazionale(t), sql: sqlDdl(t) };
+        const { tabelle: t, testo, sql } = traduzione();
+        ultimaTraduzione = { testo, sql };
+        const righe = sql.split("\n");
+        const sqlMostrato = righe.length > RIGHE_SQL
+            ? righe.slice(0, RIGHE_SQL).join("\n") + "\n… (" + (righe.length - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
+            : sql;
         const azioni = (quale) => el("div", { class: "azioni" },
             el("button", { type: "button", "data-copia": quale }, "Copia"), el("button", { type: "button", "data-scarica": quale }, "Scarica"));
         return frammento(strategie,
-            el("h3", {}, "Schema relazionale"), el("div", { class: "relazionale", id: "relazionale" }, t.map(tabellaRelazionale)), azioni("testo"),
-            el("h3", {}, "SQL"), el("pre", { class: "sql", id: "sql", tabindex: "0" }, ultimaTraduzione.sql), azioni("sql"));
+            el("h3", {}, "Schema relazionale"), aPezzi(el("div", { class: "relazionale", id: "relazionale" }), t, tabellaRelazionale), azioni("testo"),
+            el("h3", {}, "SQL"), el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlMostrato), azioni("sql"));
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;
         ultimaTraduzione = null;

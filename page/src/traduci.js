@@ -157,8 +157,9 @@ export function traduci(schemaER) {
     };
     for (const e of s.entita) multivalori(e, perEntita.get(e.id));
 
+    const inChiave = new Set(s.entita.flatMap((e) => e.identificatore.relazioni));
     for (const r of s.relazioni) {
-        if (s.entita.some((e) => e.identificatore.relazioni.includes(r.id))) continue; // already in a key
+        if (inChiave.has(r.id)) continue; // already in a key
         const ps = r.partecipazioni.filter((p) => entita.has(p.entita));
         if (ps.length < 2) continue;
         const prefisso = (p) => p.ruolo || entita.get(p.entita).nome;
@@ -190,11 +191,13 @@ export function traduci(schemaER) {
 function ordina(tabelle) {
     const fatte = new Set();
     const out = [];
+    const perNome = new Map();
+    for (const t of tabelle) if (!perNome.has(t.nome)) perNome.set(t.nome, t);
     const visita = (t, sopra) => {
         if (fatte.has(t.nome) || sopra.has(t.nome)) return;
         sopra.add(t.nome);
         for (const f of t.esterne) {
-            const u = tabelle.find((x) => x.nome === f.tabella);
+            const u = perNome.get(f.tabella);
             if (u && u !== t) visita(u, sopra);
         }
         fatte.add(t.nome);

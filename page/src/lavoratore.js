@@ -1,0 +1,28 @@
+// The worker that runs Verifica and Traduci off the page's main thread for a large schema. It
+// gets the schema's text, and posts back what it is doing, then the result:
+//   in:  { id, tipo: "verifica" | "traduci", testo }
+//   out: { id, avanzamento: text } ..., then { id, esito } or { id, errore: message of an ErroreFile } or { id, guasto }
+import { verifica } from "./verifica.js";
+import { traduci, testoRelazionale, sqlDdl } from "./traduci.js";
+import { ErroreFile } from "./formato.js";
+
+self.onmessage = (e) => {
+    const { id, tipo, testo } = e.data;
+    const passo = (t) => self.postMessage({ id, avanzamento: t });
+    try {
+        passo("Lettura dello schema…");
+        const schema = JSON.parse(testo);
+        if (tipo === "verifica") {
+            passo("Ricerca dei problemi…");
+            self.postMessage({ id, esito: verifica(schema) });
+        } else {
+            passo("Traduzione di entità e relazioni in tabelle…");
+            const tabelle = traduci(schema);
+            passo("Scrittura dello schema relazionale e dell'SQL…");
+            self.postMessage({ id, esito: { tabelle: JSON.parse(JSON.stringify(tabelle)), testo: testoRelazionale(tabelle), sql: sqlDdl(tabelle) } });
+        }
+    } catch (err) {
+        if (err instanceof ErroreFile) self.postMessage({ id, errore: err.message });
+        else self.postMessage({ id, guasto: String(err && err.message) });
+    }
+};
