@@ -29,17 +29,37 @@ circle.idcomp{fill:#1d2433}
 
 const misure = new Map();
 let contesto = null;
+function misura(testo) {
+    if (!contesto) {
+        contesto = document.createElement("canvas").getContext("2d");
+        contesto.font = CARATTERE;
+    }
+    return contesto.measureText(testo).width;
+}
+
 export function larghezza(testo) {
     let w = misure.get(testo);
     if (w === undefined) {
-        if (!contesto) {
-            contesto = document.createElement("canvas").getContext("2d");
-            contesto.font = CARATTERE;
-        }
-        w = Math.ceil(contesto.measureText(testo).width);
+        w = Math.ceil(misura(testo));
         misure.set(testo, w);
     }
     return w;
+}
+
+// A quick, slightly generous width: the sum of its characters' widths, each measured once. For
+// what needs no exact pixel (what is in view, the bounds of a large diagram), where measuring
+// each of 100,000 names would take a second.
+const perCarattere = new Map();
+export function larghezzaStimata(testo) {
+    const w = misure.get(testo);
+    if (w !== undefined) return w;
+    let t = 0;
+    for (const c of testo) {
+        let k = perCarattere.get(c);
+        if (k === undefined) perCarattere.set(c, (k = misura(c)));
+        t += k;
+    }
+    return Math.ceil(t * 1.05) + 1;
 }
 
 export { esc };
@@ -54,13 +74,13 @@ function etichettaAttributo(a) {
 }
 
 // Box of an entity or a relationship, in model coordinates.
-export function scatola(x) {
+export function scatola(x, misuraTesto = larghezza) {
     const n = x.attributi.length;
     if (x.partecipazioni) {
-        const w = Math.max(100, larghezza(x.nome) + 56);
+        const w = Math.max(100, misuraTesto(x.nome) + 56);
         return { x: x.x, y: x.y, w, h: 64, rombo: true };
     }
-    const w = Math.max(110, larghezza(x.nome) + 32);
+    const w = Math.max(110, misuraTesto(x.nome) + 32);
     return { x: x.x, y: x.y, w, h: Math.max(48, Math.ceil(n / 2) * PASSO + 12) };
 }
 
@@ -219,18 +239,20 @@ export function disegnaGeneralizzazione(g, entitaPerId, scelti) {
 
 // A generous box around an element with its attributes' labels, for leaving out what is not in view.
 export function ingombro(x) {
-    const b = scatola(x);
+    const b = scatola(x, larghezzaStimata);
     return { x0: b.x - 200, y0: b.y - 30, x1: b.x + b.w + 200, y1: b.y + b.h + 30 + (b.rombo ? x.attributi.length * PASSO : 0) };
 }
 
-// Bounds of the whole diagram, labels included (roughly), in model coordinates.
-export function limiti(schema) {
+// Bounds of the whole diagram, labels included (roughly), in model coordinates; with stima, texts
+// are measured by larghezzaStimata.
+export function limiti(schema, stima = false) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    const m = stima ? larghezzaStimata : larghezza;
     for (const x of [...schema.entita, ...schema.relazioni]) {
-        const b = scatola(x);
+        const b = scatola(x, m);
         let sx = 0, dx = 0, giu = 0;
         for (const p of posizioniAttributi(x, b)) {
-            const w = larghezza(etichettaAttributo(p.a)) + 12;
+            const w = m(etichettaAttributo(p.a)) + 12;
             if (p.lato > 0) dx = Math.max(dx, p.cx + w - (b.x + b.w));
             else sx = Math.max(sx, b.x - (p.cx - w));
             giu = Math.max(giu, p.cy + 10 - (b.y + b.h));

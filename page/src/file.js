@@ -56,6 +56,9 @@ async function lasciaSchema(perche) {
     return { si, conservato: si && scritto && (await conservaSostituito()) };
 }
 
+// A large file is read, checked and drawn in separate tasks: the page answers in between.
+const libera = () => new Promise((fatto) => setTimeout(fatto, 0));
+
 // Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
 // False when the file could not be read or the user kept the open schema.
 export async function apriByte(nomeFile, byte, origine, m) {
@@ -67,6 +70,7 @@ export async function apriByte(nomeFile, byte, origine, m) {
         } catch (e) {
             throw new ErroreFile("il contenuto non è testo UTF-8.");
         }
+        await libera();
         schema = leggi(testo.replace(/^\uFEFF/, ""));
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;
@@ -74,6 +78,7 @@ export async function apriByte(nomeFile, byte, origine, m) {
         corpo.dataset.stato = "errore";
         return false;
     }
+    await libera();
     const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
     if (!si) return false;
     nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);

@@ -138,7 +138,8 @@ function applicaVista() {
 
 // The whole diagram in the window.
 export function adatta() {
-    const b = limiti(documento.schemaAttuale());
+    const s = documento.schemaAttuale();
+    const b = limiti(s, s.entita.length + s.relazioni.length > 2000);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
