@@ -50,8 +50,11 @@ export function larghezza(testo) {
 // what needs no exact pixel (what is in view, the bounds of a large diagram), where measuring
 // each of 100,000 names would take a second.
 const perCarattere = new Map();
+const stime = new Map();
 export function larghezzaStimata(testo) {
-    const w = misure.get(testo);
+    let w = misure.get(testo);
+    if (w !== undefined) return w;
+    w = stime.get(testo);
     if (w !== undefined) return w;
     let t = 0;
     for (const c of testo) {
@@ -59,7 +62,9 @@ export function larghezzaStimata(testo) {
         if (k === undefined) perCarattere.set(c, (k = misura(c)));
         t += k;
     }
-    return Math.ceil(t * 1.05) + 1;
+    w = Math.ceil(t * 1.05) + 1;
+    stime.set(testo, w);
+    return w;
 }
 
 export { esc };

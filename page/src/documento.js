@@ -62,6 +62,7 @@ export function imposta(nuovo, n, conModifiche = false) {
     indice = M.indicizza(schema);
     nome = n;
     storia.reset(schema);
+    storia.riscalda();
     salvato = conModifiche ? -1 : 0;
     annuncia("nuovo");
 }

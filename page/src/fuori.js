@@ -23,6 +23,11 @@ function avvia() {
             a.avanzamento(e.data.avanzamento);
             return;
         }
+        if (e.data.tabelle) {
+            a.tabelle.push(...e.data.tabelle);
+            return;
+        }
+        if (e.data.esito && a.tipo === "traduci") e.data.esito.tabelle = a.tabelle;
         attese.delete(e.data.id);
         a.fatto(e.data);
     };
@@ -46,7 +51,7 @@ export function inLavoratore(tipo, testo, avanzamento = () => {}) {
     }
     const id = ++contatore;
     return new Promise((fatto) => {
-        attese.set(id, { tipo, fatto, avanzamento });
+        attese.set(id, { tipo, fatto, avanzamento, tabelle: [] });
         lavoratore.postMessage({ id, tipo, testo });
     });
 }

@@ -1,7 +1,7 @@
 // The worker that runs Verifica and Traduci off the page's main thread for a large schema. It
 // gets the schema's text, and posts back what it is doing, then the result:
 //   in:  { id, tipo: "verifica" | "traduci", testo }
-//   out: { id, avanzamento: text } ..., then { id, esito } or { id, errore: message of an ErroreFile } or { id, guasto }
+//   out: { id, avanzamento: text } ..., { id, tabelle: a piece of Traduci's tables } ..., then { id, esito } or { id, errore: message of an ErroreFile } or { id, guasto }
 import { verifica } from "./verifica.js";
 import { traduci, testoRelazionale, sqlDdl } from "./traduci.js";
 import { ErroreFile } from "./formato.js";
@@ -19,7 +19,11 @@ self.onmessage = (e) => {
             passo("Traduzione di entità e relazioni in tabelle…");
             const tabelle = traduci(schema);
             passo("Scrittura dello schema relazionale e dell'SQL…");
-            self.postMessage({ id, esito: { tabelle: JSON.parse(JSON.stringify(tabelle)), testo: testoRelazionale(tabelle), sql: sqlDdl(tabelle) } });
+            // The tables go in pieces, each a small message to read on the page's side.
+            for (let i = 0; i < tabelle.length; i += 2000) {
+                self.postMessage({ id, tabelle: JSON.parse(JSON.stringify(tabelle.slice(i, i + 2000))) });
+            }
+            self.postMessage({ id, esito: { testo: testoRelazionale(tabelle), sql: sqlDdl(tabelle) } });
         }
     } catch (err) {
         if (err instanceof ErroreFile) self.postMessage({ id, errore: err.message });

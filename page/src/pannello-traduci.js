@@ -49,9 +49,11 @@ export function contenutoTraduzione(schema, traduzione) {
     try {
         const { tabelle: t, testo, sql } = traduzione();
         ultimaTraduzione = { testo, sql };
-        const righe = sql.split("\n");
-        const sqlMostrato = righe.length > RIGHE_SQL
-            ? righe.slice(0, RIGHE_SQL).join("\n") + "\n… (" + (righe.length - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
+        let taglio = -1, righe = 0;
+        for (let i = sql.indexOf("\n"); i >= 0; i = sql.indexOf("\n", i + 1)) if (++righe === RIGHE_SQL) taglio = i;
+        if (sql.length && !sql.endsWith("\n")) righe++;
+        const sqlMostrato = taglio >= 0 && righe > RIGHE_SQL
+            ? sql.slice(0, taglio) + "\n… (" + (righe - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
             : sql;
         const azioni = (quale) => el("div", { class: "azioni" },
             el("button", { type: "button", "data-copia": quale }, "Copia"), el("button", { type: "button", "data-scarica": quale }, "Scarica"));

@@ -189,6 +189,20 @@ export class Storia {
         return { struttura: p.struttura };
     }
 
+    // Fills the cache of the elements' texts a few thousand at a time, one batch per task, so that
+    // the first text asked for (the first autosave of a large schema) does not hold the page.
+    riscalda() {
+        const schema = this.schema;
+        const elementi = [...ELENCHI].flatMap((k) => (Array.isArray(schema[k]) ? schema[k] : []));
+        let i = 0;
+        const pezzo = () => {
+            if (this.schema !== schema) return;
+            for (const fine = Math.min(elementi.length, i + 3000); i < fine; i++) this.jsonDi(elementi[i]);
+            if (i < elementi.length) setTimeout(pezzo, 0);
+        };
+        setTimeout(pezzo, 0);
+    }
+
     // JSON.stringify(schema), from the cached text of each top-level element.
     testo() {
         const s = this.schema;
