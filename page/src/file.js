@@ -2,7 +2,7 @@
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
 import * as documento from "./documento.js";
-import { leggi, serializza, schemaVuoto, ErroreFile } from "./formato.js";
+import { analizza, controlla, serializza, schemaVuoto, ErroreFile } from "./formato.js";
 import { avviso, barra, domanda, chiediTesto } from "./avvisi.js";
 import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
 import { el } from "./dom.js";
@@ -71,7 +71,9 @@ export async function apriByte(nomeFile, byte, origine, m) {
             throw new ErroreFile("il contenuto non è testo UTF-8.");
         }
         await libera();
-        schema = leggi(testo.replace(/^\uFEFF/, ""));
+        const dati = analizza(testo.replace(/^\uFEFF/, ""));
+        await libera();
+        schema = controlla(dati);
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;
         avviso("Impossibile aprire «" + nomeFile + "»: " + e.message + " Lo schema aperto non è stato toccato.");

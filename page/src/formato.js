@@ -135,6 +135,12 @@ function attributi(proprietario, dove, ids) {
 // First the header, then the type of every field the editor knows (the check compiled from
 // FORMATO-ER.schema.json), then what types cannot say: unique ids and references that hold.
 export function leggi(testoFile) {
+    return controlla(analizza(testoFile));
+}
+
+// The two halves of leggi, for a caller that lets the page breathe in between: the JSON, its
+// header and its fields' types; then the ids and references.
+export function analizza(testoFile) {
     let dati;
     try {
         dati = JSON.parse(testoFile);
@@ -148,6 +154,10 @@ export function leggi(testoFile) {
             "); questa versione legge fino al formato " + VERSIONE + ".");
     }
     if (!convalida(dati)) throw new ErroreFile(messaggio(dati, convalida.errors));
+    return dati;
+}
+
+export function controlla(dati) {
     const ids = new Set();
     const entita = new Map();
     for (const e of lista(dati, "entita")) {
