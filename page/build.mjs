@@ -1,5 +1,7 @@
-// Bundles the editor page into one HTML file: src/main.js and everything it imports become one
-// inline script, src/stile.css one inline style sheet, inside src/pagina.html.
+// Bundles the editor page into one HTML file: src/main.js and everything it imports (the file
+// validator compiled from FORMATO-ER.schema.json and the Verifica/Traduci worker's script
+// included) become one inline script, src/stile.css one inline style sheet, inside
+// src/pagina.html, whose CSP allows those scripts by hash.
 //   node build.mjs OUTPUT.html                      the page
 //   node build.mjs --senza-disposizione OUTPUT.html  the same page without the layout library
 //                                                   (for the benchmark's comparison: "Disponi"
@@ -10,11 +12,14 @@
 // string of 7-bit characters (src/codifica7.js). The page unpacks it with DecompressionStream
 // and starts it as a Web Worker the first time "Disponi" is used (src/disponi.js).
 import { build } from "esbuild";
+import { createHash } from "node:crypto";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync, constants } from "node:zlib";
 import { codifica7 } from "./src/codifica7.js";
+import { pluginConvalida } from "./convalida.mjs";
+import { pluginLavoratore } from "./lavoratore.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argomenti = process.argv.slice(2);
@@ -34,6 +39,7 @@ const opzioni = {
     legalComments: "none",
     write: false,
     logLevel: "warning",
+    plugins: [pluginConvalida, pluginLavoratore],
 };
 
 // The layout worker's script, compressed and encoded, after its length in bytes and a colon;
@@ -65,7 +71,18 @@ if (/<\/style/i.test(style)) throw new Error("the style sheet contains </style")
 const pieces = template.split("/*@STILE@*/");
 const more = pieces.length === 2 ? pieces[1].split("/*@SCRIPT@*/") : [];
 if (more.length !== 2) throw new Error("pagina.html needs one /*@STILE@*/ and one /*@SCRIPT@*/");
-const html = pieces[0] + style + more[0] + script + more[1];
+const html = permettiScript(pieces[0] + style + more[0] + script + more[1]);
+
+// The CSP runs no inline script but the page's own: each is allowed by the hash of its text, put
+// where the policy in pagina.html says '@SCRIPT_INLINE@'. The markup has no event handler attribute.
+function permettiScript(pagina) {
+    if (/<[^>]*\son[a-z]+\s*=/i.test(template)) throw new Error("pagina.html has an inline event handler");
+    const hash = [...pagina.matchAll(/<script>([\s\S]*?)<\/script>/g)]
+        .map((m) => "'sha256-" + createHash("sha256").update(m[1], "utf8").digest("base64") + "'");
+    const parti = pagina.split("'@SCRIPT_INLINE@'");
+    if (parti.length !== 2 || hash.length === 0) throw new Error("pagina.html needs one '@SCRIPT_INLINE@' in its CSP and inline scripts");
+    return parti[0] + [...new Set(hash)].join(" ") + parti[1];
+}
 
 await mkdir(path.dirname(path.resolve(output)), { recursive: true });
 await writeFile(output, html);
