@@ -1,5 +1,5 @@
 // The editor page's benchmark, in headless Chromium: figures, not pass or fail.
-//   node bench/page.mjs [rounds]
+//   node bench/page.mjs [rounds] [entities of the large schema]
 //   SCHEMORA_PAGE        the built page (build/generated/editor.html)
 //   SCHEMORA_PAGE_SENZA  the same page built without the layout library (build.mjs
 //                        --senza-disposizione), for the start's comparison; skipped when unset
@@ -10,11 +10,18 @@
 // time of the page's own work for one event, with the style and layout it causes (forced at the
 // end of each one); painting is not counted. Then "Disponi" lays that schema out, first in a page
 // just loaded and again in the same page, under a trace of the browser's main thread.
-import { statSync } from "node:fs";
+// Last a large schema (100,000 entities by default): the time to open it, and for opening, a move,
+// an undo, Verifica and Traduci the longest task of the main thread (as the long-task API reports
+// it, with everything the action set off: the autosave, a worker's answers); and the heap after
+// opening and after 100 edits, beside the schema's own size.
+import { mkdtempSync, rmSync, writeFileSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { avviaBrowser, cartellaPagina, nuovaPagina, PAGINA } from "../tests/page/browser.mjs";
 
 const giri = Number(process.argv[2] || 7);
+const quanteGrandi = Number(process.argv[3] || 100000);
 const SENZA = process.env.SCHEMORA_PAGE_SENZA || "";
 const CONTENITORE = process.env.SCHEMORA_CONTAINER || "";
 
@@ -32,6 +39,23 @@ function grandeSchema() {
         s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: a.x + 200, y: a.y + 180, attributi: [],
             partecipazioni: [{ id: "pa" + i, entita: a.id, min: 0, max: "N" }, { id: "pb" + i, entita: b.id, min: 1, max: 1 }] });
     }
+    return JSON.stringify(s);
+}
+
+// n entities of one attribute each, in rows of 100, with a relationship between every fourth
+// entity and the next one, and a generalization every thousand entities; compact, as the page
+// keeps its work.
+function schemaEnorme(n) {
+    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
+    for (let i = 0; i < n; i++) {
+        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % 100) * 400, y: Math.floor(i / 100) * 300,
+            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
+    }
+    for (let i = 0; i + 1 < n; i += 4) {
+        s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: (i % 100) * 400 + 200, y: Math.floor(i / 100) * 300 + 160, attributi: [],
+            partecipazioni: [{ id: "p" + i + "a", entita: "e" + i, min: 0, max: "N" }, { id: "p" + i + "b", entita: "e" + (i + 1), min: 1, max: 1 }] });
+    }
+    for (let i = 0; i + 3 < n; i += 1000) s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i + 2), figli: ["e" + (i + 3)], totale: false, esclusiva: true, strategia: "padre" });
     return JSON.stringify(s);
 }
 
@@ -206,7 +230,92 @@ try {
     await pagina.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent), null, { timeout: 120000 });
     console.log("collisioni dopo «Disponi»: " + conta(await pagina.evaluate(() => window.Schemora.collisioni())));
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
+    await pagina.context().close();
+    await grande(browser, cartella.url, quanteGrandi);
 } finally {
     await browser.close();
     cartella.via();
+}
+
+// --- the large schema ---------------------------------------------------------------------
+
+async function grande(browser, url, n) {
+    const testo = schemaEnorme(n);
+    const pagina = await nuovaPagina(browser, null);
+    await pagina.addInitScript(() => {
+        window.lunghi = [];
+        new PerformanceObserver((l) => { for (const e of l.getEntries()) window.lunghi.push(e.duration); }).observe({ type: "longtask", buffered: true });
+    });
+    await pagina.goto(url);
+    const cdp = await pagina.context().newCDPSession(pagina);
+    const heap = async () => {
+        await cdp.send("HeapProfiler.collectGarbage");
+        return (await cdp.send("Runtime.getHeapUsage")).usedSize;
+    };
+    // Until the page has been quiet for a while: a debounced write, a worker's answer, all counted.
+    const quiete = () => pagina.evaluate(() => new Promise((fatto) => setTimeout(() => requestAnimationFrame(() => setTimeout(fatto, 50)), 1500)));
+    const azzera = () => pagina.evaluate(() => { window.lunghi.length = 0; });
+    const piuLungo = () => pagina.evaluate(() => Math.max(0, ...window.lunghi));
+    const mb = (b) => (b / 1048576).toFixed(1) + " MB";
+    const ms = (x) => x.toFixed(0).padStart(6) + " ms";
+    console.log(`\nSchema grande: ${n} entità, ${Math.ceil(n / 4)} relazioni, ${n} attributi (${mb(testo.length)} di testo)`);
+    const vuoto = await heap();
+    // Opened as the user opens a file: chosen in the file input. The clock starts at its change.
+    const file = path.join(mkdtempSync(path.join(tmpdir(), "schemora-bench-")), "enorme.er");
+    writeFileSync(file, testo);
+    await pagina.evaluate(() => {
+        document.getElementById("scelta-file").addEventListener("change", () => { window.inizio = performance.now(); }, { capture: true });
+    });
+    await azzera();
+    await pagina.setInputFiles("#scelta-file", file);
+    await pagina.waitForFunction(() => document.body.dataset.stato === "aperto", null, { timeout: 600000, polling: 50 });
+    const apertura = await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => fatto(performance.now() - window.inizio))));
+    rmSync(path.dirname(file), { recursive: true, force: true });
+    await quiete();
+    console.log(`apertura                           ${ms(apertura)}   (obiettivo ≤ 2000 ms)`);
+    console.log(`  task più lungo                   ${ms(await piuLungo())}   (obiettivo ≤ 500 ms)`);
+    const dopoApertura = await heap();
+    console.log(`heap: pagina vuota ${mb(vuoto)}, dopo l'apertura ${mb(dopoApertura)}`);
+
+    // One entity chosen, then moved with the arrows; the same for undo.
+    const c = await pagina.evaluate(() => {
+        // The entity drawn nearest the middle of the canvas.
+        const t = document.getElementById("tela").getBoundingClientRect();
+        const mx = t.x + t.width / 2, my = t.y + t.height / 2;
+        let meglio = null, d = Infinity;
+        for (const r of document.querySelectorAll("#strato-nodi g.ent > rect")) {
+            const b = r.getBoundingClientRect();
+            const q = Math.hypot(b.x + b.width / 2 - mx, b.y + b.height / 2 - my);
+            if (q < d) { d = q; meglio = { x: b.x + b.width / 2, y: b.y + b.height / 2 }; }
+        }
+        return meglio;
+    });
+    await pagina.mouse.click(c.x, c.y);
+    if (!(await pagina.evaluate(() => /^Scelto: entità/.test(document.getElementById("stato-barra").textContent)))) throw new Error("no entity chosen");
+    await quiete();
+    const azione = async (fn) => { await azzera(); await fn(); await quiete(); return piuLungo(); };
+    const spostamenti = [], annulli = [];
+    for (let i = 0; i < 5; i++) spostamenti.push(await azione(() => pagina.keyboard.press("ArrowRight")));
+    console.log(`spostamento con le frecce, task più lungo ${ms(Math.max(...spostamenti))}   (obiettivo ≤ 200 ms; ${spostamenti.length} misure)`);
+    for (let i = 0; i < 5; i++) annulli.push(await azione(() => pagina.keyboard.press("Control+z")));
+    console.log(`annullamento, task più lungo       ${ms(Math.max(...annulli))}   (obiettivo ≤ 200 ms; ${annulli.length} misure)`);
+    // 100 edits in all, for the memory the history keeps.
+    for (let i = 0; i < 100; i++) await pagina.keyboard.press(i % 2 ? "ArrowDown" : "ArrowRight");
+    await quiete();
+    if (!(await pagina.evaluate(() => document.title.startsWith("•")))) throw new Error("the edits changed nothing");
+    const dopoModifiche = await heap();
+    console.log(`heap dopo 100 modifiche ${mb(dopoModifiche)}: ${(dopoModifiche / dopoApertura).toFixed(2)} volte quello dopo l'apertura, ` +
+        `crescita ${((dopoModifiche - dopoApertura) / testo.length).toFixed(2)} volte il testo dello schema (obiettivo: entro il doppio)`);
+    const verifica = await azione(async () => {
+        await pagina.getByRole("button", { name: "Verifica", exact: true }).click({ timeout: 600000 });
+        await pagina.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent), null, { timeout: 600000 });
+    });
+    console.log(`Verifica, task più lungo           ${ms(verifica)}   (obiettivo ≤ 200 ms)`);
+    const traduci = await azione(async () => {
+        await pagina.getByRole("button", { name: "Traduci", exact: true }).click({ timeout: 600000 });
+        await pagina.locator("#sql, #risultati-corpo .errore").first().waitFor({ timeout: 600000 });
+    });
+    console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms)`);
+    if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
+    await pagina.context().close();
 }

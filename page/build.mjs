@@ -1,5 +1,7 @@
-// Bundles the editor page into one HTML file: src/main.js and everything it imports become one
-// inline script, src/stile.css one inline style sheet, inside src/pagina.html.
+// Bundles the editor page into one HTML file: src/main.js and everything it imports (the file
+// validator compiled from FORMATO-ER.schema.json and the Verifica/Traduci worker's script
+// included) become one inline script, src/stile.css one inline style sheet, inside
+// src/pagina.html, whose CSP allows those scripts by hash.
 //   node build.mjs OUTPUT.html                      the page
 //   node build.mjs --senza-disposizione OUTPUT.html  the same page without the layout library
 //                                                   (for the benchmark's comparison: "Disponi"
@@ -12,12 +14,15 @@
 // string) with that text before it; that worker decodes it (src/lzma.js) and starts the layout
 // worker from it (src/disponi.js).
 import { build, transform, transformSync } from "esbuild";
+import { createHash } from "node:crypto";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { codifica7 } from "./src/codifica7.js";
 import { crc32 } from "./src/lzma.js";
+import { pluginConvalida } from "./convalida.mjs";
+import { pluginLavoratore } from "./lavoratore.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argomenti = process.argv.slice(2);
@@ -37,6 +42,7 @@ const opzioni = {
     legalComments: "none",
     write: false,
     logLevel: "warning",
+    plugins: [pluginConvalida, pluginLavoratore],
 };
 
 // The layout worker's script, compressed and encoded, as "<bytes>:<crc-32 of the script>:<text>";
@@ -102,7 +108,18 @@ if (/<\/style/i.test(style)) throw new Error("the style sheet contains </style")
 const pieces = template.split("/*@STILE@*/");
 const more = pieces.length === 2 ? pieces[1].split("/*@SCRIPT@*/") : [];
 if (more.length !== 2) throw new Error("pagina.html needs one /*@STILE@*/ and one /*@SCRIPT@*/");
-const html = pieces[0] + style + more[0] + script + more[1];
+const html = permettiScript(pieces[0] + style + more[0] + script + more[1]);
+
+// The CSP runs no inline script but the page's own: each is allowed by the hash of its text, put
+// where the policy in pagina.html says '@SCRIPT_INLINE@'. The markup has no event handler attribute.
+function permettiScript(pagina) {
+    if (/<[^>]*\son[a-z]+\s*=/i.test(template)) throw new Error("pagina.html has an inline event handler");
+    const hash = [...pagina.matchAll(/<script>([\s\S]*?)<\/script>/g)]
+        .map((m) => "'sha256-" + createHash("sha256").update(m[1], "utf8").digest("base64") + "'");
+    const parti = pagina.split("'@SCRIPT_INLINE@'");
+    if (parti.length !== 2 || hash.length === 0) throw new Error("pagina.html needs one '@SCRIPT_INLINE@' in its CSP and inline scripts");
+    return parti[0] + [...new Set(hash)].join(" ") + parti[1];
+}
 
 await mkdir(path.dirname(path.resolve(output)), { recursive: true });
 await writeFile(output, html);

@@ -3,6 +3,7 @@
 // touch only what changed.
 import { testoCard } from "./modello.js";
 import { pianifica, uscita } from "./piano.js";
+import { esc, h } from "./dom.js";
 
 const CARATTERE = '13px "Segoe UI", system-ui, "DejaVu Sans", Arial, sans-serif';
 export const STILE_SVG = `
@@ -43,18 +44,36 @@ export function larghezza(testo) {
     return w;
 }
 
-export function esc(t) {
-    return String(t).replace(/[&<>"']/g, (c) => "&#" + c.charCodeAt(0) + ";");
+export { esc };
+
+// A quick, slightly generous width: the sum of its characters' widths, each measured once. For
+// what needs no exact pixel (what is in view, the bounds of a large diagram), where measuring
+// each of 100,000 names would take a second.
+const perCarattere = new Map();
+const stime = new Map();
+export function larghezzaStimata(testo) {
+    let w = misure.get(testo);
+    if (w !== undefined) return w;
+    w = stime.get(testo);
+    if (w !== undefined) return w;
+    let t = 0;
+    for (const c of testo) {
+        let k = perCarattere.get(c);
+        if (k === undefined) perCarattere.set(c, (k = larghezza(c)));
+        t += k;
+    }
+    w = Math.ceil(t * 1.05) + 1;
+    stime.set(testo, w);
+    return w;
 }
 
-
 // Box of an entity or a relationship, in model coordinates.
-export function scatola(x) {
+export function scatola(x, misuraTesto = larghezza) {
     if (x.partecipazioni) {
-        const w = Math.max(100, larghezza(x.nome) + 56);
+        const w = Math.max(100, misuraTesto(x.nome) + 56);
         return { x: x.x, y: x.y, w, h: 64, rombo: true };
     }
-    const w = Math.max(110, larghezza(x.nome) + 32);
+    const w = Math.max(110, misuraTesto(x.nome) + 32);
     return { x: x.x, y: x.y, w, h: 48 };
 }
 
@@ -84,10 +103,10 @@ export function dimenticaPosti() {
 const f = (v) => Math.round(v * 10) / 10;
 
 function disegnaAttributo(id, q, identificante, scelti, dettaglio, classe = "att") {
-    let s = `<g class="${classe}${scelti.has(id) ? " scelto" : ""}" data-id="${esc(id)}">`;
-    s += `<line x1="${f(q.da.x)}" y1="${f(q.da.y)}" x2="${f(q.fine.x)}" y2="${f(q.fine.y)}"/>`;
-    s += `<circle${identificante ? ' class="id"' : ""} cx="${f(q.c.x)}" cy="${f(q.c.y)}" r="4"/>`;
-    if (dettaglio > 1) s += `<text x="${f(q.testo.x)}" y="${f(q.testo.y)}" text-anchor="${q.testo.ancora}">${esc(q.testo.testo)}</text>`;
+    let s = h`<g class="${classe}${scelti.has(id) ? " scelto" : ""}" data-id="${id}">`;
+    s += h`<line x1="${f(q.da.x)}" y1="${f(q.da.y)}" x2="${f(q.fine.x)}" y2="${f(q.fine.y)}"/>`;
+    s += identificante ? h`<circle class="id" cx="${f(q.c.x)}" cy="${f(q.c.y)}" r="4"/>` : h`<circle cx="${f(q.c.x)}" cy="${f(q.c.y)}" r="4"/>`;
+    if (dettaglio > 1) s += h`<text x="${f(q.testo.x)}" y="${f(q.testo.y)}" text-anchor="${q.testo.ancora}">${q.testo.testo}</text>`;
     return s + "</g>";
 }
 
@@ -98,20 +117,20 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = 2, piano) {
     const b = piano ? piano.scatole.get(x.id) : scatola(x);
     let s = "";
     const cls = (x.partecipazioni ? "rel" : "ent") + (scelti.has(x.id) ? " scelto" : "");
-    s += `<g class="${cls}" data-id="${esc(x.id)}">`;
+    s += h`<g class="${cls}" data-id="${x.id}">`;
     if (b.rombo) {
         const cx = b.x + b.w / 2, cy = b.y + b.h / 2;
-        s += `<path d="M${cx} ${b.y}L${b.x + b.w} ${cy}L${cx} ${b.y + b.h}L${b.x} ${cy}Z"/>`;
+        s += h`<path d="M${cx} ${b.y}L${b.x + b.w} ${cy}L${cx} ${b.y + b.h}L${b.x} ${cy}Z"/>`;
     } else {
-        s += `<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
+        s += h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}"/>`;
     }
-    s += `<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${esc(x.nome)}</text></g>`;
+    s += h`<text class="nome" x="${b.x + b.w / 2}" y="${b.y + b.h / 2}">${x.nome}</text></g>`;
     if (dettaglio === 0 || !piano) return s;
     // An identifier of several members: the bar across their lines, ending in a filled circle.
     const barra = piano.barre.get(x.id);
     if (barra) {
         const u = barra[barra.length - 1];
-        s += `<g data-id="${esc(x.id)}"><path class="idcomp" d="M${barra.map((p) => f(p.x) + " " + f(p.y)).join("L")}"/><circle class="idcomp" cx="${f(u.x)}" cy="${f(u.y)}" r="3"/></g>`;
+        s += h`<g data-id="${x.id}"><path class="idcomp" d="M${barra.map((p) => f(p.x) + " " + f(p.y)).join("L")}"/><circle class="idcomp" cx="${f(u.x)}" cy="${f(u.y)}" r="3"/></g>`;
     }
     for (const a of x.attributi) {
         const q = piano.attributi.get(a.id);
@@ -134,10 +153,10 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2, pia
         if (!l) continue;
         const pcls = "lin" + (l.esterno ? " est" : "") + (scelti.has(p.id) ? " scelto" : "");
         const d = `M${f(l.da.x)} ${f(l.da.y)}L${f(l.fin.x)} ${f(l.fin.y)}`;
-        s += `<g class="par" data-id="${esc(p.id)}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
-        if (dettaglio > 1 && l.card) s += `<text class="card" data-id="${esc(p.id)}" x="${f(l.card.x)}" y="${f(l.card.y)}" text-anchor="middle">${esc(l.card.testo)}</text>`;
-        if (l.ruolo && dettaglio > 1) s += `<text class="ruolo" x="${f(l.ruolo.x)}" y="${f(l.ruolo.y)}" text-anchor="middle">${esc(l.ruolo.testo)}</text>`;
-        if (l.esterno && !(piano.barre.has(l.entita))) s += `<circle cx="${f(l.fin.x)}" cy="${f(l.fin.y)}" r="4.5" fill="#1d2433"/>`;
+        s += h`<g class="par" data-id="${p.id}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
+        if (dettaglio > 1 && l.card) s += h`<text class="card" data-id="${p.id}" x="${f(l.card.x)}" y="${f(l.card.y)}" text-anchor="middle">${l.card.testo}</text>`;
+        if (l.ruolo && dettaglio > 1) s += h`<text class="ruolo" x="${f(l.ruolo.x)}" y="${f(l.ruolo.y)}" text-anchor="middle">${l.ruolo.testo}</text>`;
+        if (l.esterno && !(piano.barre.has(l.entita))) s += h`<circle cx="${f(l.fin.x)}" cy="${f(l.fin.y)}" r="4.5" fill="#1d2433"/>`;
         s += "</g>";
     }
     return s;
@@ -150,9 +169,9 @@ export function disegnaGeneralizzazione(g, entitaPerId, scelti, piano) {
     const d = q.rami.map((r) => "M" + r.map((p) => f(p.x) + " " + f(p.y)).join("L")).join("");
     const [j, pp] = q.freccia;
     const freccia = `M${f(j.x)} ${f(j.y)}L${f(pp.x)} ${f(pp.y)}`;
-    let s = `<g class="${cls}" data-id="${esc(g.id)}"><path class="tocco" d="${d}${freccia}"/>`;
-    s += `<path class="lin" d="${d}"/><path class="lin" d="${freccia}" marker-end="url(#freccia)"/>`;
-    s += `<text class="cop" x="${f(q.cop.x)}" y="${f(q.cop.y)}">${q.cop.testo}</text></g>`;
+    let s = h`<g class="${cls}" data-id="${g.id}"><path class="tocco" d="${d}${freccia}"/>`;
+    s += h`<path class="lin" d="${d}"/><path class="lin" d="${freccia}" marker-end="url(#freccia)"/>`;
+    s += h`<text class="cop" x="${f(q.cop.x)}" y="${f(q.cop.y)}">${q.cop.testo}</text></g>`;
     return s;
 }
 
@@ -167,7 +186,7 @@ function portata(x) {
 
 // A generous box around an element with its attributes' labels, for leaving out what is not in view.
 export function ingombro(x) {
-    const b = scatola(x);
+    const b = scatola(x, larghezzaStimata);
     const m = portata(x);
     return { x0: b.x - m, y0: b.y - Math.min(m, 140), x1: b.x + b.w + m, y1: b.y + b.h + Math.min(m, 140) };
 }
@@ -186,6 +205,17 @@ export function limiti(schema, piano = pianoDi(schema)) {
     }
     if (x0 === Infinity) return { x: 0, y: 0, w: 400, h: 300 };
     return { x: x0 - 20, y: y0 - 20, w: x1 - x0 + 40, h: y1 - y0 + 40 };
+}
+
+// Rough bounds from each element's generous box, for a diagram too large to plan whole.
+export function limitiStimati(schema) {
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        const b = ingombro(x);
+        x0 = Math.min(x0, b.x0); y0 = Math.min(y0, b.y0); x1 = Math.max(x1, b.x1); y1 = Math.max(y1, b.y1);
+    }
+    if (x0 === Infinity) return { x: 0, y: 0, w: 400, h: 300 };
+    return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
 }
 
 export { centro, uscita };

@@ -8,8 +8,9 @@ import { Storia } from "./storia.js";
 let schema = schemaVuoto();
 let indice = M.indicizza(schema);
 let nome = "senza nome";
-const storia = new Storia(JSON.stringify(schema));
-let salvato = storia.attuale;
+const storia = new Storia(schema);
+// The version of the history last saved; -1 when none is (work restored with unsaved changes).
+let salvato = 0;
 const ascoltatori = [];
 
 // fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
@@ -39,57 +40,70 @@ export function cambiaNome(n) {
     nome = n;
 }
 
-// The schema's text as the history holds it.
+// The schema's text (JSON.stringify of it), made from what each step touched.
 export function testo() {
-    return storia.attuale;
+    return storia.testo();
 }
-export function testoSalvato() {
-    return salvato;
+// The history's version: a number for each state the schema has been in.
+export function versione() {
+    return storia.versione;
 }
 export function modificato() {
-    return storia.attuale !== salvato;
+    return storia.versione !== salvato;
 }
 export function segnaSalvato() {
-    salvato = storia.attuale;
+    salvato = storia.versione;
 }
 
-// A new document: from a file, a restored copy, or empty. salvato is the text last saved
-// (by default this very one: nothing unsaved).
-export function imposta(nuovo, n, testoSalvatoPrima) {
+// A new document: from a file, a restored copy, or empty. conModifiche: it has changes that
+// were never saved (restored work).
+export function imposta(nuovo, n, conModifiche = false) {
     schema = nuovo;
     indice = M.indicizza(schema);
     nome = n;
-    storia.reset(JSON.stringify(schema));
-    salvato = testoSalvatoPrima === undefined ? storia.attuale : testoSalvatoPrima;
+    storia.reset(schema);
+    storia.riscalda();
+    salvato = conModifiche ? -1 : 0;
     annuncia("nuovo");
 }
 
-// One history step: fn(schema, index) changes the schema in place. With correggi the change
-// joins the last step (a name typed right after a creation).
+// The index as the changes see it: each element through the history's recording view.
+const indiceVivo = {
+    get(id) {
+        const v = indice.get(id);
+        return v ? { tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) } : v;
+    },
+    has: (id) => indice.has(id),
+    set: (id, v) => { indice.set(id, v); },
+};
+
+function dopoPasso(esito) {
+    if (esito && esito.struttura) indice = M.indicizza(schema);
+}
+
+// One history step: fn(schema, index) changes the schema in place, through views that record
+// each change. With correggi the change joins the last step (a name typed right after a creation).
 export function cambia(fn, correggi = false) {
-    fn(schema, indice);
-    const t = JSON.stringify(schema);
-    if (correggi ? storia.correggi(t) : storia.registra(t)) indice = M.indicizza(schema);
+    storia.registra((s) => fn(s, indiceVivo));
+    dopoPasso(storia.chiudi(correggi));
     annuncia("passo");
 }
 
 // A change that is not a step yet: the gesture that makes it ends with a cambia.
 export function provvisorio(fn) {
-    fn(schema, indice);
+    storia.registra((s) => fn(s, indiceVivo));
     annuncia("provvisorio");
 }
 
-function ricarica(t) {
-    schema = JSON.parse(t);
-    indice = M.indicizza(schema);
+export function annulla() {
+    const esito = storia.annulla();
+    if (esito === null) return;
+    dopoPasso(esito);
     annuncia("passo");
 }
-
-export function annulla() {
-    const t = storia.annulla();
-    if (t !== null) ricarica(t);
-}
 export function ripeti() {
-    const t = storia.ripeti();
-    if (t !== null) ricarica(t);
+    const esito = storia.ripeti();
+    if (esito === null) return;
+    dopoPasso(esito);
+    annuncia("passo");
 }

@@ -1,6 +1,7 @@
 // Exports of the whole diagram (not only the part in view): a standalone SVG, and a PNG drawn
 // from it at a multiple of the screen's scale.
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, STILE_SVG } from "./disegno.js";
+import { h } from "./dom.js";
 
 // The open document's schema, with its attributes where the canvas shows them.
 export function svgCompleto(schema) {
@@ -13,10 +14,10 @@ export function svgCompleto(schema) {
     for (const g of schema.generalizzazioni) corpo += disegnaGeneralizzazione(g, perId, nessuno, piano);
     for (const r of schema.relazioni) corpo += disegnaPartecipazioni(r, perId, nessuno, 2, piano);
     for (const x of [...schema.entita, ...schema.relazioni]) corpo += disegnaNodo(x, ids, nessuno, 2, piano);
-    return `<svg xmlns="http://www.w3.org/2000/svg" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}" viewBox="${b.x} ${b.y} ${b.w} ${b.h}">` +
-        `<style>${STILE_SVG}.tocco{display:none}</style>` +
-        `<defs><marker id="freccia" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="10" markerHeight="10" markerUnits="userSpaceOnUse" orient="auto"><path d="M0 0L10 5L0 10z" fill="#1d2433"/></marker></defs>` +
-        `<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>${corpo}</svg>`;
+    return h`<svg xmlns="http://www.w3.org/2000/svg" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}" viewBox="${b.x} ${b.y} ${b.w} ${b.h}">` +
+        "<style>" + STILE_SVG + ".tocco{display:none}</style>" +
+        '<defs><marker id="freccia" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="10" markerHeight="10" markerUnits="userSpaceOnUse" orient="auto"><path d="M0 0L10 5L0 10z" fill="#1d2433"/></marker></defs>' +
+        h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>` + corpo + "</svg>";
 }
 
 export function scaricaPng(schema, scala) {

@@ -2,9 +2,10 @@
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
 import * as documento from "./documento.js";
-import { leggi, serializza, schemaVuoto, ErroreFile } from "./formato.js";
+import { analizza, controlla, serializza, schemaVuoto, ErroreFile } from "./formato.js";
 import { avviso, barra, domanda, chiediTesto } from "./avvisi.js";
-import { salvaLocale, conservaSostituito, prendiSostituito, lavoroDaRipristinare } from "./recupero.js";
+import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
+import { el } from "./dom.js";
 
 const $ = (id) => document.getElementById(id);
 const corpo = document.body;
@@ -13,8 +14,8 @@ const scelta = $("scelta-file");
 // The file the document was opened from, when it can be written in place; else null.
 let maniglia = null;
 
-function nuovoDocumento(schema, nome, salvato, m = null) {
-    documento.imposta(schema, nome, salvato);
+function nuovoDocumento(schema, nome, conModifiche, m = null) {
+    documento.imposta(schema, nome, conModifiche);
     maniglia = m;
 }
 
@@ -31,21 +32,32 @@ function nomeSenzaEstensione(nome) {
     return nome.replace(/^.*[\\/]/, "").replace(/\.er$/i, "") || "senza nome";
 }
 
-function recuperaSostituito() {
-    const v = prendiSostituito();
-    if (!v) return;
-    nuovoDocumento(v.schema, v.nome, v.salvato);
+async function recuperaSostituito() {
+    // The open document, when it has unsaved changes, stays in storage in its own record.
+    await salvaLocale();
+    const v = await prendiSostituito();
+    if (!v) {
+        avviso("Lo schema sostituito non si può più recuperare.");
+        return;
+    }
+    nuovoDocumento(v.schema, v.nome, true);
+    await v.adotta();
     barra("Recuperato lo schema «" + v.nome + ".er».");
 }
 
-// Before the open schema is replaced: with unsaved changes, ask; a yes keeps it recoverable.
+// Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
+// only when its last state has been written; { si, conservato }.
 async function lasciaSchema(perche) {
-    if (!documento.modificato()) return true;
+    if (!documento.modificato()) return { si: true, conservato: false };
+    const scritto = await salvaLocale();
     const si = await domanda("Le modifiche a «" + documento.nomeDocumento() + ".er» non sono salvate. " + perche +
-        " Lo schema attuale resterà recuperabile.", "Continua");
-    if (si) conservaSostituito();
-    return si;
+        (scritto ? " Lo schema attuale resterà recuperabile."
+            : " Il browser non riesce a conservarlo: se continui, le modifiche andranno perse (con «Annulla» puoi salvarle prima in un file)."), "Continua");
+    return { si, conservato: si && scritto && (await conservaSostituito()) };
 }
+
+// A large file is read, checked and drawn in separate tasks: the page answers in between.
+const libera = () => new Promise((fatto) => setTimeout(fatto, 0));
 
 // Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
 // False when the file could not be read or the user kept the open schema.
@@ -58,20 +70,24 @@ export async function apriByte(nomeFile, byte, origine, m) {
         } catch (e) {
             throw new ErroreFile("il contenuto non è testo UTF-8.");
         }
-        schema = leggi(testo.replace(/^\uFEFF/, ""));
+        await libera();
+        const dati = analizza(testo.replace(/^\uFEFF/, ""));
+        await libera();
+        schema = controlla(dati);
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;
         avviso("Impossibile aprire «" + nomeFile + "»: " + e.message + " Lo schema aperto non è stato toccato.");
         corpo.dataset.stato = "errore";
         return false;
     }
-    const sostituito = documento.modificato();
-    if (!(await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?"))) return false;
-    nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), undefined, m || null);
+    await libera();
+    const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
+    if (!si) return false;
+    nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
     corpo.dataset.stato = "aperto";
     corpo.dataset.origine = origine;
-    avviso(sostituito ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",
-        sostituito ? [["Recupera lo schema sostituito", recuperaSostituito]] : []);
+    avviso(conservato ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",
+        conservato ? [["Recupera lo schema sostituito", recuperaSostituito]] : []);
     barra("Aperto «" + nomeFile + "».");
     salvaLocale();
     return true;
@@ -116,7 +132,7 @@ function segnaSalvato() {
 }
 
 export async function nuovo() {
-    if (!(await lasciaSchema("Iniziare un nuovo schema?"))) return;
+    if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
     nuovoDocumento(schemaVuoto(), "senza nome");
     corpo.dataset.stato = "vuoto";
     delete corpo.dataset.origine;
@@ -200,11 +216,41 @@ window.addEventListener("beforeunload", (e) => {
 });
 window.addEventListener("pagehide", salvaLocale);
 
-// At the start: the unsaved work of the last time, when there is some.
-export function ripristina() {
-    const v = lavoroDaRipristinare();
-    if (!v) return;
-    nuovoDocumento(v.schema, v.nome, v.salvato);
-    corpo.dataset.stato = "ripristinato";
-    avviso("È stato ripristinato il lavoro non salvato su «" + v.nome + ".er».", "info");
+// At the start: every unsaved schema kept from windows that are gone, offered with its name and
+// time, to restore or discard one by one. Closing the list keeps the rest for the next time.
+export async function ripristina() {
+    const elenco = await daRecuperare();
+    if (!elenco.length) return;
+    const velo = $("recuperi"), lista = $("recuperi-elenco");
+    const quando = (t) => new Date(t).toLocaleString("it-IT", { day: "numeric", month: "long", year: "numeric", hour: "2-digit", minute: "2-digit" });
+    lista.replaceChildren(...elenco.map((r) => {
+        const voce = el("li", { "data-id": r.id }, el("span", {}, "«" + r.nome + ".er», modificato il " + quando(r.quando)),
+            el("button", { type: "button", "data-azione-recupero": "ripristina" }, "Ripristina"),
+            el("button", { type: "button", "data-azione-recupero": "scarta" }, "Scarta"));
+        voce.querySelector("[data-azione-recupero=ripristina]").addEventListener("click", async () => {
+            const v = await riprendi(r.id);
+            if (!v) {
+                voce.remove();
+                avviso("Il lavoro su «" + r.nome + ".er» non si può più leggere.");
+            } else {
+                chiudi();
+                if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return;
+                nuovoDocumento(v.schema, v.nome, true);
+                await v.adotta();
+                corpo.dataset.stato = "ripristinato";
+                avviso("È stato ripristinato il lavoro non salvato su «" + v.nome + ".er».", "info");
+                voce.remove();
+            }
+        });
+        voce.querySelector("[data-azione-recupero=scarta]").addEventListener("click", async () => {
+            if (await scarta(r.id)) voce.remove();
+            if (!lista.children.length) chiudi();
+        });
+        return voce;
+    }));
+    const chiudi = () => { velo.hidden = true; };
+    $("recuperi-chiudi").onclick = chiudi;
+    corpo.dataset.stato = "recupero";
+    velo.hidden = false;
+    lista.querySelector("button").focus();
 }

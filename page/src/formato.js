@@ -1,5 +1,6 @@
 // The .er file: JSON in UTF-8 (see page/FORMATO-ER.md). Reading checks every field the editor
 // uses and keeps every other one, so that a save gives them back.
+import convalida from "schemora:convalida";
 
 export const FORMATO = "schemora-er";
 export const VERSIONE = 1;
@@ -18,65 +19,134 @@ function oggetto(v) {
     return v !== null && typeof v === "object" && !Array.isArray(v);
 }
 
-function lista(padre, campo, dove, facoltativa = false) {
-    if (padre[campo] === undefined) {
-        if (facoltativa) return [];
-        padre[campo] = [];
-    }
-    if (!Array.isArray(padre[campo])) throw new ErroreFile(dove + ": «" + campo + "» non è un elenco.");
-    return padre[campo];
+// A value of a file in a message: a text is quoted (shortened when long); anything else is only
+// named by its type, since it may be anything at all (an object with its own toString, say).
+export function descrivi(v) {
+    if (typeof v === "string") return "il testo «" + (v.length > 60 ? v.slice(0, 60) + "…" : v) + "»";
+    if (v === null) return "null";
+    if (Array.isArray(v)) return "un elenco";
+    if (typeof v === "object") return "un oggetto";
+    if (typeof v === "number") return "un numero";
+    if (typeof v === "boolean") return "un valore vero o falso";
+    return "un valore";
 }
 
-function testo(o, campo, dove) {
-    if (typeof o[campo] !== "string") throw new ErroreFile(dove + ": manca il testo «" + campo + "».");
-    return o[campo];
+function citato(v) {
+    return typeof v === "string" ? "«" + (v.length > 60 ? v.slice(0, 60) + "…" : v) + "»" : null;
 }
 
-function numero(o, campo, dove) {
-    if (typeof o[campo] !== "number" || !Number.isFinite(o[campo])) throw new ErroreFile(dove + ": «" + campo + "» non è un numero.");
-}
+// Where a value is in the file, in words: "entità «Studente», attributo «Età»"; an element whose
+// name is not a text is named by its place in its list.
+const ELEMENTI = { entita: "entità", relazioni: "relazione", generalizzazioni: "generalizzazione", attributi: "attributo",
+    componenti: "componente", partecipazioni: "partecipazione", figli: "figlio" };
 
-function cardinalita(o, dove) {
-    if (o.min === undefined) o.min = 1;
-    if (o.max === undefined) o.max = 1;
-    if (!Number.isInteger(o.min) || o.min < 0) throw new ErroreFile(dove + ": la cardinalità minima non è un intero non negativo.");
-    if (!(o.max === "N" || (Number.isInteger(o.max) && o.max >= 0))) throw new ErroreFile(dove + ": la cardinalità massima non è un intero o «N».");
-}
-
-// The optional place of an attribute or a component: an offset { x, y } from its owner.
-function scostamento(o, dove) {
-    if (o.scostamento === undefined) return;
-    const v = o.scostamento;
-    if (!oggetto(v) || typeof v.x !== "number" || typeof v.y !== "number" || !Number.isFinite(v.x) || !Number.isFinite(v.y)) {
-        throw new ErroreFile(dove + ": la posizione («scostamento») non è una coppia di numeri x, y.");
-    }
-}
-
-function attributi(proprietario, dove, ids) {
-    for (const a of lista(proprietario, "attributi", dove)) {
-        if (!oggetto(a)) throw new ErroreFile(dove + ": un attributo non è un oggetto.");
-        const qui = dove + ", attributo «" + (a.nome ?? "?") + "»";
-        nuovoId(testo(a, "id", qui), ids, qui);
-        testo(a, "nome", qui);
-        cardinalita(a, qui);
-        if (a.tipo !== undefined && typeof a.tipo !== "string") throw new ErroreFile(qui + ": il tipo non è un testo.");
-        scostamento(a, qui);
-        for (const c of lista(a, "componenti", qui, true)) {
-            if (!oggetto(c)) throw new ErroreFile(qui + ": un componente non è un oggetto.");
-            nuovoId(testo(c, "id", qui), ids, qui);
-            testo(c, "nome", qui);
-            scostamento(c, qui + ", componente «" + c.nome + "»");
+function luogo(dati, percorso) {
+    const parti = [];
+    let v = dati;
+    for (let i = 0; i < percorso.length; i++) {
+        const k = percorso[i];
+        const padre = v;
+        v = v == null ? undefined : v[k];
+        const cosa = Object.hasOwn(ELEMENTI, percorso[i - 1] ?? "") ? ELEMENTI[percorso[i - 1]] : null;
+        if (cosa && Array.isArray(padre) && percorso[i - 2] !== "identificatore") {
+            const nome = oggetto(v) ? citato(v.nome) : null;
+            parti.push(cosa + " " + (nome || "n. " + (Number(k) + 1)));
         }
     }
+    return parti.length ? parti.join(", ") : "Schema";
+}
+
+// What each field the editor knows must be, for the messages.
+const CAMPI = {
+    id: ["l'identificativo «id»", "un testo"],
+    nome: ["il nome", "un testo"],
+    x: ["la posizione «x»", "un numero"],
+    y: ["la posizione «y»", "un numero"],
+    min: ["la cardinalità minima", "un intero non negativo"],
+    max: ["la cardinalità massima", "un intero non negativo o «N»"],
+    ruolo: ["il ruolo", "un testo"],
+    tipo: ["il tipo SQL", "un testo"],
+    entita: ["«entita»", "un elenco"],
+    relazioni: ["«relazioni»", "un elenco"],
+    generalizzazioni: ["«generalizzazioni»", "un elenco"],
+    attributi: ["«attributi»", "un elenco"],
+    componenti: ["«componenti»", "un elenco"],
+    partecipazioni: ["«partecipazioni»", "un elenco"],
+    figli: ["«figli»", "un elenco"],
+    identificatore: ["l'identificatore", "un oggetto"],
+    padre: ["il padre", "l'identificativo di un'entità"],
+    entitaPartecipante: ["l'entità", "l'identificativo di un'entità"],
+    totale: ["«totale»", "vero o falso"],
+    esclusiva: ["«esclusiva»", "vero o falso"],
+    strategia: ["la strategia", "«padre», «figli» o «relazioni»"],
+};
+
+// The Italian message for the first fault the compiled check found.
+function messaggio(dati, errori) {
+    // Of the errors of one alternative (anyOf), the last one speaks for the field as a whole.
+    const e = errori[errori.length - 1];
+    const percorso = e.instancePath.split("/").slice(1).map((k) => k.replace(/~1/g, "/").replace(/~0/g, "~"));
+    // An attribute's or a component's place is one value to the user, whatever part of it is wrong.
+    const posto = percorso.indexOf("scostamento");
+    if (posto >= 0 || (e.keyword === "required" && percorso[percorso.length - 1] === "scostamento")) {
+        const finoA = posto >= 0 ? percorso.slice(0, posto) : percorso.slice(0, -1);
+        return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y.";
+    }
+    let valore = dati;
+    for (const k of percorso) valore = valore == null ? undefined : valore[k];
+    const ultimo = percorso[percorso.length - 1];
+    if (e.keyword === "required") {
+        const manca = e.params.missingProperty;
+        return luogo(dati, percorso) + ": manca " + (Object.hasOwn(CAMPI, manca) ? CAMPI[manca][0] : "«" + manca + "»") + ".";
+    }
+    if (/^\d+$/.test(ultimo || "")) {
+        const lista = percorso[percorso.length - 2];
+        if (percorso[percorso.length - 3] === "identificatore" || lista === "figli") {
+            return luogo(dati, percorso.slice(0, -1)) + ": un elemento di «" + lista + "» dev'essere un identificativo, non " + descrivi(valore) + ".";
+        }
+        return luogo(dati, percorso.slice(0, -1)) + ": un elemento di «" + lista + "» dev'essere un oggetto, non " + descrivi(valore) + ".";
+    }
+    // "entita" is the schema's list, and in a participation the entity it names.
+    const chiave = ultimo === "entita" && percorso.length > 1 ? "entitaPartecipante" : ultimo;
+    const [campo, atteso] = Object.hasOwn(CAMPI, chiave) ? CAMPI[chiave] : ["«" + ultimo + "»", "di un altro tipo"];
+    return luogo(dati, percorso) + ": " + campo + " dev'essere " + atteso + ", non " + descrivi(valore) + ".";
 }
 
 function nuovoId(id, ids, dove) {
-    if (ids.has(id)) throw new ErroreFile(dove + ": l'identificativo «" + id + "» è ripetuto.");
+    if (ids.has(id)) throw new ErroreFile(dove + ": l'identificativo " + citato(id) + " è ripetuto.");
     ids.add(id);
 }
 
+function cardinalita(o) {
+    if (o.min === undefined) o.min = 1;
+    if (o.max === undefined) o.max = 1;
+}
+
+// A list field: missing is empty (and is written so, when the editor needs it there).
+function lista(padre, campo) {
+    if (padre[campo] === undefined) padre[campo] = [];
+    return padre[campo];
+}
+
+function attributi(proprietario, dove, ids) {
+    for (const a of lista(proprietario, "attributi")) {
+        const qui = dove + ", attributo " + citato(a.nome);
+        nuovoId(a.id, ids, qui);
+        cardinalita(a);
+        for (const c of a.componenti || []) nuovoId(c.id, ids, qui);
+    }
+}
+
 // Text of a file -> schema; throws ErroreFile with an Italian message that names the fault.
+// First the header, then the type of every field the editor knows (the check compiled from
+// FORMATO-ER.schema.json), then what types cannot say: unique ids and references that hold.
 export function leggi(testoFile) {
+    return controlla(analizza(testoFile));
+}
+
+// The two halves of leggi, for a caller that lets the page breathe in between: the JSON, its
+// header and its fields' types; then the ids and references.
+export function analizza(testoFile) {
     let dati;
     try {
         dati = JSON.parse(testoFile);
@@ -89,62 +159,54 @@ export function leggi(testoFile) {
         throw new ErroreFile("è stato salvato da una versione più recente di Schemora (formato " + dati.versione +
             "); questa versione legge fino al formato " + VERSIONE + ".");
     }
+    if (!convalida(dati)) throw new ErroreFile(messaggio(dati, convalida.errors));
+    return dati;
+}
+
+export function controlla(dati) {
     const ids = new Set();
     const entita = new Map();
-    // What entities and relationships have alike: id, name, place, attributes.
-    const elemento = (x, cosa, una) => {
-        if (!oggetto(x)) throw new ErroreFile(una + " non è un oggetto.");
-        const dove = cosa + " «" + (x.nome ?? "?") + "»";
-        nuovoId(testo(x, "id", dove), ids, dove);
-        testo(x, "nome", dove);
-        numero(x, "x", dove);
-        numero(x, "y", dove);
-        attributi(x, dove, ids);
-        return dove;
-    };
-    for (const e of lista(dati, "entita", "Schema")) {
-        elemento(e, "entità", "un'entità");
+    for (const e of lista(dati, "entita")) {
+        const dove = "entità " + citato(e.nome);
+        nuovoId(e.id, ids, dove);
+        attributi(e, dove, ids);
         entita.set(e.id, e);
     }
     const relazioni = new Map();
-    for (const r of lista(dati, "relazioni", "Schema")) {
-        const dove = elemento(r, "relazione", "una relazione");
-        for (const p of lista(r, "partecipazioni", dove)) {
-            if (!oggetto(p)) throw new ErroreFile(dove + ": una partecipazione non è un oggetto.");
-            nuovoId(testo(p, "id", dove), ids, dove);
+    for (const r of lista(dati, "relazioni")) {
+        const dove = "relazione " + citato(r.nome);
+        nuovoId(r.id, ids, dove);
+        attributi(r, dove, ids);
+        for (const p of lista(r, "partecipazioni")) {
+            nuovoId(p.id, ids, dove);
             if (!entita.has(p.entita)) throw new ErroreFile(dove + ": partecipa un'entità che non esiste.");
-            cardinalita(p, dove);
-            if (p.ruolo !== undefined && typeof p.ruolo !== "string") throw new ErroreFile(dove + ": il ruolo non è un testo.");
+            cardinalita(p);
         }
         relazioni.set(r.id, r);
     }
     for (const e of entita.values()) {
-        const dove = "entità «" + e.nome + "»";
+        const dove = "entità " + citato(e.nome);
         if (e.identificatore === undefined) e.identificatore = { attributi: [], relazioni: [] };
-        if (!oggetto(e.identificatore)) throw new ErroreFile(dove + ": l'identificatore non è un oggetto.");
         const propri = new Set(e.attributi.map((a) => a.id));
-        for (const a of lista(e.identificatore, "attributi", dove)) {
+        for (const a of lista(e.identificatore, "attributi")) {
             if (!propri.has(a)) throw new ErroreFile(dove + ": l'identificatore nomina un attributo che non è dell'entità.");
         }
-        for (const r of lista(e.identificatore, "relazioni", dove)) {
+        for (const r of lista(e.identificatore, "relazioni")) {
             const rel = relazioni.get(r);
             if (!rel || !rel.partecipazioni.some((p) => p.entita === e.id)) {
                 throw new ErroreFile(dove + ": l'identificatore esterno passa per una relazione a cui l'entità non partecipa.");
             }
         }
     }
-    for (const g of lista(dati, "generalizzazioni", "Schema")) {
-        if (!oggetto(g)) throw new ErroreFile("una generalizzazione non è un oggetto.");
-        nuovoId(testo(g, "id", "generalizzazione"), ids, "generalizzazione");
+    for (const g of lista(dati, "generalizzazioni")) {
+        nuovoId(g.id, ids, "generalizzazione");
         if (!entita.has(g.padre)) throw new ErroreFile("una generalizzazione ha un padre che non esiste.");
-        for (const f of lista(g, "figli", "generalizzazione")) {
+        for (const f of lista(g, "figli")) {
             if (!entita.has(f)) throw new ErroreFile("una generalizzazione ha un figlio che non esiste.");
         }
         if (g.totale === undefined) g.totale = false;
         if (g.esclusiva === undefined) g.esclusiva = true;
-        if (typeof g.totale !== "boolean" || typeof g.esclusiva !== "boolean") throw new ErroreFile("la copertura di una generalizzazione non è valida.");
         if (g.strategia === undefined) g.strategia = "padre";
-        if (!["padre", "figli", "relazioni"].includes(g.strategia)) throw new ErroreFile("la strategia di una generalizzazione non è valida.");
     }
     return dati;
 }

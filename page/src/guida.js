@@ -1,8 +1,9 @@
 // The guide, in the side panel: the notation's legend, each sign drawn by the same code as the
 // canvas, then the mouse's gestures and the keys (given by the command table). It is part of
 // the page: nothing is fetched.
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, esc } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi } from "./disegno.js";
 import { mostraRisultati } from "./risultati.js";
+import { el, h } from "./dom.js";
 
 const nessuno = { has: () => false };
 
@@ -32,8 +33,8 @@ function disegno(schema, etichetta) {
     // The bounds' outer margin, made narrower: the sign sits in a frame of its own.
     const l = limiti(s, piano);
     const b = { x: l.x + 12, y: l.y + 14, w: l.w - 24, h: l.h - 28 };
-    return `<svg class="diagramma legenda" role="img" aria-label="${esc(etichetta)}" xmlns="http://www.w3.org/2000/svg" ` +
-        `viewBox="${b.x} ${b.y} ${b.w} ${b.h}" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}">${corpo}</svg>`;
+    return h`<svg class="diagramma legenda" role="img" aria-label="${etichetta}" xmlns="http://www.w3.org/2000/svg" ` +
+        h`viewBox="${b.x} ${b.y} ${b.w} ${b.h}" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}">` + corpo + "</svg>";
 }
 
 const SEGNI = [
@@ -71,8 +72,15 @@ const GESTI = [
 ];
 
 function tabella(righe, prima) {
-    return `<table class="tasti"><thead><tr><th scope="col">${prima}</th><th scope="col">Azione</th></tr></thead><tbody>` +
-        righe.map(([k, v]) => `<tr><td>${k}</td><td>${esc(v)}</td></tr>`).join("") + "</tbody></table>";
+    return el("table", { class: "tasti" },
+        el("thead", {}, el("tr", {}, el("th", { scope: "col" }, prima), el("th", { scope: "col" }, "Azione"))),
+        el("tbody", {}, righe.map(([k, v]) => el("tr", {}, el("td", {}, k), el("td", {}, v)))));
+}
+
+// A sign's picture: the drawing code's markup (every value in it escaped), read as SVG.
+function segno(schema, titolo) {
+    const d = new DOMParser().parseFromString(disegno(schema, titolo), "image/svg+xml");
+    return document.importNode(d.documentElement, true);
 }
 
 let legenda = null;
@@ -81,10 +89,11 @@ let legenda = null;
 export function mostraGuida(tasti) {
     if (!legenda) {
         legenda = SEGNI.map(([schema, titolo, testo]) =>
-            `<figure class="segno">${disegno(schema, titolo)}<figcaption><strong>${esc(titolo)}</strong>. ${esc(testo)}</figcaption></figure>`).join("");
+            el("figure", { class: "segno" }, segno(schema, titolo), el("figcaption", {}, el("strong", {}, titolo), ". " + testo)));
     }
-    const html = `<div class="guida"><h3>La notazione</h3>${legenda}` +
-        `<h3>Con il mouse</h3>${tabella(GESTI.map(([g, a]) => [esc(g), a]), "Gesto")}` +
-        `<h3>Tasti</h3>${tabella(tasti.map(([ks, a]) => [ks.map((k) => `<kbd>${esc(k)}</kbd>`).join(" o "), a]), "Tasti")}</div>`;
-    mostraRisultati("Guida", html, null);
+    const tasto = (ks) => ks.flatMap((k, i) => (i ? [" o ", el("kbd", {}, k)] : [el("kbd", {}, k)]));
+    mostraRisultati("Guida", el("div", { class: "guida" },
+        el("h3", {}, "La notazione"), legenda.map((f) => f.cloneNode(true)),
+        el("h3", {}, "Con il mouse"), tabella(GESTI, "Gesto"),
+        el("h3", {}, "Tasti"), tabella(tasti.map(([ks, a]) => [tasto(ks), a]), "Tasti")), null);
 }

@@ -7,22 +7,23 @@ export function aGriglia(v) {
     return Math.round(v / GRIGLIA) * GRIGLIA;
 }
 
-// id -> { tipo: "entita"|"relazione"|"attributo"|"componente"|"partecipazione"|"generalizzazione", obj, di }
+// id -> { tipo: "entita"|"relazione"|"attributo"|"componente"|"partecipazione"|"generalizzazione", obj, di,
+//        radice: the entity, relationship or generalization it is part of }
 export function indicizza(schema) {
     const indice = new Map();
     const conAttributi = (tipo, x) => {
-        indice.set(x.id, { tipo, obj: x });
+        indice.set(x.id, { tipo, obj: x, radice: x });
         for (const a of x.attributi) {
-            indice.set(a.id, { tipo: "attributo", obj: a, di: x });
-            for (const c of a.componenti || []) indice.set(c.id, { tipo: "componente", obj: c, di: a });
+            indice.set(a.id, { tipo: "attributo", obj: a, di: x, radice: x });
+            for (const c of a.componenti || []) indice.set(c.id, { tipo: "componente", obj: c, di: a, radice: x });
         }
     };
     for (const e of schema.entita) conAttributi("entita", e);
     for (const r of schema.relazioni) {
         conAttributi("relazione", r);
-        for (const p of r.partecipazioni) indice.set(p.id, { tipo: "partecipazione", obj: p, di: r });
+        for (const p of r.partecipazioni) indice.set(p.id, { tipo: "partecipazione", obj: p, di: r, radice: r });
     }
-    for (const g of schema.generalizzazioni) indice.set(g.id, { tipo: "generalizzazione", obj: g });
+    for (const g of schema.generalizzazioni) indice.set(g.id, { tipo: "generalizzazione", obj: g, radice: g });
     return indice;
 }
 

@@ -88,12 +88,14 @@ export function nuovoAttributo(idProprietario) {
     if (!proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
     let a;
     documento.cambia((s, i) => {
-        a = M.nuovoAttributo(i, proprietario);
+        // Changes go through the index given here, which records them for undo.
+        const pr = i.get(proprietario.id).obj;
+        a = M.nuovoAttributo(i, pr);
         vista.nuovoInVista(a.id);
         // The first attribute of an entity without an identifier becomes its identifier.
-        if (!proprietario.partecipazioni && proprietario.identificatore.attributi.length === 0 &&
-            proprietario.identificatore.relazioni.length === 0 && proprietario.attributi.length === 1) {
-            proprietario.identificatore.attributi.push(a.id);
+        if (!pr.partecipazioni && pr.identificatore.attributi.length === 0 &&
+            pr.identificatore.relazioni.length === 0 && pr.attributi.length === 1) {
+            pr.identificatore.attributi.push(a.id);
         }
     });
     scelta.scegli([a.id]);
@@ -125,7 +127,7 @@ export function collega(daId, aId) {
     const ent = da.tipo === "entita" ? da : a.tipo === "entita" ? a : null;
     if (!rel || !ent) return;
     let p;
-    documento.cambia((s, i) => { p = M.nuovaPartecipazione(i, rel.obj, ent.obj); });
+    documento.cambia((s, i) => { p = M.nuovaPartecipazione(i, i.get(rel.obj.id).obj, ent.obj); });
     scelta.scegli([p.id]);
 }
 
@@ -135,7 +137,7 @@ export function collegaScelti() {
     const ent = sc.filter((x) => x.tipo === "entita");
     if (rel.length === 1 && ent.length >= 1) {
         let ultima;
-        documento.cambia((s, i) => { for (const e of ent) ultima = M.nuovaPartecipazione(i, rel[0].obj, e.obj); });
+        documento.cambia((s, i) => { for (const e of ent) ultima = M.nuovaPartecipazione(i, i.get(rel[0].obj.id).obj, e.obj); });
         scelta.scegli([ultima.id]);
     } else if (rel.length === 0 && ent.length >= 1 && ent.length <= 2) {
         collega(ent[0].obj.id, (ent[1] || ent[0]).obj.id);

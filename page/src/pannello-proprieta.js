@@ -1,8 +1,8 @@
-// The properties panel: the fields of the chosen element (markup in proprieta.js); each change
+// The properties panel: the fields of the chosen element (built in proprieta.js); each change
 // of a field is one step of the document.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { pannelloProprieta, applicaCampo } from "./proprieta.js";
+import { nodiProprieta, applicaCampo } from "./proprieta.js";
 import { pannelloComponente } from "./pannello-componente.js";
 import { barra } from "./avvisi.js";
 import { nuovoAttributo, elimina } from "./modifica.js";
@@ -17,7 +17,7 @@ export function aggiornaPannello() {
         return;
     }
     const s = documento.schemaAttuale();
-    pannello.innerHTML = pannelloProprieta(s, { get: (id) => documento.trova(id) || undefined }, new Set(scelta.scelte()));
+    pannello.replaceChildren(nodiProprieta(s, { get: (id) => documento.trova(id) || undefined }, new Set(scelta.scelte())));
 }
 
 pannello.addEventListener("change", (e) => {
@@ -27,7 +27,7 @@ pannello.addEventListener("change", (e) => {
     documento.cambia((schema, indice) => { errore = applicaCampo(schema, indice, t.dataset.id, t.dataset.campo, t.type === "checkbox" ? t.checked : t.value); });
     if (errore) {
         barra(errore);
-        const stesso = pannello.querySelector(`[data-id="${CSS.escape(t.dataset.id)}"][data-campo="${t.dataset.campo}"]`);
+        const stesso = pannello.querySelector(`[data-id="${CSS.escape(t.dataset.id)}"][data-campo="${CSS.escape(t.dataset.campo)}"]`);
         if (stesso) stesso.focus();
     }
 });
@@ -53,7 +53,7 @@ pannello.addEventListener("click", (e) => {
         if (primo) primo.focus();
         return;
     }
-    const stesso = comando === "card" ? `[data-min="${b.dataset.min}"][data-max="${b.dataset.max}"]` : "";
-    const dopoFocus = pannello.querySelector(`[data-comando="${comando}"][data-id="${CSS.escape(id)}"]${stesso}`);
+    const stesso = comando === "card" ? `[data-min="${CSS.escape(b.dataset.min)}"][data-max="${CSS.escape(b.dataset.max)}"]` : "";
+    const dopoFocus = pannello.querySelector(`[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`);
     if (dopoFocus) dopoFocus.focus();
 });

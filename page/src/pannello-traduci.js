@@ -2,11 +2,15 @@
 // dialect, each to copy or download, and the strategy of each generalization. The translation is
 // traced both ways: pointing at a table or a column lights up the constructs it came from in the
 // drawing, and a click chooses them; what is chosen in the drawing lights up what it became.
+// A large schema is translated in the worker (fuori.js), the panel saying what it is doing.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, vincoliReferenziali, DIALETTI, STRATEGIE, ErroreTraduzione } from "./traduci.js";
-import { esc } from "./disegno.js";
+import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, vincoliReferenziali, DIALETTI, ErroreTraduzione } from "./traduci.js";
+import { el, frammento, aPezzi } from "./dom.js";
+import { daLavoratore, inLavoratore } from "./fuori.js";
+import { inCorso } from "./pannello-verifica.js";
+import { sceltaStrategia } from "./proprieta.js";
 import { barra } from "./avvisi.js";
 import { scarica } from "./file.js";
 import { mostraRisultati } from "./risultati.js";
@@ -14,113 +18,155 @@ import { mostraRisultati } from "./risultati.js";
 const corpo = document.getElementById("risultati-corpo");
 const tela = document.getElementById("tela");
 
+const TITOLO = "Traduzione nel modello relazionale";
+
 // The texts shown the last time: { testo, markdown, sql }, or null when the translation failed.
 let ultimaTraduzione = null;
 let dialetto = "sqlite";
 
 export function mostraTraduzione() {
     const schema = documento.schemaAttuale();
-    const strategie = schema.generalizzazioni.map((g) => {
-        const padre = schema.entita.find((e) => e.id === g.padre);
-        return `<label>Generalizzazione di «${esc(padre ? padre.nome : "?")}»: <select data-gen="${esc(g.id)}">` +
-            STRATEGIE.map(([v, t]) => `<option value="${v}"${g.strategia === v ? " selected" : ""}>${t}</option>`).join("") + "</select></label>";
-    }).join("");
-    let html = strategie ? `<div class="strategie">${strategie}</div>` : "";
+    if (!daLavoratore(schema)) {
+        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
+            const t = traduci(schema);
+            return { tabelle: t, testo: testoRelazionale(t), markdown: markdownRelazionale(t), sql: sqlDdl(t, dialetto) };
+        }), mostraTraduzione);
+        segnaScelti();
+        return;
+    }
+    const avanzamento = inCorso("Traduzione in corso…", mostraTraduzione);
+    inLavoratore("traduci", documento.testo(), avanzamento, { dialetto }).then((r) => {
+        if (!r) return;
+        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
+            if (r.esito) return r.esito;
+            if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
+            throw new Error(r.guasto);
+        }), mostraTraduzione);
+        segnaScelti();
+    });
+}
+
+// Past this many lines the SQL in the panel is cut; Copia and Scarica give all of it.
+const RIGHE_SQL = 4000;
+
+function sqlDaMostrare(sql) {
+    let taglio = -1, righe = 0;
+    for (let i = sql.indexOf("\n"); i >= 0; i = sql.indexOf("\n", i + 1)) if (++righe === RIGHE_SQL) taglio = i;
+    if (sql.length && !sql.endsWith("\n")) righe++;
+    return taglio >= 0 && righe > RIGHE_SQL
+        ? sql.slice(0, taglio) + "\n… (" + (righe - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
+        : sql;
+}
+
+// The panel's content: the strategies, then the tables and texts that traduzione() gives
+// ({ tabelle, testo, markdown, sql }), or the reason it could not.
+export function contenutoTraduzione(schema, traduzione) {
+    const padri = new Map(schema.entita.map((e) => [e.id, e]));
+    const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
+        el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
     try {
-        const tabelle = traduci(schema);
-        ultimaTraduzione = { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, dialetto) };
-        html += `<h3>Schema relazionale</h3><div class="relazionale" id="relazionale">${relazionaleHtml(tabelle)}</div>` +
-            `<div class="azioni"><button type="button" data-copia="testo">Copia</button><button type="button" data-scarica="testo">Scarica</button>` +
-            `<button type="button" data-copia="markdown">Copia Markdown</button><button type="button" data-scarica="markdown">Scarica Markdown</button></div>` +
-            `<h3>SQL</h3><label class="campo"><span>Dialetto</span><select id="dialetto">` +
-            Object.values(DIALETTI).map((d) => `<option value="${d.id}"${d.id === dialetto ? " selected" : ""}>${esc(d.nome)}</option>`).join("") + `</select></label>` +
-            `<pre class="sql" id="sql" tabindex="0">${esc(ultimaTraduzione.sql)}</pre>` +
-            `<div class="azioni"><button type="button" data-copia="sql">Copia</button><button type="button" data-scarica="sql">Scarica .sql</button></div>`;
+        const { tabelle, testo, markdown, sql } = traduzione();
+        ultimaTraduzione = { testo, markdown, sql };
+        const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
+            el("button", { type: "button", [attributo]: quale }, etichetta)));
+        return frammento(strategie,
+            el("h3", {}, "Schema relazionale"), relazionale(tabelle),
+            pulsanti(["data-copia", "testo", "Copia"], ["data-scarica", "testo", "Scarica"],
+                ["data-copia", "markdown", "Copia Markdown"], ["data-scarica", "markdown", "Scarica Markdown"]),
+            el("h3", {}, "SQL"),
+            el("label", { class: "campo" }, el("span", {}, "Dialetto"), el("select", { id: "dialetto" },
+                Object.values(DIALETTI).map((d) => el("option", { value: d.id, selected: d.id === dialetto }, d.nome)))),
+            el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlDaMostrare(sql)),
+            pulsanti(["data-copia", "sql", "Copia"], ["data-scarica", "sql", "Scarica .sql"]));
     } catch (e) {
         ultimaTraduzione = null;
-        html += erroreHtml(e);
+        return frammento(strategie, errore(e));
     }
-    mostraRisultati("Traduzione nel modello relazionale", html, mostraTraduzione);
-    segnaScelti();
 }
 
 // Why there is no translation: Verifica's errors, each choosing its elements as in Verifica, or
 // the translation's own reason.
-function erroreHtml(e) {
-    const problema = (p) => `<li><button type="button" class="problema livello-errore" data-ids="${esc(p.ids.join(" "))}" data-tipo="${esc(p.tipo)}">` +
-        `<span class="livello">Errore</span> ${esc(p.testo)}</button></li>`;
+function errore(e) {
+    const problema = (p) => el("li", {}, el("button", { type: "button", class: "problema livello-errore", "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
+        el("span", { class: "livello" }, "Errore"), " " + p.testo));
     if (e instanceof ErroreTraduzione && e.problemi) {
-        return `<p class="errore" role="alert">Lo schema non si può tradurre finché Verifica vi trova ${e.problemi.length === 1 ? "un errore" : e.problemi.length + " errori"}:</p>` +
-            `<ul class="problemi">${e.problemi.map(problema).join("")}</ul>`;
+        return frammento(
+            el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre finché Verifica vi trova " + (e.problemi.length === 1 ? "un errore" : e.problemi.length + " errori") + ":"),
+            el("ul", { class: "problemi" }, e.problemi.map(problema)));
     }
     const testo = e instanceof ErroreTraduzione ? e.message : "La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.";
-    return `<p class="errore" role="alert">Lo schema non si può tradurre:</p><ul class="problemi">${problema({ ids: (e && e.ids) || [], tipo: "traduzione", testo })}</ul>`;
+    return frammento(el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre:"),
+        el("ul", { class: "problemi" }, problema({ ids: (e && e.ids) || [], tipo: "traduzione", testo })));
 }
 
-// Each table and column carries the ids of its constructs (data-origine) and its rule (title).
-function relazionaleHtml(tabelle) {
-    const traccia = (x, cosa) => `data-origine="${esc(x.origine.join(" "))}" title="${esc(x.regola)}" tabindex="0" role="button" aria-label="${esc(cosa + ": " + x.regola)}"`;
-    const righe = tabelle.map((t) => `<p class="tabella" data-tabella="${esc(t.nome)}"><strong class="traccia" ${traccia(t, "Tabella " + t.nome)}>${esc(t.nome)}</strong>(` +
-        t.colonne.map((c) => {
-            let s = esc(c.nome);
-            if (t.chiave.includes(c.nome)) s = "<u>" + s + "</u>";
-            if (c.nulla) s += "*";
-            return `<span class="traccia colonna" data-colonna="${esc(c.nome)}" ${traccia(c, "Colonna " + t.nome + "." + c.nome)}>${s}</span>`;
-        }).join(", ") + ")</p>").join("");
+// Each table, column and constraint carries the ids of its constructs (data-origine) and its rule
+// (title). Long lists are laid out a few hundred at a time.
+function relazionale(tabelle) {
+    const traccia = (x, cosa) => ({ "data-origine": x.origine.join(" "), title: x.regola, tabindex: "0", role: "button", "aria-label": cosa + ": " + x.regola });
+    const tabella = (t) => {
+        const colonne = [];
+        t.colonne.forEach((c, i) => {
+            if (i) colonne.push(", ");
+            const nome = t.chiave.includes(c.nome) ? el("u", {}, c.nome) : c.nome;
+            colonne.push(el("span", { class: "traccia colonna", "data-colonna": c.nome, ...traccia(c, "Colonna " + t.nome + "." + c.nome) }, nome, c.nulla ? "*" : null));
+        });
+        return el("p", { class: "tabella", "data-tabella": t.nome },
+            el("strong", { class: "traccia", ...traccia(t, "Tabella " + t.nome) }, t.nome), "(", colonne, ")");
+    };
     const vincoli = vincoliReferenziali(tabelle);
     const note = tabelle.flatMap((t) => t.note);
-    return righe +
-        (vincoli.length ? `<h4>Vincoli di integrità referenziale</h4><ul class="vincoli">` + vincoli.map((v) =>
-            `<li class="vincolo traccia" ${traccia(v.vincolo, "Vincolo " + v.testo)}>${esc(v.testo)}</li>`).join("") + "</ul>" : "") +
-        (note.length ? `<h4>Vincoli che le tabelle non impongono</h4><ul class="vincoli">` + note.map((n) =>
-            `<li class="vincolo traccia" ${traccia({ origine: n.origine, regola: n.testo }, "Non imposto")}>${esc(n.testo)}</li>`).join("") + "</ul>" : "");
+    const elenco = (titolo, voci, crea) => voci.length ? [el("h4", {}, titolo), aPezzi(el("ul", { class: "vincoli" }), voci, crea)] : [];
+    return el("div", { class: "relazionale", id: "relazionale" }, aPezzi(el("div", {}), tabelle, tabella),
+        elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo)),
+        elenco("Vincoli che le tabelle non impongono", note, (x) => el("li", { class: "vincolo traccia", ...traccia({ origine: x.origine, regola: x.testo }, "Non imposto") }, x.testo)));
 }
+
 
 // --- tracing -------------------------------------------------------------------------------
 
-const origine = (el) => el.dataset.origine.split(" ").filter((id) => documento.esiste(id));
+const origine = (n) => n.dataset.origine.split(" ").filter((id) => documento.esiste(id));
 
 function indica(ids) {
-    for (const el of tela.querySelectorAll(".indicato")) el.classList.remove("indicato");
-    for (const id of ids) for (const el of tela.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)) el.classList.add("indicato");
+    for (const n of tela.querySelectorAll(".indicato")) n.classList.remove("indicato");
+    for (const id of ids) for (const n of tela.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)) n.classList.add("indicato");
 }
 
 // What is chosen in the drawing: the tables, columns and constraints that came from it.
 function segnaScelti() {
     const scelti = new Set(scelta.scelte());
     let primo = null;
-    for (const el of corpo.querySelectorAll("#relazionale [data-origine]")) {
-        const acceso = el.dataset.origine.split(" ").some((id) => scelti.has(id));
-        el.classList.toggle("evidenziato", acceso);
-        if (acceso && !primo) primo = el;
+    for (const n of corpo.querySelectorAll("#relazionale [data-origine]")) {
+        const acceso = n.dataset.origine.split(" ").some((id) => scelti.has(id));
+        n.classList.toggle("evidenziato", acceso);
+        if (acceso && !primo) primo = n;
     }
     if (primo && !corpo.contains(document.activeElement)) primo.scrollIntoView({ block: "nearest" });
 }
 scelta.ascolta(segnaScelti);
 
 corpo.addEventListener("pointerover", (e) => {
-    const el = e.target.closest("#relazionale [data-origine]");
-    if (el) indica(origine(el));
+    const n = e.target.closest("#relazionale [data-origine]");
+    if (n) indica(origine(n));
 });
 corpo.addEventListener("pointerout", (e) => {
-    const el = e.target.closest("#relazionale [data-origine]");
-    if (el && !el.contains(e.relatedTarget)) indica([]);
+    const n = e.target.closest("#relazionale [data-origine]");
+    if (n && !n.contains(e.relatedTarget)) indica([]);
 });
 corpo.addEventListener("focusin", (e) => {
-    const el = e.target.closest("#relazionale [data-origine]");
-    indica(el ? origine(el) : []);
+    const n = e.target.closest("#relazionale [data-origine]");
+    indica(n ? origine(n) : []);
 });
 corpo.addEventListener("focusout", () => indica([]));
 corpo.addEventListener("keydown", (e) => {
-    const el = e.target.closest("#relazionale [data-origine]");
-    if (el && (e.key === "Enter" || e.key === " ")) {
+    const n = e.target.closest("#relazionale [data-origine]");
+    if (n && (e.key === "Enter" || e.key === " ")) {
         e.preventDefault();
-        scegliOrigine(el);
+        scegliOrigine(n);
     }
 });
 
-function scegliOrigine(el) {
-    const ids = origine(el);
+function scegliOrigine(n) {
+    const ids = origine(n);
     if (!ids.length) return;
     vista.mostra(ids[0]);
     scelta.scegli(ids);

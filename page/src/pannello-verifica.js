@@ -3,22 +3,42 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import { verifica } from "./verifica.js";
-import { esc } from "./disegno.js";
+import { el, aPezzi } from "./dom.js";
+import { daLavoratore, inLavoratore } from "./fuori.js";
 import { mostraRisultati } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");
 
+function mostraProblemi(problemi) {
+    mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), elencoProblemi(problemi), mostraVerifica);
+}
+
+// The panel while the worker is at it: what it is doing.
+export function inCorso(titolo, rifai) {
+    const testo = el("span", {}, "Avvio…");
+    mostraRisultati(titolo, el("p", { class: "avanzamento", role: "status" }, el("progress", { "aria-label": titolo }), " ", testo), rifai);
+    return (t) => { testo.textContent = t; };
+}
+
 export function mostraVerifica() {
-    const problemi = verifica(documento.schemaAttuale());
-    let html;
-    if (!problemi.length) {
-        html = '<p class="tutto-bene">Nessun problema trovato.</p>';
-    } else {
-        html = '<ul class="problemi">' + problemi.map((p) =>
-            `<li><button type="button" class="problema livello-${p.livello}" data-ids="${esc(p.ids.join(" "))}" data-tipo="${esc(p.tipo)}">` +
-            `<span class="livello">${p.livello === "errore" ? "Errore" : "Avviso"}</span> ${esc(p.testo)}</button></li>`).join("") + "</ul>";
+    const schema = documento.schemaAttuale();
+    if (!daLavoratore(schema)) {
+        mostraProblemi(verifica(schema));
+        return;
     }
-    mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), html, mostraVerifica);
+    const avanzamento = inCorso("Verifica in corso…", mostraVerifica);
+    inLavoratore("verifica", documento.testo(), avanzamento).then((r) => {
+        if (!r) return;
+        if (r.esito) mostraProblemi(r.esito);
+        else mostraRisultati("Verifica non riuscita", el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)), mostraVerifica);
+    });
+}
+
+export function elencoProblemi(problemi) {
+    if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
+    return aPezzi(el("ul", { class: "problemi" }), problemi, (p) => el("li", {},
+        el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
+            el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo)));
 }
 
 corpo.addEventListener("click", (e) => {

@@ -1,75 +1,90 @@
-// The properties panel: markup for the chosen element, and the change one of its fields makes.
-import { esc } from "./disegno.js";
+// The properties panel: the fields of the chosen element, built as DOM from its values, and the
+// change one of its fields makes.
+import { el, frammento } from "./dom.js";
 import { testoCard } from "./modello.js";
 import { tipoValido, REGOLA_TIPO } from "./tipi.js";
 
 const SCELTE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
 
 function campo(etichetta, id, nome, valore, tipo = "text") {
-    return `<label class="campo"><span>${etichetta}</span><input type="${tipo}" data-id="${esc(id)}" data-campo="${nome}" value="${esc(valore)}"></label>`;
+    return el("label", { class: "campo" }, el("span", {}, etichetta),
+        el("input", { type: tipo, "data-id": id, "data-campo": nome, value: String(valore) }));
 }
 
 function spunta(etichetta, id, nome, acceso) {
-    return `<label class="spunta"><input type="checkbox" data-id="${esc(id)}" data-campo="${nome}"${acceso ? " checked" : ""}> ${etichetta}</label>`;
+    return el("label", { class: "spunta" }, el("input", { type: "checkbox", "data-id": id, "data-campo": nome, checked: !!acceso }), " " + etichetta);
 }
 
 function sceltaRapida(x) {
-    return `<div class="scelte" role="group" aria-label="Cardinalità">` + SCELTE.map(([mn, mx]) => {
-        const on = x.min === mn && x.max === mx;
-        return `<button type="button" data-comando="card" data-id="${esc(x.id)}" data-min="${mn}" data-max="${mx}" aria-pressed="${on}">${testoCard({ min: mn, max: mx })}</button>`;
-    }).join("") + "</div>" +
-        `<div class="riga">${campo("min", x.id, "min", x.min, "number")}${campo("max", x.id, "max", x.max)}</div>`;
+    return frammento(
+        el("div", { class: "scelte", role: "group", "aria-label": "Cardinalità" }, SCELTE.map(([mn, mx]) =>
+            el("button", { type: "button", "data-comando": "card", "data-id": x.id, "data-min": mn, "data-max": mx,
+                "aria-pressed": String(x.min === mn && x.max === mx) }, testoCard({ min: mn, max: mx })))),
+        el("div", { class: "riga" }, campo("min", x.id, "min", x.min, "number"), campo("max", x.id, "max", x.max)));
 }
 
 function elencoAttributi(x) {
-    return `<h3>Attributi</h3><ul class="elenco">` + x.attributi.map((a) =>
-        `<li><button type="button" class="collegamento" data-comando="scegli" data-id="${esc(a.id)}">${esc(a.nome)}</button> <span class="tenue">${testoCard(a)}</span></li>`).join("") +
-        `</ul><button type="button" data-comando="attributo" data-id="${esc(x.id)}">Aggiungi attributo</button>`;
+    return frammento(el("h3", {}, "Attributi"),
+        el("ul", { class: "elenco" }, x.attributi.map((a) => el("li", {},
+            el("button", { type: "button", class: "collegamento", "data-comando": "scegli", "data-id": a.id }, a.nome),
+            " ", el("span", { class: "tenue" }, testoCard(a))))),
+        el("button", { type: "button", "data-comando": "attributo", "data-id": x.id }, "Aggiungi attributo"));
 }
 
-export function pannelloProprieta(schema, indice, scelti) {
-    if (scelti.size === 0) return '<p class="tenue">Nessun elemento scelto.</p>';
-    if (scelti.size > 1) return `<p>${scelti.size} elementi scelti.</p>`;
+const TRADUZIONI = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
+
+// The choice of how a generalization is translated, as the panel and the results show it.
+export function sceltaStrategia(g, attributi) {
+    return el("select", attributi, TRADUZIONI.map(([v, t]) => el("option", { value: v, selected: g.strategia === v }, t)));
+}
+
+// The panel's content for the chosen elements: a fragment of DOM.
+export function nodiProprieta(schema, indice, scelti) {
+    if (scelti.size === 0) return el("p", { class: "tenue" }, "Nessun elemento scelto.");
+    if (scelti.size > 1) return el("p", {}, scelti.size + " elementi scelti.");
     const id = scelti.values().next().value;
     const info = indice.get(id);
-    if (!info) return "";
+    if (!info) return frammento();
     const x = info.obj;
     const nomeDi = (eid) => (schema.entita.find((e) => e.id === eid) || { nome: "?" }).nome;
-    const elimina = `<button type="button" class="pericolo" data-comando="elimina" data-id="${esc(x.id)}">Elimina</button>`;
+    const tipo = (testo) => el("p", { class: "tipo" }, testo);
+    const elimina = el("button", { type: "button", class: "pericolo", "data-comando": "elimina", "data-id": x.id }, "Elimina");
     if (info.tipo === "entita") {
         const rel = schema.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === x.id));
-        return `<p class="tipo">Entità</p>` + campo("Nome", x.id, "nome", x.nome) + elencoAttributi(x) +
-            (rel.length ? `<h3>Identificatore esterno</h3>` + rel.map((r) =>
-                spunta("tramite «" + esc(r.nome) + "»", x.id, "esterno:" + r.id, x.identificatore.relazioni.includes(r.id))).join("") : "") + elimina;
+        return frammento(tipo("Entità"), campo("Nome", x.id, "nome", x.nome), elencoAttributi(x),
+            rel.length ? [el("h3", {}, "Identificatore esterno"), ...rel.map((r) =>
+                spunta("tramite «" + r.nome + "»", x.id, "esterno:" + r.id, x.identificatore.relazioni.includes(r.id)))] : null,
+            elimina);
     }
     if (info.tipo === "relazione") {
-        return `<p class="tipo">Relazione</p>` + campo("Nome", x.id, "nome", x.nome) +
-            `<h3>Partecipazioni</h3><ul class="elenco">` + x.partecipazioni.map((p) =>
-                `<li><button type="button" class="collegamento" data-comando="scegli" data-id="${esc(p.id)}">${esc(nomeDi(p.entita))}${p.ruolo ? " (" + esc(p.ruolo) + ")" : ""}</button> <span class="tenue">${testoCard(p)}</span></li>`).join("") +
-            `</ul>` + elencoAttributi(x) + elimina;
+        return frammento(tipo("Relazione"), campo("Nome", x.id, "nome", x.nome), el("h3", {}, "Partecipazioni"),
+            el("ul", { class: "elenco" }, x.partecipazioni.map((p) => el("li", {},
+                el("button", { type: "button", class: "collegamento", "data-comando": "scegli", "data-id": p.id },
+                    nomeDi(p.entita) + (p.ruolo ? " (" + p.ruolo + ")" : "")),
+                " ", el("span", { class: "tenue" }, testoCard(p))))),
+            elencoAttributi(x), elimina);
     }
     if (info.tipo === "partecipazione") {
-        return `<p class="tipo">Partecipazione di «${esc(nomeDi(x.entita))}» a «${esc(info.di.nome)}»</p>` + sceltaRapida(x) +
-            campo("Ruolo", x.id, "ruolo", x.ruolo || "") + elimina;
+        return frammento(tipo("Partecipazione di «" + nomeDi(x.entita) + "» a «" + info.di.nome + "»"), sceltaRapida(x),
+            campo("Ruolo", x.id, "ruolo", x.ruolo || ""), elimina);
     }
     if (info.tipo === "attributo") {
         const ent = info.di.identificatore;
-        return `<p class="tipo">Attributo di «${esc(info.di.nome)}»</p>` + campo("Nome", x.id, "nome", x.nome) +
-            (ent ? spunta("Fa parte dell'identificatore", x.id, "identificatore", ent.attributi.includes(x.id)) : "") +
-            `<h3>Cardinalità</h3>` + sceltaRapida(x) +
-            campo("Componenti (separati da virgole)", x.id, "componenti", (x.componenti || []).map((c) => c.nome).join(", ")) +
-            campo("Tipo SQL", x.id, "tipo", x.tipo || "") + elimina;
+        return frammento(tipo("Attributo di «" + info.di.nome + "»"), campo("Nome", x.id, "nome", x.nome),
+            ent ? spunta("Fa parte dell'identificatore", x.id, "identificatore", ent.attributi.includes(x.id)) : null,
+            el("h3", {}, "Cardinalità"), sceltaRapida(x),
+            campo("Componenti (separati da virgole)", x.id, "componenti", (x.componenti || []).map((c) => c.nome).join(", ")),
+            campo("Tipo SQL", x.id, "tipo", x.tipo || ""), elimina);
     }
     if (info.tipo === "generalizzazione") {
-        return `<p class="tipo">Generalizzazione di «${esc(nomeDi(x.padre))}»</p>` +
-            `<p>Figli: ${x.figli.map((f) => esc(nomeDi(f))).join(", ")}</p>` +
-            spunta("Totale (altrimenti parziale)", x.id, "totale", x.totale) +
-            spunta("Esclusiva (altrimenti sovrapposta)", x.id, "esclusiva", x.esclusiva) +
-            `<label class="campo"><span>Traduzione</span><select data-id="${esc(x.id)}" data-campo="strategia">` +
-            [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]]
-                .map(([v, t]) => `<option value="${v}"${x.strategia === v ? " selected" : ""}>${t}</option>`).join("") + `</select></label>` + elimina;
+        return frammento(tipo("Generalizzazione di «" + nomeDi(x.padre) + "»"),
+            el("p", {}, "Figli: " + x.figli.map(nomeDi).join(", ")),
+            spunta("Totale (altrimenti parziale)", x.id, "totale", x.totale),
+            spunta("Esclusiva (altrimenti sovrapposta)", x.id, "esclusiva", x.esclusiva),
+            el("label", { class: "campo" }, el("span", {}, "Traduzione"), sceltaStrategia(x, { "data-id": x.id, "data-campo": "strategia" })),
+            elimina);
     }
-    return "";
+    return frammento();
 }
 
 // Applies one field of the panel to the element id; a value that cannot be taken leaves the

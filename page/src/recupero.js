@@ -1,59 +1,207 @@
-// Autosave and recovery, in the browser's local storage: the work in progress (saved a moment
-// after each change, and when the page goes away), restored at the next start when it had
-// unsaved changes; and the schema that an opened file replaced, recoverable from the notice.
+// Unsaved work kept in the browser's IndexedDB, one record per document and per window: written
+// a moment after each change (and when the page goes away), with strict durability, so that a
+// write that has completed survives the browser being killed. At the start the page offers every
+// unsaved schema whose window is gone (a crash, a reload), with its name and time; the user
+// restores or discards each. While writes fail, a notice says that the work is not protected.
+//
+// A window is an id kept in the tab's session storage (a reload keeps it) and held as a Web
+// Lock while the page lives: the records of a window whose lock is held belong to a live page
+// and are not offered elsewhere.
 import * as documento from "./documento.js";
 import { leggi } from "./formato.js";
-import { barra } from "./avvisi.js";
 
-const CHIAVE_LAVORO = "schemora.lavoro";
-const CHIAVE_SOSTITUITO = "schemora.sostituito";
+const BASE = "schemora";
+const ARCHIVIO = "lavori";
+const $ = (id) => document.getElementById(id);
 
-function copia() {
-    return JSON.stringify({ nome: documento.nomeDocumento(), testo: documento.testo(), salvato: documento.testoSalvato() });
+function nuovoId() {
+    const b = new Uint8Array(9);
+    crypto.getRandomValues(b);
+    return Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
 }
 
+function idFinestra() {
+    try {
+        let id = sessionStorage.getItem("schemora.finestra");
+        if (!id) sessionStorage.setItem("schemora.finestra", (id = nuovoId()));
+        return id;
+    } catch (e) {
+        return nuovoId();
+    }
+}
+
+const finestra = idFinestra();
+let idDocumento = nuovoId();
+documento.ascolta((tipo) => { if (tipo === "nuovo") idDocumento = nuovoId(); });
+
+let base = null;
+function apriBase() {
+    if (!base) {
+        base = new Promise((fatto, fallito) => {
+            const r = indexedDB.open(BASE, 1);
+            r.onupgradeneeded = () => r.result.createObjectStore(ARCHIVIO, { keyPath: "id" });
+            r.onsuccess = () => fatto(r.result);
+            r.onerror = () => fallito(r.error);
+            r.onblocked = () => fallito(new Error("bloccato"));
+        });
+        base.catch(() => { base = null; });
+    }
+    return base;
+}
+
+// One transaction; resolves once it has completed (with strict durability for writes).
+async function transazione(modo, fn) {
+    const db = await apriBase();
+    return new Promise((fatto, fallito) => {
+        const t = db.transaction(ARCHIVIO, modo, modo === "readwrite" ? { durability: "strict" } : undefined);
+        let esito;
+        const r = fn(t.objectStore(ARCHIVIO));
+        if (r) r.onsuccess = () => { esito = r.result; };
+        t.oncomplete = () => fatto(esito);
+        t.onerror = () => fallito(t.error);
+        t.onabort = () => fallito(t.error || new Error("interrotta"));
+    });
+}
+
+// --- the notice that the work is not protected ------------------------------------------------
+
+let protetto = true;
+function segnaProtezione(ok) {
+    protetto = ok;
+    document.body.dataset.protetto = ok ? "si" : "no";
+    const a = $("avviso-protezione");
+    if (a) a.hidden = ok;
+}
+export function lavoroProtetto() {
+    return protetto;
+}
+
+// --- writing ------------------------------------------------------------------------------------
+
 let timer = 0;
+let scritture = Promise.resolve(true);
+
+// Writes the open document now; resolves to true once it is kept (or, with no unsaved changes,
+// once its record is gone), false when the browser refused.
 export function salvaLocale() {
     clearTimeout(timer);
     timer = 0;
-    try {
-        localStorage.setItem(CHIAVE_LAVORO, copia());
-    } catch (e) {
-        barra("Impossibile conservare il lavoro nella memoria del browser.");
-    }
+    const id = idDocumento;
+    const record = documento.modificato()
+        ? { id, finestra, nome: documento.nomeDocumento(), testo: documento.testo(), quando: Date.now(), sostituito: false }
+        : null;
+    scritture = scritture.then(async () => {
+        try {
+            await transazione("readwrite", (s) => (record ? s.put(record) : s.delete(id)));
+            segnaProtezione(true);
+            return true;
+        } catch (e) {
+            segnaProtezione(false);
+            return false;
+        }
+    });
+    return scritture;
 }
+
+// body[data-protetto]: "si" once the last state is written, "attesa" until then, "no" when the
+// browser refused it.
 export function pianificaLocale() {
+    if (protetto) document.body.dataset.protetto = "attesa";
     clearTimeout(timer);
     timer = setTimeout(salvaLocale, 300);
 }
 
-// The work kept from the last time, when it had unsaved changes and still reads:
-// { schema, nome, salvato }, or null.
-export function lavoroDaRipristinare() {
-    let v;
-    try { v = JSON.parse(localStorage.getItem(CHIAVE_LAVORO) || "null"); } catch (e) { v = null; }
-    if (!v || typeof v.testo !== "string" || v.testo === v.salvato) return null;
+// Before another document takes this one's place: its unsaved work written now and kept as the
+// replaced one. True only once that write has succeeded.
+export async function conservaSostituito() {
+    if (!(await salvaLocale())) return false;
     try {
-        return { schema: leggi(v.testo), nome: String(v.nome || "senza nome"), salvato: typeof v.salvato === "string" ? v.salvato : "" };
+        const id = idDocumento;
+        const r = await transazione("readonly", (s) => s.get(id));
+        if (!r) return false;
+        await transazione("readwrite", (s) => s.put({ ...r, sostituito: true }));
+        ultimoSostituito = id;
+        return true;
     } catch (e) {
-        return null;
+        return false;
     }
 }
 
-// Keeps the open document as the replaced one.
-export function conservaSostituito() {
-    try {
-        localStorage.setItem(CHIAVE_SOSTITUITO, copia());
-    } catch (e) { /* the question before already said what is at stake */ }
+let ultimoSostituito = null;
+
+// The replaced schema, taken out of storage: { schema, nome }, or null. The open document,
+// with unsaved changes, stays in storage in its own record.
+export async function prendiSostituito() {
+    if (!ultimoSostituito) return null;
+    const id = ultimoSostituito;
+    const v = await riprendi(id);
+    if (v) ultimoSostituito = null;
+    return v;
 }
 
-// The replaced schema, taken out of storage: { schema, nome, salvato }, or null. When the open
-// document has unsaved changes, it is kept in the replaced one's place.
-export function prendiSostituito() {
-    let v;
-    try { v = JSON.parse(localStorage.getItem(CHIAVE_SOSTITUITO)); } catch (e) { v = null; }
-    if (!v) return null;
-    if (documento.modificato()) conservaSostituito();
-    else localStorage.removeItem(CHIAVE_SOSTITUITO);
-    return { schema: leggi(v.testo), nome: v.nome, salvato: v.salvato };
+// --- recovery -------------------------------------------------------------------------------------
+
+// The unsaved schemas of windows that are gone: [{ id, nome, quando }], newest first.
+export async function daRecuperare() {
+    let tutti = [];
+    try {
+        tutti = (await transazione("readonly", (s) => s.getAll())) || [];
+    } catch (e) {
+        return [];
+    }
+    let vive = new Set();
+    try {
+        const stato = await navigator.locks.query();
+        vive = new Set(stato.held.map((l) => l.name));
+    } catch (e) { /* without locks every record is offered */ }
+    return tutti.filter((r) => r && typeof r.testo === "string" && r.id !== idDocumento &&
+        (r.finestra === finestra || !vive.has("schemora.finestra." + r.finestra)))
+        .map((r) => ({ id: r.id, nome: String(r.nome || "senza nome"), quando: Number(r.quando) || 0 }))
+        .sort((a, b) => b.quando - a.quando);
+}
+
+// The schema of record id, read again: { schema, nome }, or null when it is gone or unreadable.
+// Once restored, it is this window's document and keeps its record.
+export async function riprendi(id) {
+    let r;
+    try {
+        r = await transazione("readonly", (s) => s.get(id));
+    } catch (e) {
+        return null;
+    }
+    if (!r) return null;
+    let schema;
+    try {
+        schema = leggi(r.testo);
+    } catch (e) {
+        return null;
+    }
+    return { schema, nome: String(r.nome || "senza nome"), adotta: () => adotta(r) };
+}
+
+// After the document has been set up from record r: the record is this window's document's.
+async function adotta(r) {
+    idDocumento = r.id;
+    try {
+        await transazione("readwrite", (s) => s.put({ ...r, finestra, sostituito: false }));
+    } catch (e) {
+        segnaProtezione(false);
+    }
+}
+
+export async function scarta(id) {
+    try {
+        await transazione("readwrite", (s) => s.delete(id));
+        return true;
+    } catch (e) {
+        return false;
+    }
+}
+
+// Holds this window's lock for as long as the page lives.
+export function avvia() {
+    try {
+        navigator.locks.request("schemora.finestra." + finestra, () => new Promise(() => {}));
+    } catch (e) { /* no Web Locks: records are told apart by their window only */ }
+    window.addEventListener("pagehide", () => { salvaLocale(); });
 }

@@ -4,10 +4,11 @@ const $ = (id) => document.getElementById(id);
 
 let aggiorna = null;
 
-export function mostraRisultati(titolo, html, rifai) {
+// contenuto: the panel's nodes, built from values.
+export function mostraRisultati(titolo, contenuto, rifai) {
     aggiorna = rifai;
     $("risultati-titolo").textContent = titolo;
-    $("risultati-corpo").innerHTML = html;
+    $("risultati-corpo").replaceChildren(contenuto);
     $("risultati").hidden = false;
 }
 

@@ -1,45 +1,233 @@
-// Undo and redo of every change, without a bound: each step keeps the schema's text before it.
-// The text after the last step is kept too, so "unsaved" is a comparison with the saved text.
+// Undo and redo of every change, without a bound, kept as the changes themselves: each step is
+// the list of properties it set or removed, with the value before and after. A change is made
+// through a recording view of the schema (vivo); undo puts the values before back, in reverse
+// order, and redo the values after. The schema's text is made from a cache of each top-level
+// element's JSON, so that only what a step touched is written anew.
+//
+// Plain objects keep, per property, the first value before and the last value after in a step
+// (their properties do not depend on one another); arrays keep every change in order with their
+// length before, since their indices and length do.
+
+const ELENCHI = new Set(["entita", "relazioni", "generalizzazioni"]);
+const STRUTTURA = new Set(["entita", "relazioni", "generalizzazioni", "attributi", "componenti", "partecipazioni", "id"]);
+
+function oggetto(v) {
+    return v !== null && typeof v === "object";
+}
 
 export class Storia {
-    constructor(testo) {
-        this.reset(testo);
+    constructor(schema) {
+        this.reset(schema);
     }
 
-    reset(testo) {
+    // A new schema: no steps, version 0.
+    reset(schema) {
+        this.schema = schema;
         this.indietro = [];
         this.avanti = [];
-        this.attuale = testo;
+        this.aperto = null; // the step being recorded
+        this.versione = 0;
+        this.ultimaVersione = 0;
+        this.viste = new WeakMap(); // target -> its recording view
+        this.bersagli = new WeakMap(); // view -> target
+        this.radici = new WeakMap(); // target -> the top-level element it belongs to (null: the schema itself)
+        this.json = new WeakMap(); // top-level element -> its JSON text
     }
 
-    // Records that the schema now serializes to testo; no step when nothing changed.
-    registra(testo) {
-        if (testo === this.attuale) return false;
-        this.indietro.push(this.attuale);
+    // The recording view of an object of the schema; radice: the top-level element it is part of
+    // (the object itself for an entity, a relationship or a generalization).
+    vivo(obj, radice) {
+        if (!oggetto(obj)) return obj;
+        const gia = this.viste.get(obj);
+        if (gia) return gia;
+        if (this.bersagli.has(obj)) return obj;
+        if (radice !== undefined) this.radici.set(obj, radice);
+        const storia = this;
+        const v = new Proxy(obj, {
+            get(t, k) {
+                const x = t[k];
+                if (!oggetto(x) || typeof k === "symbol") return x;
+                if (!storia.radici.has(x)) {
+                    const r = storia.radici.get(t);
+                    // The schema's lists hold the top-level elements; anything else belongs where its holder does.
+                    storia.radici.set(x, r === undefined || r === null ? (t === storia.schema ? null : Array.isArray(t) && storia.elencoRadice(t) ? x : null) : r);
+                }
+                return storia.vivo(x);
+            },
+            set(t, k, x) {
+                storia.scrivi(t, k, storia.spoglia(x), false);
+                return true;
+            },
+            deleteProperty(t, k) {
+                if (Object.prototype.hasOwnProperty.call(t, k)) storia.scrivi(t, k, undefined, true);
+                return true;
+            },
+            defineProperty(t, k, d) {
+                if ("value" in d) storia.scrivi(t, k, storia.spoglia(d.value), false);
+                else Object.defineProperty(t, k, d);
+                return true;
+            },
+        });
+        this.viste.set(obj, v);
+        this.bersagli.set(v, obj);
+        return v;
+    }
+
+    elencoRadice(t) {
+        for (const k of ELENCHI) if (this.schema[k] === t) return true;
+        return false;
+    }
+
+    // A value about to be stored: views inside it become the objects they show.
+    spoglia(x, visti = new Set()) {
+        if (!oggetto(x)) return x;
+        const b = this.bersagli.get(x);
+        if (b) return b;
+        if (visti.has(x)) return x;
+        visti.add(x);
+        for (const k of Object.keys(x)) {
+            const v = x[k];
+            if (oggetto(v)) {
+                const s = this.spoglia(v, visti);
+                if (s !== v) x[k] = s;
+            }
+        }
+        return x;
+    }
+
+    scrivi(t, k, x, via) {
+        const c = Object.prototype.hasOwnProperty.call(t, k);
+        const prima = t[k];
+        if (!via && c && prima === x) return;
+        // An array put in place of one with the same elements changes nothing.
+        if (!via && c && Array.isArray(prima) && Array.isArray(x) && prima.length === x.length && prima.every((y, i) => y === x[i])) return;
+        const passo = this.aperto || (this.aperto = { ops: [], perChiave: new Map(), struttura: false });
+        if (ELENCHI.has(k) && t === this.schema || STRUTTURA.has(k) || Array.isArray(t)) passo.struttura = true;
+        if (Array.isArray(t)) {
+            if (k === "length" && !via && x < t.length) {
+                // A shorter length drops elements: each is recorded, so undo brings it back.
+                for (let i = t.length - 1; i >= x; i--) {
+                    if (Object.prototype.hasOwnProperty.call(t, i)) {
+                        passo.ops.push({ t, k: String(i), c: true, prima: t[i], via: true, lunghezza: t.length });
+                        delete t[i];
+                    }
+                }
+            }
+            passo.ops.push({ t, k, c, prima, dopo: x, via, lunghezza: t.length });
+        } else {
+            let perT = passo.perChiave.get(t);
+            if (!perT) passo.perChiave.set(t, (perT = new Map()));
+            const op = perT.get(k);
+            if (op) {
+                op.dopo = x;
+                op.via = via;
+            } else {
+                const nuovo = { t, k, c, prima, dopo: x, via };
+                perT.set(k, nuovo);
+                passo.ops.push(nuovo);
+            }
+        }
+        if (via) delete t[k]; else t[k] = x;
+        this.sporca(t);
+    }
+
+    sporca(t) {
+        const r = this.radici.get(t);
+        if (r) this.json.delete(r);
+    }
+
+    // Runs fn(view of the schema) and records what it changes in the step being made.
+    registra(fn) {
+        return fn(this.vivo(this.schema, null));
+    }
+
+    // Closes the step being made: true when it changed something. With unisci the changes join
+    // the last step (a name typed right after a creation).
+    chiudi(unisci = false) {
+        const p = this.aperto;
+        this.aperto = null;
+        if (!p || !p.ops.length) return { cambiato: false, struttura: false };
         this.avanti.length = 0;
-        this.attuale = testo;
-        return true;
+        const ultimo = this.indietro[this.indietro.length - 1];
+        if (unisci && ultimo) {
+            ultimo.ops.push(...p.ops);
+            ultimo.struttura = ultimo.struttura || p.struttura;
+        } else {
+            this.indietro.push({ ops: p.ops, struttura: p.struttura, prima: this.versione });
+        }
+        this.versione = ++this.ultimaVersione;
+        this.indietro[this.indietro.length - 1].dopo = this.versione;
+        return { cambiato: true, struttura: p.struttura };
     }
 
-    // The last step now ends at testo instead (a name typed right after a creation).
-    correggi(testo) {
-        if (!this.indietro.length) return this.registra(testo);
-        this.avanti.length = 0;
-        this.attuale = testo;
-        return true;
-    }
-
+    // Undo and redo: null when there is nothing to do, else { struttura } (whether ids or lists changed).
     annulla() {
-        if (!this.indietro.length) return null;
-        this.avanti.push(this.attuale);
-        this.attuale = this.indietro.pop();
-        return this.attuale;
+        this.chiudi();
+        const p = this.indietro.pop();
+        if (!p) return null;
+        for (let i = p.ops.length - 1; i >= 0; i--) {
+            const o = p.ops[i];
+            if (o.c) o.t[o.k] = o.prima; else delete o.t[o.k];
+            if (o.lunghezza !== undefined) o.t.length = o.lunghezza;
+            this.sporca(o.t);
+        }
+        this.avanti.push(p);
+        this.versione = p.prima;
+        return { struttura: p.struttura };
     }
 
     ripeti() {
-        if (!this.avanti.length) return null;
-        this.indietro.push(this.attuale);
-        this.attuale = this.avanti.pop();
-        return this.attuale;
+        this.chiudi();
+        const p = this.avanti.pop();
+        if (!p) return null;
+        for (const o of p.ops) {
+            if (o.via) delete o.t[o.k]; else o.t[o.k] = o.dopo;
+            this.sporca(o.t);
+        }
+        this.indietro.push(p);
+        this.versione = p.dopo;
+        return { struttura: p.struttura };
+    }
+
+    // Fills the cache of the elements' texts a few thousand at a time, one batch per task, so that
+    // the first text asked for (the first autosave of a large schema) does not hold the page.
+    riscalda() {
+        const schema = this.schema;
+        const elementi = [...ELENCHI].flatMap((k) => (Array.isArray(schema[k]) ? schema[k] : []));
+        let i = 0;
+        const pezzo = () => {
+            if (this.schema !== schema) return;
+            for (const fine = Math.min(elementi.length, i + 3000); i < fine; i++) this.jsonDi(elementi[i]);
+            if (i < elementi.length) setTimeout(pezzo, 0);
+        };
+        setTimeout(pezzo, 0);
+    }
+
+    // JSON.stringify(schema), from the cached text of each top-level element.
+    testo() {
+        const s = this.schema;
+        const parti = [];
+        for (const k of Object.keys(s)) {
+            const v = s[k];
+            let j;
+            if (ELENCHI.has(k) && Array.isArray(v)) {
+                j = "[" + v.map((x) => this.jsonDi(x)).join(",") + "]";
+            } else {
+                j = JSON.stringify(v);
+            }
+            if (j !== undefined) parti.push(JSON.stringify(k) + ":" + j);
+        }
+        return "{" + parti.join(",") + "}";
+    }
+
+    jsonDi(x) {
+        if (!oggetto(x)) return JSON.stringify(x) ?? "null";
+        let j = this.json.get(x);
+        if (j === undefined) {
+            j = JSON.stringify(x);
+            this.json.set(x, j);
+            this.radici.set(x, x);
+        }
+        return j;
     }
 }

@@ -3,7 +3,7 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, ingombro, pianoDi } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
 
 const $ = (id) => document.getElementById(id);
@@ -34,7 +34,9 @@ export function nuovoInVista(id) {
     appenaFatti.add(id);
 }
 
-// key -> { g, s }: the group drawn for an element, and the markup it holds. New groups are
+// key -> { g, s }: the group drawn for an element, and the markup it holds. Keys are the id behind
+// a prefix of its kind ("n:" a shape, "l:" a relationship's lines, "g:" a generalization), so no
+// id of one kind can take another's place. New groups are
 // gathered and added to their layer at once: one parse for many elements.
 const cache = new Map();
 function metti(strato, chiave, markup, visti, nuovi) {
@@ -87,16 +89,16 @@ export function disegna(pronto) {
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
     for (const g of schema.generalizzazioni) {
         if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
+            metti(linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
         }
     }
     for (const r of schema.relazioni) {
         if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "L" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
+            metti(linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
         }
     }
-    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
-    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
     aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
@@ -154,8 +156,10 @@ function applicaVista() {
 // The whole diagram in the window.
 export function adatta() {
     const schema = documento.schemaAttuale();
-    const pieno = pianoDi(schema, { ricorda: true, fermo });
-    const b = limiti(schema, pieno);
+    // A large diagram is not planned whole: its rough bounds are enough to fit it.
+    const grande = schema.entita.length + schema.relazioni.length > 2000;
+    const pieno = grande ? null : pianoDi(schema, { ricorda: true, fermo });
+    const b = grande ? limitiStimati(schema) : limiti(schema, pieno);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();

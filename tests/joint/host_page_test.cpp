@@ -269,7 +269,8 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
 }
 
 // After the page is broken with unsaved work in it, the work comes back: the page kept it in its
-// local storage, at the same origin, which the reloaded or restarted engine serves again.
+// storage at the same origin, which the reloaded or restarted engine serves again, and offers it.
+// The hand-off the page took before is not offered a second time.
 struct Breakage {
     const char* name;
     const char* command;        // what the bridge does to the browser
@@ -285,18 +286,19 @@ TEST_P(HostWithPageBroken, BringsBackTheUnsavedSchema) {
     HostRunResult result = runWithSchema([&] {
         control_.waitFor(DRAWN_NAMES);
         addEntityByKeyboard("Docente");
-        stored = control_.waitFor("(localStorage.getItem('schemora.lavoro') || '').includes('Docente')");
+        // The page says the work is protected only once its write is durable.
+        stored = control_.waitFor("document.body.dataset.protetto === 'si'");
         std::string reply;
         EXPECT_TRUE(control_.ok({GetParam().command}, &reply)) << reply;
         journalOnce(GetParam().recovery, 30000);
-        // The page comes back with the work restored; the file the host handed over asks before
-        // it takes the work's place.
-        restored = control_.waitFor("!document.getElementById('domanda').hidden && " NAMES, 45000);
-        EXPECT_EQ(restored, "\"Corso|Docente|Esame|Studente\"")
-            << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: " NAMES
-                             ", lavoro: localStorage.getItem('schemora.lavoro') })");
-        EXPECT_TRUE(control_.ok({"click", "#domanda-no"}, &reply)) << reply;
-        afterAnswer = control_.waitFor("document.getElementById('domanda').hidden && document.body.dataset.modificato === 'si' && " NAMES);
+        // The page comes back offering the unsaved work by its name.
+        restored = control_.waitFor("!document.getElementById('recuperi').hidden && "
+                                    "document.querySelector('#recuperi-elenco li span').textContent", 45000);
+        EXPECT_NE(restored.find("Schema università.er"), std::string::npos)
+            << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: " NAMES " })");
+        EXPECT_TRUE(control_.ok({"click", "#recuperi-elenco [data-azione-recupero=ripristina]"}, &reply)) << reply;
+        afterAnswer = control_.waitFor("document.body.dataset.stato === 'ripristinato' && document.body.dataset.modificato === 'si' && "
+                                       "document.getElementById('domanda').hidden && " NAMES);
         control_.ok({"counts"}, &counts);
     });
     expectCleanEnd(result);

@@ -383,3 +383,25 @@ test("identifiers: one attribute a filled circle; several, and an external one, 
         });
     }
 });
+
+test("a relationship's lines follow an entity whose id looks like another element's drawing key", async () => {
+    // The ids of one kind of element may be anything: "Lr1" beside a relationship "r1".
+    const s = { formato: "schemora-er", versione: 1, generalizzazioni: [],
+        entita: [
+            { id: "Lr1", nome: "Alfa", x: 40, y: 40, attributi: [], identificatore: { attributi: [], relazioni: [] } },
+            { id: "e2", nome: "Beta", x: 440, y: 40, attributi: [], identificatore: { attributi: [], relazioni: [] } }],
+        relazioni: [{ id: "r1", nome: "Lega", x: 240, y: 200, attributi: [],
+            partecipazioni: [{ id: "p1", entita: "Lr1", min: 0, max: "N" }, { id: "p2", entita: "e2", min: 1, max: 1 }] }] };
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "chiavi.er", JSON.stringify(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    assert.deepEqual(await p.locator("#strato-nodi text.nome").allTextContents(), ["Alfa", "Beta", "Lega"]);
+    const linea = () => p.locator('#strato-linee g.par[data-id="p1"] path.lin').getAttribute("d");
+    const prima = await linea();
+    await clic(p, forma("Alfa"));
+    for (let i = 0; i < 6; i++) await p.keyboard.press("ArrowDown");
+    assert.equal((await schemaDi(p)).entita[0].y, 100);
+    assert.notEqual(await linea(), prima, "the line moved with the entity");
+    assert.equal(await p.locator("#strato-linee g.par").count(), 2);
+    assert.deepEqual(p.errori, []);
+});

@@ -43,6 +43,144 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
     }
 });
 
+// Each case changes one field of a sound schema to a value of another type.
+test("a value of the wrong type in a field the page knows is named by its type, in Italian", async (t) => {
+    const base = () => JSON.parse(testo(costruisci({
+        ent: { Corso: { attr: ["Codice", "Aula"], id: ["Codice"], comp: { Aula: ["Piano", "Numero"] } }, Docente: { attr: ["Nome"], id: ["Nome"] }, Titolare: {} },
+        rel: { Tiene: { part: [["Docente", 0, "N", "chi"], ["Corso", 1, 1]] } },
+        gen: [{ padre: "Docente", figli: ["Titolare"] }],
+    })));
+    const casi = [
+        ["a name that is an object with its own toString", (s) => { s.entita[0].nome = { toString: 1 }; }, /entità n\. 1: il nome dev'essere un testo, non un oggetto\./],
+        ["an attribute's name that is a list", (s) => { s.entita[0].attributi[1].nome = ["Aula"]; }, /entità «Corso», attributo n\. 2: il nome dev'essere un testo, non un elenco\./],
+        ["a component's name that is true", (s) => { s.entita[0].attributi[1].componenti[0].nome = true; }, /componente n\. 1: il nome dev'essere un testo, non un valore vero o falso\./],
+        ["an id that is a number", (s) => { s.entita[1].id = 7; }, /entità «Docente»: l'identificativo «id» dev'essere un testo, non un numero\./],
+        ["a position that is a text", (s) => { s.relazioni[0].x = "12"; }, /relazione «Tiene»: la posizione «x» dev'essere un numero, non il testo «12»\./],
+        ["a role that is a number", (s) => { s.relazioni[0].partecipazioni[0].ruolo = 5; }, /partecipazione n\. 1: il ruolo dev'essere un testo, non un numero\./],
+        ["a participation's entity that is an object", (s) => { s.relazioni[0].partecipazioni[1].entita = { id: "e1" }; }, /relazione «Tiene», partecipazione n\. 2: l'entità dev'essere l'identificativo di un'entità, non un oggetto\./],
+        ["a maximum that is neither a number nor N", (s) => { s.entita[0].attributi[0].max = "molti"; }, /la cardinalità massima dev'essere un intero non negativo o «N», non il testo «molti»\./],
+        ["a minimum that is null", (s) => { s.entita[0].attributi[0].min = null; }, /la cardinalità minima dev'essere un intero non negativo, non null\./],
+        ["a SQL type that is a number", (s) => { s.entita[0].attributi[0].tipo = 3; }, /il tipo SQL dev'essere un testo, non un numero\./],
+        ["the entities that are an object", (s) => { s.entita = { toString: null }; }, /Schema: «entita» dev'essere un elenco, non un oggetto\./],
+        ["an entity that is a text", (s) => { s.entita[2] = "Titolare"; }, /Schema: un elemento di «entita» dev'essere un oggetto, non il testo «Titolare»\./],
+        ["an identifier that is a list", (s) => { s.entita[0].identificatore = ["a1"]; }, /entità «Corso»: l'identificatore dev'essere un oggetto, non un elenco\./],
+        ["an identifier's attribute that is an object", (s) => { s.entita[0].identificatore.attributi = [{}]; }, /entità «Corso»: un elemento di «attributi» dev'essere un identificativo, non un oggetto\./],
+        ["a child that is a number", (s) => { s.generalizzazioni[0].figli = [3]; }, /generalizzazione n\. 1: un elemento di «figli» dev'essere un identificativo, non un numero\./],
+        ["a coverage that is a text", (s) => { s.generalizzazioni[0].totale = "sì"; }, /«totale» dev'essere vero o falso, non il testo «sì»\./],
+        ["a strategy of no kind", (s) => { s.generalizzazioni[0].strategia = { padre: 1 }; }, /la strategia dev'essere «padre», «figli» o «relazioni», non un oggetto\./],
+        ["a missing name", (s) => { delete s.relazioni[0].nome; }, /relazione n\. 1: manca il nome\./],
+    ];
+    const p = await conScuola();
+    const prima = await p.evaluate(() => window.Schemora.testo());
+    for (const [etichetta, cambia, messaggio] of casi) {
+        await t.test(etichetta, async () => {
+            const s = base();
+            cambia(s);
+            await apriConScelta(p, "tipi.er", JSON.stringify(s));
+            await p.waitForFunction(() => document.body.dataset.stato === "errore");
+            assert.match(await p.locator("#avviso-testo").innerText(), /^Impossibile aprire «tipi\.er»: /);
+            assert.match(await p.locator("#avviso-testo").innerText(), messaggio);
+            assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+            assert.deepEqual(p.errori, []);
+            await p.evaluate(() => { document.body.dataset.stato = "aperto"; });
+        });
+    }
+});
+
+test("whatever becomes of a hand-off, the next one opens", async (t) => {
+    const b64 = (x) => Buffer.from(x).toString("base64");
+    const conNome = (nome) => JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome }] });
+    const casi = [
+        ["a file the reader refuses", conNome({ toString: 1 }), () => {}],
+        // A fault nobody foresaw, past the reader: the drawing's text measure fails once.
+        ["a fault while the file is drawn", conNome("Mai vista"), () => {
+            const vero = CanvasRenderingContext2D.prototype.measureText;
+            CanvasRenderingContext2D.prototype.measureText = function (x) {
+                CanvasRenderingContext2D.prototype.measureText = vero;
+                throw new TypeError("guasto di prova");
+            };
+        }],
+    ];
+    for (const [etichetta, primo, guasto] of casi) {
+        await t.test(etichetta, async () => {
+            const p = await ambiente.pagina();
+            await p.evaluate(guasto);
+            await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("primo.er"), b64(primo)]);
+            await p.evaluate(([n, d]) => { window.erFileEsterno({ nome64: n, dati: d }); }, [b64("scuola.er"), b64(testo(SCUOLA))]);
+            await p.waitForFunction(() => document.title === "scuola.er — Schemora");
+            assert.deepEqual(await schemaDi(p), SCUOLA);
+            await p.context().close();
+        });
+    }
+});
+
+test("a reload, or the engine started again, with the same #apri= takes nothing twice and asks nothing", async (t) => {
+    const qui = cartellaPagina({ "apri-00000000abcd.js": script("scuola.er", testo(SCUOLA)) });
+    t.after(qui.via);
+    const p = await nuovaPagina(ambiente.browser, qui.url + "#apri=apri-00000000abcd.js");
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    const modificato = await p.evaluate(() => window.Schemora.testo());
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    await p.reload();
+    await p.getByRole("button", { name: "Ripristina" }).click();
+    await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+    await p.waitForTimeout(300); // the time a script beside the page takes to load and hand over
+    assert.equal(await p.locator("script[src]").count(), 0, "the script was not loaded again");
+    assert.equal(await p.locator("#domanda").isHidden(), true, "no question");
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), modificato, "the work restored stays");
+    // A new page of the same profile, as after an engine restart.
+    const q = await p.context().newPage();
+    await q.goto(qui.url + "#apri=apri-00000000abcd.js");
+    await q.waitForTimeout(300);
+    assert.equal(await q.locator("script[src]").count(), 0);
+    assert.equal(await q.locator("#domanda").isHidden(), true);
+    await p.context().close();
+});
+
+test("inside the host, a click that a script makes on a link posts nothing", async () => {
+    const p = await nuovaPagina(ambiente.browser, null);
+    await p.addInitScript(() => {
+        window.inviati = [];
+        window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
+    });
+    await p.goto(ambiente.url);
+    await p.evaluate(() => {
+        const a = document.createElement("a");
+        a.href = "https://www.example.org/da-uno-script";
+        document.body.append(a);
+        a.click();
+        a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    });
+    assert.deepEqual(await p.evaluate(() => window.inviati), []);
+    assert.equal(p.url(), ambiente.url, "the page stays");
+    // The user's own click on a link of the page does go to the host.
+    await p.evaluate(() => {
+        const a = document.createElement("a");
+        a.href = "https://www.example.com/";
+        a.textContent = "Un sito fuori";
+        document.querySelector("footer.piede").append(a);
+    });
+    await p.getByRole("link", { name: "Un sito fuori" }).click();
+    assert.deepEqual(await p.evaluate(() => window.inviati), ["apri:https://www.example.com/"]);
+});
+
+test("the page runs no inline script but its own: an event handler put into the document does not run", async () => {
+    const p = await ambiente.pagina();
+    const csp = await p.locator("meta[http-equiv=Content-Security-Policy]").getAttribute("content");
+    assert.doesNotMatch(csp.match(/script-src[^;]*/)[0], /'unsafe-inline'/);
+    const negati = await p.evaluate(() => new Promise((fatto) => {
+        const visti = [];
+        document.addEventListener("securitypolicyviolation", (e) => visti.push(e.violatedDirective));
+        document.body.insertAdjacentHTML("beforeend", '<img src="data:," onload="window.corso=1" onerror="window.corso=1">');
+        setTimeout(() => fatto(visti), 200);
+    }));
+    assert.equal(await p.evaluate(() => window.corso), undefined);
+    assert.ok(negati.some((d) => d.startsWith("script-src")), "the handler was refused: " + negati);
+    assert.deepEqual(p.errori, []);
+});
+
 test("a file dropped on the canvas opens", async () => {
     const p = await ambiente.pagina();
     await lascia(p, "scuola.er", testo(SCUOLA));
@@ -90,23 +228,93 @@ test("a round trip: a file the page wrote comes back byte for byte, one written 
     assert.equal((await salvaConCtrlS(p)).testo, primo, "what the page wrote comes back the same");
 });
 
-test("unsaved work comes back after a reload, with a notice", async () => {
+test("unsaved work is offered back after a reload, with its name and time, to restore or discard", async () => {
     const p = await ambiente.pagina();
     await p.locator("#tela").focus();
     await p.keyboard.press("e");
     await scrivi(p, "Ospedale");
     const prima = await p.evaluate(() => window.Schemora.testo());
-    await p.waitForFunction(() => JSON.parse(localStorage.getItem("schemora.lavoro") || "{}").testo === window.Schemora.testo());
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
     await p.reload();
+    await p.waitForFunction(() => document.body.dataset.stato === "recupero");
+    const voci = await p.locator("#recuperi-elenco li span").allInnerTexts();
+    assert.equal(voci.length, 1);
+    assert.match(voci[0], /^«senza nome\.er», modificato il \d+ \w+ \d{4}(,| alle ore| alle)? ?\d{2}:\d{2}$/);
+    await p.getByRole("button", { name: "Ripristina" }).click();
     await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
     assert.match(await p.locator("#avviso-testo").innerText(), /ripristinato il lavoro non salvato/);
     assert.equal(await p.title(), "• senza nome.er — Schemora", "still unsaved");
     assert.equal(await p.locator("#strato-nodi text.nome").textContent(), "Ospedale");
-    // Once saved, a reload starts afresh.
+    // Once saved, a reload offers nothing.
     await salvaConCtrlS(p);
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
     await p.reload();
+    await p.waitForLoadState("load");
+    await p.waitForTimeout(200);
     assert.equal(await p.evaluate(() => document.body.dataset.stato), "vuoto");
+    assert.equal(await p.locator("#recuperi").isHidden(), true);
+    // Discarded work is gone for good; closing the list keeps it for the next time.
+    await p.keyboard.press("e");
+    await scrivi(p, "Clinica");
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    await p.reload();
+    await p.getByRole("button", { name: "Chiudi", exact: true }).click();
+    await p.reload();
+    await p.getByRole("button", { name: "Scarta" }).click();
+    await p.locator("#recuperi").waitFor({ state: "hidden" });
+    await p.reload();
+    await p.waitForLoadState("load");
+    await p.waitForTimeout(200);
+    assert.equal(await p.locator("#recuperi").isHidden(), true);
+    assert.deepEqual(p.errori, []);
+});
+
+// Writes that fail: IndexedDB's put refuses, as a full disk or quota makes it.
+async function conScrittureRifiutate(p) {
+    await p.evaluate(() => {
+        const vero = IDBObjectStore.prototype.put;
+        window.rifiuta = true;
+        IDBObjectStore.prototype.put = function (...a) {
+            if (window.rifiuta) throw new DOMException("Quota superata (prova)", "QuotaExceededError");
+            return vero.apply(this, a);
+        };
+    });
+}
+
+test("when the browser cannot keep the work, a notice says so until a write succeeds, and nothing promises recovery", async () => {
+    const p = await conScuola();
+    await conScrittureRifiutate(p);
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    await p.waitForFunction(() => document.body.dataset.protetto === "no");
+    const avviso = p.locator("#avviso-protezione");
+    assert.match(await avviso.innerText(), /Il lavoro non è protetto.*Salva/);
+    // Other messages do not take its place.
+    await p.keyboard.press("ArrowDown");
+    await p.keyboard.press("Escape");
+    assert.equal(await avviso.isVisible(), true);
+    // Opening a file over the work: the question does not promise it back, nor does the notice after.
+    const altro = testo(costruisci({ ent: { Museo: { attr: ["Nome"], id: ["Nome"] } } }));
+    await apriConScelta(p, "museo.er", altro);
+    await p.locator("#domanda").waitFor({ state: "visible" });
+    const domanda = await p.locator("#domanda-testo").innerText();
+    assert.doesNotMatch(domanda, /resterà recuperabile/);
+    assert.match(domanda, /andranno perse/);
+    await p.locator("#domanda-no").click();
+    await p.evaluate(() => { window.rifiuta = false; });
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    assert.equal(await avviso.isVisible(), false);
+    // Written again: now the promise holds.
+    await apriConScelta(p, "museo.er", altro);
+    await p.locator("#domanda").waitFor({ state: "visible" });
+    assert.match(await p.locator("#domanda-testo").innerText(), /resterà recuperabile/);
+    await p.getByRole("button", { name: "Continua" }).click();
+    await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
+    await p.waitForFunction(() => document.title === "• scuola.er — Schemora");
+    assert.deepEqual(p.errori, []);
 });
 
 function script(nome, contenuto) {
@@ -133,6 +341,7 @@ test("a file handed over while there are unsaved changes asks first, and the rep
     await p.getByRole("button", { name: "Continua" }).click();
     await p.waitForFunction(() => document.title === "museo.er — Schemora");
     await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
+    await p.waitForFunction(() => document.title === "• scuola.er — Schemora");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), modificato);
     assert.equal(await p.title(), "• scuola.er — Schemora");
 });

@@ -158,6 +158,6 @@ test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t
         await apriConScelta(p, "prova.er", JSON.stringify(costruisci({ ent: { Senza: { attr: ["A"] } } })));
         await p.waitForFunction(() => document.title === "prova.er — Schemora" && !document.querySelector("#risultati:not([hidden])"));
         await p.getByRole("button", { name: "Traduci" }).click();
-        assert.match(await p.locator("#risultati-corpo").innerText(), /L'entità «Senza» non ha un identificatore/);
+        assert.match(await p.locator("#risultati-corpo").textContent(), /L'entità «Senza» non ha un identificatore/);
     });
 });

@@ -199,7 +199,7 @@ test("types: only what reads as a type goes into the SQL", async (t) => {
     await t.test("a type that is not a string is refused on reading", () => {
         const schema = costruisci({ ent: { A: { attr: ["K"], id: ["K"] } } });
         schema.entita[0].attributi[0].tipo = { toString: 1 };
-        assert.throws(() => leggi(JSON.stringify(schema)), (e) => e instanceof ErroreFile && /attributo «K»: il tipo non è un testo/.test(e.message));
+        assert.throws(() => leggi(JSON.stringify(schema)), (e) => e instanceof ErroreFile && /attributo «K»: il tipo SQL dev'essere un testo, non un oggetto/.test(e.message));
     });
     await t.test("the properties panel refuses it and keeps the old type", () => {
         const schema = costruisci({ ent: { A: { attr: ["K"], id: ["K"], tipi: { K: "INTEGER" } } } });

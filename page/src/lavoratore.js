@@ -1,0 +1,33 @@
+// The worker that runs Verifica and Traduci off the page's main thread for a large schema. It
+// gets the schema's text, and posts back what it is doing, then the result:
+//   in:  { id, tipo: "verifica" | "traduci", testo, opzioni: { dialetto } }
+//   out: { id, avanzamento: text } ..., { id, tabelle: a piece of Traduci's tables } ..., then { id, esito }
+//        or { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
+import { verifica } from "./verifica.js";
+import { traduci, testoRelazionale, markdownRelazionale, sqlDdl } from "./traduci.js";
+import { ErroreFile } from "./formato.js";
+
+self.onmessage = (e) => {
+    const { id, tipo, testo, opzioni = {} } = e.data;
+    const passo = (t) => self.postMessage({ id, avanzamento: t });
+    try {
+        passo("Lettura dello schema…");
+        const schema = JSON.parse(testo);
+        if (tipo === "verifica") {
+            passo("Ricerca dei problemi…");
+            self.postMessage({ id, esito: verifica(schema) });
+        } else {
+            passo("Traduzione di entità e relazioni in tabelle…");
+            const tabelle = traduci(schema);
+            passo("Scrittura dello schema relazionale e dell'SQL…");
+            // The tables go in pieces, each a small message to read on the page's side.
+            for (let i = 0; i < tabelle.length; i += 2000) {
+                self.postMessage({ id, tabelle: JSON.parse(JSON.stringify(tabelle.slice(i, i + 2000))) });
+            }
+            self.postMessage({ id, esito: { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, opzioni.dialetto || "sqlite") } });
+        }
+    } catch (err) {
+        if (err instanceof ErroreFile) self.postMessage({ id, errore: err.message, ids: err.ids || [], problemi: err.problemi || null });
+        else self.postMessage({ id, guasto: String(err && err.message) });
+    }
+};

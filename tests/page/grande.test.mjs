@@ -1,0 +1,86 @@
+// A large schema: Verifica and Traduci run in a worker, the panel shows what it is doing, and
+// the results are those of the page's own run on the same elements.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { conBrowser, apriConScelta } from "./browser.mjs";
+
+const ambiente = conBrowser();
+
+// n entities in rows, each with a key, a relationship between each pair; every tenth entity
+// has no identifier (a problem for Verifica).
+function schema(n) {
+    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
+    for (let i = 0; i < n; i++) {
+        s.entita.push({ id: "e" + i, nome: "E" + i, x: (i % 60) * 300, y: Math.floor(i / 60) * 200,
+            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: i % 10 ? ["a" + i] : [], relazioni: [] } });
+    }
+    for (let i = 1; i + 1 < n; i += 2) {
+        s.relazioni.push({ id: "r" + i, nome: "R" + i, x: 0, y: 0, attributi: [],
+            partecipazioni: [{ id: "p" + i, entita: "e" + i, min: 0, max: "N" }, { id: "q" + i, entita: "e" + (i + 1), min: 1, max: 1 }] });
+    }
+    return s;
+}
+
+async function conLavoratoreOsservato() {
+    const p = await ambiente.pagina();
+    await p.addInitScript(() => {
+        window.dalLavoratore = [];
+        const Vero = window.Worker;
+        window.Worker = function (...a) {
+            const w = new Vero(...a);
+            w.addEventListener("message", (e) => window.dalLavoratore.push(e.data.avanzamento !== undefined ? "avanzamento" : e.data.esito ? "esito" : "altro"));
+            return w;
+        };
+    });
+    await p.reload();
+    return p;
+}
+
+test("Verifica and Traduci of a large schema run in a worker and show their progress; a small one's do not", async (t) => {
+    for (const [etichetta, n, lavoratore] of [["3000 entities", 3000, true], ["30 entities", 30, false]]) {
+        await t.test(etichetta, async () => {
+            const p = await conLavoratoreOsservato();
+            await apriConScelta(p, "grande.er", JSON.stringify(schema(n)));
+            await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+            await p.getByRole("button", { name: "Verifica", exact: true }).click();
+            await p.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent));
+            // Each entity without an identifier, and a few problems more of the schema's edges.
+            const attese = Number((await p.locator("#risultati-titolo").innerText()).match(/^Verifica: (\d+) problemi$/)[1]);
+            assert.ok(attese >= n / 10 && attese <= n / 10 + 5, String(attese));
+            await p.waitForFunction((k) => document.querySelectorAll("#risultati-corpo .problema").length === k, attese);
+            assert.equal(await p.locator("#risultati-corpo .problema", { hasText: "identificatore" }).count(), n / 10);
+            assert.match(await p.locator("#risultati-corpo .problema").first().innerText(), /E0/);
+            await p.getByRole("button", { name: "Traduci", exact: true }).click();
+            await p.locator("#risultati-corpo .errore").waitFor();
+            // Traduci refuses with Verifica's own words, each problem choosing its elements.
+            assert.match(await p.locator("#risultati-corpo .errore").innerText(), /finché Verifica vi trova \d+ errori/);
+            assert.match(await p.locator("#risultati-corpo .problema").first().innerText(), /E0/);
+            const messaggi = await p.evaluate(() => window.dalLavoratore);
+            if (lavoratore) {
+                assert.ok(messaggi.filter((m) => m === "avanzamento").length >= 4, messaggi.join(" "));
+                assert.equal(messaggi.filter((m) => m === "esito").length, 1, "Verifica's result; Traduci's is an error");
+            } else {
+                assert.deepEqual(messaggi, []);
+            }
+            assert.deepEqual(p.errori, []);
+            await p.context().close();
+        });
+    }
+});
+
+test("the SQL of a large schema comes from the worker, whole in Scarica, cut in the panel", async () => {
+    const s = schema(3000);
+    for (const e of s.entita) e.identificatore.attributi = ["a" + e.id.slice(1)];
+    const p = await conLavoratoreOsservato();
+    await apriConScelta(p, "grande.er", JSON.stringify(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await p.getByRole("button", { name: "Traduci", exact: true }).click();
+    await p.locator("#sql").waitFor();
+    assert.match(await p.locator("#sql").innerText(), /righe ancora: usa Copia o Scarica per tutto il testo\)$/);
+    const [scaricato] = await Promise.all([p.waitForEvent("download"), p.locator('[data-scarica="sql"]').click()]);
+    const { readFileSync } = await import("node:fs");
+    const sql = readFileSync(await scaricato.path(), "utf8");
+    assert.equal((sql.match(/^CREATE TABLE /gm) || []).length, 3000);
+    await p.waitForFunction(() => document.querySelectorAll("#relazionale .tabella").length === 3000);
+    assert.ok((await p.evaluate(() => window.dalLavoratore)).includes("esito"));
+});
