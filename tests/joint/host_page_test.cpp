@@ -236,7 +236,8 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
 }
 
 // After the page is broken with unsaved work in it, the work comes back: the page kept it in its
-// local storage, at the same origin, which the reloaded or restarted engine serves again.
+// IndexedDB, at the same origin, which the reloaded or restarted engine serves again, and offers
+// it; the file the host handed over at the launch is not taken a second time.
 struct Breakage {
     const char* name;
     const char* command;        // what the bridge does to the browser
@@ -252,18 +253,18 @@ TEST_P(HostWithPageBroken, BringsBackTheUnsavedSchema) {
     HostRunResult result = runWithSchema([&] {
         control_.waitFor(DRAWN_NAMES);
         addEntityByKeyboard("Docente");
-        stored = control_.waitFor("(localStorage.getItem('schemora.lavoro') || '').includes('Docente')");
+        stored = control_.waitFor("document.body.dataset.protetto === 'si' && document.body.dataset.modificato === 'si'");
         std::string reply;
         EXPECT_TRUE(control_.ok({GetParam().command}, &reply)) << reply;
         journalOnce(GetParam().recovery, 30000);
-        // The page comes back with the work restored; the file the host handed over asks before
-        // it takes the work's place.
-        restored = control_.waitFor("!document.getElementById('domanda').hidden && " NAMES, 45000);
-        EXPECT_EQ(restored, "\"Corso|Docente|Esame|Studente\"")
-            << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: " NAMES
-                             ", lavoro: localStorage.getItem('schemora.lavoro') })");
-        EXPECT_TRUE(control_.ok({"click", "#domanda-no"}, &reply)) << reply;
-        afterAnswer = control_.waitFor("document.getElementById('domanda').hidden && document.body.dataset.modificato === 'si' && " NAMES);
+        // The page comes back offering the work; restored, it is the schema as it was, and no
+        // question follows: the launch's hand-off was taken once already.
+        restored = control_.waitFor("document.body.dataset.stato === 'recupero' && "
+                                    "document.getElementById('recuperi-elenco').textContent.includes('Schema universit')", 45000);
+        EXPECT_EQ(restored, "true") << control_.eval("JSON.stringify({ stato: document.body.dataset.stato, nomi: " NAMES " })");
+        EXPECT_TRUE(control_.ok({"click", "#recuperi-elenco button[data-azione-recupero=ripristina]"}, &reply)) << reply;
+        afterAnswer = control_.waitFor("document.body.dataset.stato === 'ripristinato' && document.getElementById('domanda').hidden && "
+                                       "document.body.dataset.modificato === 'si' && " NAMES);
         control_.ok({"counts"}, &counts);
     });
     expectCleanEnd(result);
