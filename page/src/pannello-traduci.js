@@ -37,8 +37,10 @@ export function mostraTraduzione() {
     });
 }
 
-// Past this many lines the SQL in the panel is cut; Copia and Scarica give all of it.
+// Past this many lines the SQL in the panel is cut, and past this many tables the relational
+// schema; Copia and Scarica give all of it.
 const RIGHE_SQL = 4000;
+const TABELLE = 4000;
 
 // The panel's content: the strategies, then the tables and texts that traduzione() gives
 // ({ tabelle, testo, sql }), or the reason it could not (an ErroreFile).
@@ -58,7 +60,9 @@ export function contenutoTraduzione(schema, traduzione) {
         const azioni = (quale) => el("div", { class: "azioni" },
             el("button", { type: "button", "data-copia": quale }, "Copia"), el("button", { type: "button", "data-scarica": quale }, "Scarica"));
         return frammento(strategie,
-            el("h3", {}, "Schema relazionale"), aPezzi(el("div", { class: "relazionale", id: "relazionale" }), t, tabellaRelazionale), azioni("testo"),
+            el("h3", {}, "Schema relazionale"), aPezzi(el("div", { class: "relazionale", id: "relazionale" }), t.slice(0, TABELLE), tabellaRelazionale),
+            t.length > TABELLE ? el("p", { class: "tenue" }, "… e altre " + (t.length - TABELLE) + " tabelle: usa Copia o Scarica per tutto il testo.") : null,
+            azioni("testo"),
             el("h3", {}, "SQL"), el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlMostrato), azioni("sql"));
     } catch (e) {
         if (!(e instanceof ErroreFile)) throw e;

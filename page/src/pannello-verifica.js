@@ -3,7 +3,7 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import { verifica } from "./verifica.js";
-import { el, aPezzi } from "./dom.js";
+import { el, aPezzi, frammento } from "./dom.js";
 import { daLavoratore, inLavoratore } from "./fuori.js";
 import { mostraRisultati } from "./risultati.js";
 
@@ -36,9 +36,13 @@ export function mostraVerifica() {
 
 export function elencoProblemi(problemi) {
     if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
-    return aPezzi(el("ul", { class: "problemi" }), problemi, (p) => el("li", {},
+    // A list longer than this is not read through: the first ones are shown, the title tells all.
+    const MOSTRATI = 4000;
+    const lista = aPezzi(el("ul", { class: "problemi" }), problemi.slice(0, MOSTRATI), (p) => el("li", {},
         el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
             el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo)));
+    if (problemi.length <= MOSTRATI) return lista;
+    return frammento(lista, el("p", { class: "tenue" }, "… e altri " + (problemi.length - MOSTRATI) + " problemi: correggi questi e verifica di nuovo."));
 }
 
 corpo.addEventListener("click", (e) => {
