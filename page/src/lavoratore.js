@@ -15,7 +15,9 @@ self.onmessage = (e) => {
         const schema = JSON.parse(testo);
         if (tipo === "verifica") {
             passo("Ricerca dei problemi…");
-            self.postMessage({ id, esito: verifica(schema) });
+            // Only what the panel shows travels back, with the count of all.
+            const problemi = verifica(schema);
+            self.postMessage({ id, esito: problemi.slice(0, 4000), totale: problemi.length });
         } else {
             passo("Traduzione di entità e relazioni in tabelle…");
             const tabelle = traduci(schema);

@@ -46,8 +46,10 @@ export function mostraTraduzione() {
     });
 }
 
-// Past this many lines the SQL in the panel is cut; Copia and Scarica give all of it.
+// Past this many lines the SQL in the panel is cut, and past this many tables the relational
+// schema; Copia and Scarica give all of it.
 const RIGHE_SQL = 4000;
+const TABELLE = 4000;
 
 function sqlDaMostrare(sql) {
     let taglio = -1, righe = 0;
@@ -70,7 +72,8 @@ export function contenutoTraduzione(schema, traduzione) {
         const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
             el("button", { type: "button", [attributo]: quale }, etichetta)));
         return frammento(strategie,
-            el("h3", {}, "Schema relazionale"), relazionale(tabelle),
+            el("h3", {}, "Schema relazionale"), relazionale(tabelle.slice(0, TABELLE)),
+            tabelle.length > TABELLE ? el("p", { class: "tenue" }, "… e altre " + (tabelle.length - TABELLE) + " tabelle: usa Copia o Scarica per tutto il testo.") : null,
             pulsanti(["data-copia", "testo", "Copia"], ["data-scarica", "testo", "Scarica"],
                 ["data-copia", "markdown", "Copia Markdown"], ["data-scarica", "markdown", "Scarica Markdown"]),
             el("h3", {}, "SQL"),

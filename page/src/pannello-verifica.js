@@ -3,14 +3,15 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import { verifica } from "./verifica.js";
-import { el, aPezzi } from "./dom.js";
+import { el, aPezzi, frammento } from "./dom.js";
 import { daLavoratore, inLavoratore } from "./fuori.js";
 import { mostraRisultati } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");
 
-function mostraProblemi(problemi) {
-    mostraRisultati("Verifica: " + (problemi.length === 1 ? "1 problema" : problemi.length + " problemi"), elencoProblemi(problemi), mostraVerifica);
+// totale: how many there are, when problemi holds only the first ones.
+function mostraProblemi(problemi, totale = problemi.length) {
+    mostraRisultati("Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi"), elencoProblemi(problemi, totale), mostraVerifica);
 }
 
 // The panel while the worker is at it: what it is doing.
@@ -29,16 +30,20 @@ export function mostraVerifica() {
     const avanzamento = inCorso("Verifica in corso…", mostraVerifica);
     inLavoratore("verifica", documento.testo(), avanzamento).then((r) => {
         if (!r) return;
-        if (r.esito) mostraProblemi(r.esito);
+        if (r.esito) mostraProblemi(r.esito, r.totale);
         else mostraRisultati("Verifica non riuscita", el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)), mostraVerifica);
     });
 }
 
-export function elencoProblemi(problemi) {
+export function elencoProblemi(problemi, totale = problemi.length) {
     if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
-    return aPezzi(el("ul", { class: "problemi" }), problemi, (p) => el("li", {},
+    // A list longer than this is not read through: the first ones are shown, the title tells all.
+    const MOSTRATI = 4000;
+    const lista = aPezzi(el("ul", { class: "problemi" }), problemi.slice(0, MOSTRATI), (p) => el("li", {},
         el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
             el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo)));
+    if (totale <= MOSTRATI) return lista;
+    return frammento(lista, el("p", { class: "tenue" }, "… e altri " + (totale - MOSTRATI) + " problemi: correggi questi e verifica di nuovo."));
 }
 
 corpo.addEventListener("click", (e) => {

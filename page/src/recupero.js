@@ -141,8 +141,23 @@ export async function prendiSostituito() {
 
 // --- recovery -------------------------------------------------------------------------------------
 
+// Work that an earlier version of the page kept in local storage becomes a record like the
+// others (offered with them), and leaves local storage once it is written.
+async function daVecchiaVersione() {
+    let v;
+    try { v = JSON.parse(localStorage.getItem("schemora.lavoro") || "null"); } catch (e) { v = null; }
+    if (!v || typeof v.testo !== "string") return;
+    try {
+        if (v.testo !== v.salvato) {
+            await transazione("readwrite", (s) => s.put({ id: nuovoId(), finestra: "", nome: String(v.nome || "senza nome"), testo: v.testo, quando: Date.now(), sostituito: false }));
+        }
+        localStorage.removeItem("schemora.lavoro");
+    } catch (e) { /* left where it is, for the next start */ }
+}
+
 // The unsaved schemas of windows that are gone: [{ id, nome, quando }], newest first.
 export async function daRecuperare() {
+    await daVecchiaVersione();
     let tutti = [];
     try {
         tutti = (await transazione("readonly", (s) => s.getAll())) || [];

@@ -270,6 +270,19 @@ test("unsaved work is offered back after a reload, with its name and time, to re
     assert.deepEqual(p.errori, []);
 });
 
+test("unsaved work an earlier version kept in local storage is offered like the rest", async () => {
+    const p = await ambiente.pagina();
+    await p.evaluate((t) => localStorage.setItem("schemora.lavoro", JSON.stringify({ nome: "vecchio", testo: t, salvato: "" })), JSON.stringify(SCUOLA));
+    await p.reload();
+    await p.waitForFunction(() => document.body.dataset.stato === "recupero");
+    assert.match(await p.locator("#recuperi-elenco li span").innerText(), /^«vecchio\.er», modificato il /);
+    assert.equal(await p.evaluate(() => localStorage.getItem("schemora.lavoro")), null);
+    await p.getByRole("button", { name: "Ripristina" }).click();
+    await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+    assert.deepEqual(await schemaDi(p), SCUOLA);
+    assert.equal(await p.title(), "• vecchio.er — Schemora");
+});
+
 // Writes that fail: IndexedDB's put refuses, as a full disk or quota makes it.
 async function conScrittureRifiutate(p) {
     await p.evaluate(() => {

@@ -82,5 +82,20 @@ test("the SQL of a large schema comes from the worker, whole in Scarica, cut in 
     const sql = readFileSync(await scaricato.path(), "utf8");
     assert.equal((sql.match(/^CREATE TABLE /gm) || []).length, 3000);
     await p.waitForFunction(() => document.querySelectorAll("#relazionale .tabella").length === 3000);
+    assert.equal(await p.locator("#risultati-corpo p.tenue", { hasText: "altre" }).count(), 0, "3000 tables are all shown");
     assert.ok((await p.evaluate(() => window.dalLavoratore)).includes("esito"));
+});
+
+test("a list of more problems than anyone reads shows the first ones and says how many more", async () => {
+    const s = schema(4500);
+    for (const e of s.entita) e.identificatore.attributi = [];
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "grande.er", JSON.stringify(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await p.getByRole("button", { name: "Verifica", exact: true }).click();
+    await p.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent));
+    const tutti = Number((await p.locator("#risultati-titolo").innerText()).match(/(\d+) problemi/)[1]);
+    assert.ok(tutti >= 4500);
+    await p.waitForFunction(() => document.querySelectorAll("#risultati-corpo .problema").length === 4000);
+    assert.equal(await p.locator("#risultati-corpo p.tenue").innerText(), "… e altri " + (tutti - 4000) + " problemi: correggi questi e verifica di nuovo.");
 });
