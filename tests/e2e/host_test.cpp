@@ -427,8 +427,16 @@ TEST(HostFocus, MovesIntoTheWebViewOnlyWhenTheWindowIsInTheForeground) {
         HWND other = CreateWindowExW(0, L"STATIC", L"altra finestra", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                      nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(other, nullptr);
-        HostRunResult result = host.start(L"", "delay-completions 600\n", loaded, [&](HWND) {
-            SetForegroundWindow(other);
+        HostRunResult result = host.start(L"", "delay-completions 600\n", loaded, [&](HWND hostWindow) {
+            // The host's own activation may still be on its way when its window first shows: let
+            // it land, then take the foreground, and make sure it was taken, all within the
+            // controller's delay.
+            for (int i = 0; i < 50 && GetForegroundWindow() != hostWindow; i++) Sleep(5);
+            for (int i = 0; i < 50 && GetForegroundWindow() != other; i++) {
+                SetForegroundWindow(other);
+                Sleep(5);
+            }
+            EXPECT_EQ(GetForegroundWindow(), other) << "the test's window could not take the foreground";
         });
         DestroyWindow(other);
         EXPECT_TRUE(journalHas(result.journal, "Navigate")) << describeJournal(result.journal);

@@ -176,6 +176,33 @@ TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
     EXPECT_NE(bytes.find("\"nome\": \"Matricola\""), std::string::npos) << bytes;
 }
 
+// "Disponi" at the host's origin: its layout code is unpacked and run as a worker from a blob:
+// URL, which the page's policy allows there as it does in the fallback's file URL.
+TEST_F(HostWithPage, DisponiLaysTheSchemaOutAtTheHostsOrigin) {
+    std::string drawn, moved, message, origin, errors;
+    HostRunResult result = runWithSchema([&] {
+        drawn = control_.waitFor(DRAWN_NAMES);
+        EXPECT_EQ(control_.eval("window.posizioniPrima = JSON.stringify(JSON.parse(window.Schemora.testo()).entita"
+                                ".map((e) => [e.x, e.y])); window.erroriDisponi = [];"
+                                " window.addEventListener('error', (e) => window.erroriDisponi.push(e.message)); true"),
+                  "true");
+        std::string reply;
+        EXPECT_TRUE(control_.ok({"click", "[data-azione='disponi']"}, &reply)) << reply;
+        message = control_.waitFor("document.getElementById('stato-barra').textContent !== 'Disposizione in corso\u2026'"
+                                   " && document.getElementById('stato-barra').textContent");
+        moved = control_.eval("JSON.stringify(JSON.parse(window.Schemora.testo()).entita.map((e) => [e.x, e.y]))"
+                              " !== window.posizioniPrima");
+        origin = control_.eval("location.origin");
+        errors = control_.eval("JSON.stringify(window.erroriDisponi)");
+    });
+    expectCleanEnd(result);
+    EXPECT_EQ(drawn, "\"Corso|Esame|Studente\"");
+    EXPECT_EQ(message, "\"Schema disposto.\"");
+    EXPECT_EQ(moved, "true");
+    EXPECT_EQ(origin, "\"https://schemora.example\"");
+    EXPECT_EQ(errors, "\"[]\"");
+}
+
 TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     LinkHandlerSandbox sandbox;
     if (!sandbox.whyNot().empty()) GTEST_SKIP() << utf8(sandbox.whyNot());
@@ -186,9 +213,15 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     HostRunResult result = runWithSchema([&] {
         control_.waitFor(DRAWN_NAMES);
         std::string reply;
-        // The page's own link: the page asks the host to open it.
-        EXPECT_TRUE(control_.ok({"click", "footer.piede a[href^='https:']"}, &reply)) << reply;
-        journalOnce("string=\"apri:https://www.example.com/\"");
+        // A link in the page, followed as the page's own links are: the page asks the host to open it.
+        EXPECT_EQ(control_.eval("(() => { const a = document.createElement('a'); a.id = 'proprio';"
+                                " a.href = 'https://sito.example/guida'; a.target = '_blank'; a.rel = 'noopener'; a.textContent = 'guida';"
+                                " a.style.cssText = 'position:fixed;left:20px;top:20px;z-index:100000;background:#fff;padding:8px';"
+                                " document.querySelector('footer.piede').appendChild(a); return true; })()"),
+                  "true");
+        EXPECT_TRUE(control_.ok({"click", "#proprio"}, &reply)) << reply;
+        journalOnce("string=\"apri:https://sito.example/guida\"");
+        EXPECT_EQ(control_.eval("(() => { document.getElementById('proprio').remove(); return true; })()"), "true");
         // A link whose click the page leaves alone: a real navigation, started by the user.
         EXPECT_EQ(control_.eval("(() => { const a = document.createElement('a'); a.id = 'fuori';"
                                 " a.href = 'https://altrove.example/pagina'; a.textContent = 'altrove';"
@@ -222,7 +255,7 @@ TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     expectCleanEnd(result);
     EXPECT_EQ(stayed, "\"https://schemora.example aperto 3\"");
     std::string handler = "\"" + utf8(linkDouble) + "\" ";
-    EXPECT_EQ(browserLogLines(linkDouble), (std::vector<std::string>{handler + "\"https://www.example.com/\"",
+    EXPECT_EQ(browserLogLines(linkDouble), (std::vector<std::string>{handler + "\"https://sito.example/guida\"",
                                                                      handler + "\"https://altrove.example/pagina\"",
                                                                      handler + "\"https://altrove.example/finestra\""}));
     EXPECT_TRUE(journalInOrder(result.journal, {"url=\"https://altrove.example/finestra\" user=1", "handled=1"}));
