@@ -7,25 +7,9 @@
 //   suForme       a label over a shape that is not its element's own
 // Touching does not count: boxes are first shrunk by the tolerance.
 
-// Does the segment a-b pass through the box (Liang-Barsky clipping)?
-export function segmentoInScatola(a, b, s) {
-    let t0 = 0, t1 = 1;
-    const dx = b.x - a.x, dy = b.y - a.y;
-    for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
-        if (p === 0) {
-            if (q < 0) return false;
-        } else {
-            const r = q / p;
-            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
-            else { if (r < t0) return false; if (r < t1) t1 = r; }
-        }
-    }
-    return t0 < t1;
-}
+import { segmentoInScatola, dentro as scatoleSiSovrappongono } from "./geometria.js";
 
-export function scatoleSiSovrappongono(a, b) {
-    return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
-}
+export { segmentoInScatola };
 
 function proiezione(punti, ax, ay) {
     let lo = Infinity, hi = -Infinity;

@@ -10,8 +10,8 @@ export function unione(scatole) {
     return scatole.reduce((a, b) => ({ x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }));
 }
 
-// Does the segment a-b pass through the box?
-function tagliaScatola(a, b, s) {
+// Does the segment a-b pass through the box (Liang-Barsky clipping)?
+export function segmentoInScatola(a, b, s) {
     let t0 = 0, t1 = 1;
     const dx = b.x - a.x, dy = b.y - a.y;
     for (const [p, q] of [[-dx, a.x - s.x0], [dx, s.x1 - a.x], [-dy, a.y - s.y0], [dy, s.y1 - a.y]]) {
@@ -40,11 +40,11 @@ function distanzaDaSegmento(p, [a, b]) {
 export function postoLiberoVicino({ w, h, vicino, occupati, segmenti = [], raggi = [], area = null, margine = 30, passo = 10 }) {
     const libero = (x, y) => {
         const s = { x0: x - margine, y0: y - margine, x1: x + w + margine, y1: y + h + margine };
-        if (occupati.some((o) => dentro(o, s)) || segmenti.some(([a, b]) => tagliaScatola(a, b, s))) return false;
+        if (occupati.some((o) => dentro(o, s)) || segmenti.some(([a, b]) => segmentoInScatola(a, b, s))) return false;
         const c = { x: x + w / 2, y: y + h / 2 };
         for (const r of raggi) {
             const qui = (o) => r.x >= o.x0 && r.x <= o.x1 && r.y >= o.y0 && r.y <= o.y1;
-            if (occupati.some((o) => !qui(o) && tagliaScatola(c, r, o))) return false;
+            if (occupati.some((o) => !qui(o) && segmentoInScatola(c, r, o))) return false;
             const lungo = [0.25, 0.5, 0.75].map((t) => ({ x: c.x + (r.x - c.x) * t, y: c.y + (r.y - c.y) * t }));
             if (segmenti.some((g) => lungo.filter((q) => distanzaDaSegmento(q, g) < 12).length >= 2)) return false;
         }

@@ -139,13 +139,19 @@ test("a reload, or the engine started again, with the same #apri= takes nothing 
     await p.context().close();
 });
 
-test("inside the host, a click that a script makes on a link posts nothing", async () => {
+// The page as the host shows it: what it posts to the host is kept in window.inviati.
+async function paginaNellOspite() {
     const p = await nuovaPagina(ambiente.browser, null);
     await p.addInitScript(() => {
         window.inviati = [];
         window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
     });
     await p.goto(ambiente.url);
+    return p;
+}
+
+test("inside the host, a click that a script makes on a link posts nothing", async () => {
+    const p = await paginaNellOspite();
     await p.evaluate(() => {
         const a = document.createElement("a");
         a.href = "https://www.example.org/da-uno-script";
@@ -392,12 +398,7 @@ test("the hand-off: the page at a file URL with #apri= runs the script beside it
 });
 
 test("inside the host, a link to another site is posted as apri: instead of followed", async () => {
-    const p = await nuovaPagina(ambiente.browser, null);
-    await p.addInitScript(() => {
-        window.inviati = [];
-        window.chrome = { webview: { postMessage: (m) => window.inviati.push(m) } };
-    });
-    await p.goto(ambiente.url);
+    const p = await paginaNellOspite();
     // A link of the test's own, in the footer where the page's links sit.
     await p.evaluate(() => {
         const a = document.createElement("a");
