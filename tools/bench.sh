@@ -20,4 +20,5 @@ trap '"$root/tools/wineprefix.sh" destroy "$WINEPREFIX"' EXIT
 SCHEMORA_PAGE="$root/build/generated/editor.html" \
     SCHEMORA_PAGE_SENZA="$root/build/generated/editor-senza-disposizione.html" \
     SCHEMORA_CONTAINER="$root/build/generated/editor.erx" node "$root/bench/page.mjs"
-node "$root/bench/traduzione.mjs"
+# The translation imports the file reader, whose compiled check the build makes; the hook makes it too.
+node --import "$root/tests/traduzione/moduli.mjs" "$root/bench/traduzione.mjs"
