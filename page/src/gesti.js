@@ -153,8 +153,11 @@ function fineGesto(e) {
 tela.addEventListener("pointerup", fineGesto);
 tela.addEventListener("pointercancel", () => fineGesto(null));
 
+// The canvas holds the pointer's capture from each press, so the event's target is the canvas
+// itself: what was double-clicked is what lies under the pointer.
 tela.addEventListener("dblclick", (e) => {
-    const nodo = e.target.closest("[data-id]");
+    const sotto = document.elementFromPoint(e.clientX, e.clientY);
+    const nodo = sotto && tela.contains(sotto) ? sotto.closest("[data-id]") : null;
     if (nodo) rinomina(nodo.dataset.id);
     else nuovaEntita(vista.puntoModello(e));
 });

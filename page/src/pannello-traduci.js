@@ -32,6 +32,7 @@ export function mostraTraduzione() {
             return { tabelle: t, testo: testoRelazionale(t), markdown: markdownRelazionale(t), sql: sqlDdl(t, dialetto) };
         }), mostraTraduzione);
         segnaScelti();
+        riprendiFuoco();
         return;
     }
     const avanzamento = inCorso("Traduzione in corso…", mostraTraduzione);
@@ -43,7 +44,21 @@ export function mostraTraduzione() {
             throw new Error(r.guasto);
         }), mostraTraduzione);
         segnaScelti();
+        riprendiFuoco();
     });
+}
+
+// A select of the panel that was just changed, to have the focus again once the panel is drawn
+// anew: at once for a small schema, when the worker answers for a large one (the panel in
+// between shows the progress, and the focus falls to the page). Nothing is taken from an element
+// that got the focus meanwhile.
+let riprendi = null;
+function riprendiFuoco() {
+    const selettore = riprendi;
+    riprendi = null;
+    const n = selettore && corpo.querySelector(selettore);
+    const a = document.activeElement;
+    if (n && (!a || a === document.body || corpo.contains(a))) n.focus();
 }
 
 // Past this many lines the SQL in the panel is cut, and past this many tables the relational
@@ -203,12 +218,14 @@ corpo.addEventListener("click", async (e) => {
 corpo.addEventListener("change", (e) => {
     if (e.target.id === "dialetto") {
         dialetto = e.target.value;
+        e.target.focus();
+        riprendi = "#dialetto";
         mostraTraduzione();
-        corpo.querySelector("#dialetto")?.focus();
         return;
     }
     const s = e.target.closest("select[data-gen]");
     if (!s) return;
+    s.focus();
+    riprendi = `select[data-gen="${CSS.escape(s.dataset.gen)}"]`;
     documento.cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
-    corpo.querySelector(`select[data-gen="${CSS.escape(s.dataset.gen)}"]`)?.focus();
 });

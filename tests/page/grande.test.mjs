@@ -99,3 +99,35 @@ test("a list of more problems than anyone reads shows the first ones and says ho
     await p.waitForFunction(() => document.querySelectorAll("#risultati-corpo .problema").length === 4000);
     assert.equal(await p.locator("#risultati-corpo p.tenue").innerText(), "… e altri " + (tutti - 4000) + " problemi: correggi questi e verifica di nuovo.");
 });
+
+// Choosing a dialect or a strategy redraws the panel; in a large schema the worker answers
+// later, and the choice made from the keyboard keeps the focus on its select all the same.
+test("the dialect and a strategy chosen from the keyboard keep the focus while the worker translates", async (t) => {
+    const s = schema(3000);
+    for (const e of s.entita) e.identificatore.attributi = ["a" + e.id.slice(1)];
+    s.entita[2].attributi[0].nome = "matricola";
+    s.entita[2].identificatore.attributi = [];
+    s.generalizzazioni.push({ id: "g1", padre: "e0", figli: ["e2"], totale: false, esclusiva: true, strategia: "padre" });
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "grande.er", JSON.stringify(s));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await p.getByRole("button", { name: "Traduci", exact: true }).click();
+    await p.locator("#sql").waitFor();
+    const casi = [["the dialect", "#dialetto", "postgresql"], ["a generalization's strategy", 'select[data-gen="g1"]', "figli"]];
+    const corpo = () => p.evaluate(() => document.getElementById("risultati-corpo").textContent);
+    for (const [caso, selettore, valore] of casi) {
+        await t.test(caso, async () => {
+            const prima = await corpo();
+            await p.locator(selettore).focus();
+            await p.keyboard.press("ArrowDown");
+            // Redrawn: the worker's answer is in, in place of what was there.
+            await p.waitForFunction((prima) => document.getElementById("risultati-titolo").textContent === "Traduzione nel modello relazionale"
+                && document.getElementById("risultati-corpo").textContent !== prima, prima);
+            assert.equal(await p.locator(selettore).inputValue(), valore);
+            assert.notEqual(await corpo(), prima);
+            assert.ok(await p.evaluate((sel) => !!document.activeElement && document.activeElement.matches(sel), selettore),
+                "focus on " + await p.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80)));
+        });
+    }
+    assert.deepEqual(p.errori, []);
+});
