@@ -80,6 +80,9 @@ export function lavoroProtetto() {
 
 let timer = 0;
 let scritture = Promise.resolve(true);
+// Counts the document's states that want writing: a write only marks the work protected when no
+// newer state came after the one it wrote.
+let stati = 0;
 
 // Writes the open document now; resolves to true once it is kept (or, with no unsaved changes,
 // once its record is gone), false when the browser refused.
@@ -90,10 +93,11 @@ export function salvaLocale() {
     const record = documento.modificato()
         ? { id, finestra, nome: documento.nomeDocumento(), testo: documento.testo(), quando: Date.now(), sostituito: false }
         : null;
+    const questo = stati;
     scritture = scritture.then(async () => {
         try {
             await transazione("readwrite", (s) => (record ? s.put(record) : s.delete(id)));
-            segnaProtezione(true);
+            if (questo === stati) segnaProtezione(true);
             return true;
         } catch (e) {
             segnaProtezione(false);
@@ -106,6 +110,7 @@ export function salvaLocale() {
 // body[data-protetto]: "si" once the last state is written, "attesa" until then, "no" when the
 // browser refused it.
 export function pianificaLocale() {
+    stati++;
     if (protetto) document.body.dataset.protetto = "attesa";
     clearTimeout(timer);
     timer = setTimeout(salvaLocale, 300);
@@ -164,13 +169,20 @@ export async function daRecuperare() {
     } catch (e) {
         return [];
     }
+    const leggibili = tutti.filter((r) => r && typeof r.testo === "string" && r.id !== idDocumento);
+    const altrove = (r) => r.finestra !== finestra && r.finestra;
     let vive = new Set();
-    try {
-        const stato = await navigator.locks.query();
-        vive = new Set(stato.held.map((l) => l.name));
-    } catch (e) { /* without locks every record is offered */ }
-    return tutti.filter((r) => r && typeof r.testo === "string" && r.id !== idDocumento &&
-        (r.finestra === finestra || !vive.has("schemora.finestra." + r.finestra)))
+    // A window that has just crashed may hold its lock a moment longer: a record that only a held
+    // lock keeps back is looked at again a few times before it counts as a live page's.
+    for (let giro = 0; giro < 8; giro++) {
+        try {
+            const stato = await navigator.locks.query();
+            vive = new Set(stato.held.map((l) => l.name));
+        } catch (e) { /* without locks every record is offered */ }
+        if (!leggibili.some((r) => altrove(r) && vive.has("schemora.finestra." + r.finestra))) break;
+        await new Promise((fatto) => setTimeout(fatto, 250));
+    }
+    return leggibili.filter((r) => !altrove(r) || !vive.has("schemora.finestra." + r.finestra))
         .map((r) => ({ id: r.id, nome: String(r.nome || "senza nome"), quando: Number(r.quando) || 0 }))
         .sort((a, b) => b.quando - a.quando);
 }

@@ -442,3 +442,42 @@ test("the browser asks before a page with unsaved changes is closed, and not oth
     await q.waitForTimeout(300);
     assert.deepEqual(domande, ["beforeunload"]);
 });
+
+test("the work counts as protected only once its latest state is written, not an earlier one", async () => {
+    const p = await nuovaPagina(ambiente.browser, null);
+    // Every write's completion reaches the page 600 ms late, so that a change can come while a
+    // write is still on its way.
+    await p.addInitScript(() => {
+        const proprieta = Object.getOwnPropertyDescriptor(IDBTransaction.prototype, "oncomplete");
+        Object.defineProperty(IDBTransaction.prototype, "oncomplete", {
+            set(fn) { proprieta.set.call(this, fn && ((e) => setTimeout(() => fn.call(this, e), 600))); },
+            get() { return proprieta.get.call(this); },
+        });
+    });
+    await p.goto(ambiente.url);
+    await p.locator("#tela").focus();
+    await p.keyboard.press("e");
+    await scrivi(p, "Primo");
+    // The first state's write is under way (it starts 300 ms after the change); a second change follows.
+    await p.waitForTimeout(400);
+    await p.keyboard.press("e");
+    await scrivi(p, "Secondo");
+    // The second state's own write takes at least 300 + 600 ms: "si" may not come before.
+    const attesa = await p.evaluate(() => new Promise((fatto) => {
+        const da = Date.now();
+        const guarda = () => {
+            if (document.body.dataset.protetto === "si") fatto(Date.now() - da);
+            else if (Date.now() - da > 5000) fatto(-1);
+            else setTimeout(guarda, 10);
+        };
+        guarda();
+    }));
+    assert.ok(attesa >= 800, "protected after " + attesa + " ms: the earlier state's write spoke for the later one");
+    // And the record really holds the second state.
+    const tenuti = await p.evaluate(() => new Promise((fatto) => {
+        const r = indexedDB.open("schemora", 1);
+        r.onsuccess = () => { const g = r.result.transaction("lavori").objectStore("lavori").getAll(); g.onsuccess = () => fatto(g.result.map((x) => x.testo.includes("Secondo"))); };
+    }));
+    assert.deepEqual(tenuti, [true]);
+    await p.context().close();
+});
