@@ -3,7 +3,7 @@
 // touch only what changed.
 import { testoCard } from "./modello.js";
 import { pianifica, uscita } from "./piano.js";
-import { esc, h } from "./dom.js";
+import { h } from "./dom.js";
 
 const CARATTERE = '13px "Segoe UI", system-ui, "DejaVu Sans", Arial, sans-serif';
 export const STILE_SVG = `
@@ -44,14 +44,13 @@ export function larghezza(testo) {
     return w;
 }
 
-export { esc };
 
 // A quick, slightly generous width: the sum of its characters' widths, each measured once. For
 // what needs no exact pixel (what is in view, the bounds of a large diagram), where measuring
 // each of 100,000 names would take a second.
 const perCarattere = new Map();
 const stime = new Map();
-export function larghezzaStimata(testo) {
+function larghezzaStimata(testo) {
     let w = misure.get(testo);
     if (w !== undefined) return w;
     w = stime.get(testo);

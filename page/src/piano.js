@@ -5,6 +5,7 @@
 // crossing a label with its own line. Each piece is placed against what was placed before it,
 // kept in a coarse grid so that a large diagram stays quick to plan.
 import { testoCard } from "./modello.js";
+import { segmentoInScatola as taglia, dentro as sovrapposte } from "./geometria.js";
 
 export const ALTO_TESTO = 16; // the height of a label's box
 const LINEA = 20; // from an owner's border to its attribute's circle
@@ -39,29 +40,6 @@ const scatolaR = (b) => ({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
 const gonfia = (s, d) => ({ x0: s.x0 - d, y0: s.y0 - d, x1: s.x1 + d, y1: s.y1 + d });
 // Wider than high: two labels side by side keep a space between their words.
 const allarga = (s, dx, dy) => ({ x0: s.x0 - dx, y0: s.y0 - dy, x1: s.x1 + dx, y1: s.y1 + dy });
-const sovrapposte = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
-
-// Whether the segment a-b crosses the box s grown by d on every side (Liang-Barsky clipping).
-// It runs for every candidate place against every segment near it: it allocates nothing.
-let T0 = 0, T1 = 1;
-function bordo(p, q) {
-    if (p === 0) return q >= 0;
-    const r = q / p;
-    if (p < 0) {
-        if (r > T1) return false;
-        if (r > T0) T0 = r;
-    } else {
-        if (r < T0) return false;
-        if (r < T1) T1 = r;
-    }
-    return true;
-}
-function taglia(a, b, s, d = 0) {
-    const dx = b.x - a.x, dy = b.y - a.y;
-    T0 = 0;
-    T1 = 1;
-    return bordo(-dx, a.x - (s.x0 - d)) && bordo(dx, (s.x1 + d) - a.x) && bordo(-dy, a.y - (s.y0 - d)) && bordo(dy, (s.y1 + d) - a.y) && T0 < T1;
-}
 
 // Where a label goes beside a circle at c, for an attribute that leaves its owner in the
 // direction u: to the right, to the left, above or below.

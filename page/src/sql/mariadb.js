@@ -1,14 +1,15 @@
 // MariaDB and MySQL: backquoted names, InnoDB tables (the engine that keeps foreign keys) in
 // utf8mb4; a foreign key must name a table that exists, and none can wait for the end of a
 // transaction: a comment says how rows that refer to each other go in.
+import { tipiDi } from "./comune.js";
+
 export const mariadb = {
     id: "mariadb",
     nome: "MariaDB/MySQL",
     citaNome: (n) => "`" + n.replace(/`/g, "``") + "`",
     // Without NO_BACKSLASH_ESCAPES a backslash starts an escape in a string.
     stringa: (s) => "'" + s.replace(/\\/g, "\\\\").replace(/'/g, "''") + "'",
-    tipo: (t) => ({ testo: "VARCHAR(" + t.n + ")", intero: "INT", decimale: t.m !== undefined ? "DECIMAL(" + t.n + "," + t.m + ")" : t.n !== undefined ? "DECIMAL(" + t.n + ")" : "DECIMAL",
-        data: "DATE", ora: "TIME", booleano: "BOOLEAN" })[t.genere] ?? t.scritto,
+    tipo: tipiDi({ intero: () => "INT" }),
     riferimentiAllaCreazione: true,
     differibili: false,
     uniciConNulli: true,

@@ -2,13 +2,14 @@
 // (PRAGMA foreign_keys), never when a table is created, so every constraint is written in its
 // table, and those of a cycle wait for the end of the transaction. Integers are INT: a key of
 // one column typed exactly INTEGER would become the rowid, and a NULL put there a new number.
+import { nomeStandard, stringaStandard, tipiDi } from "./comune.js";
+
 export const sqlite = {
     id: "sqlite",
     nome: "SQLite",
-    citaNome: (n) => '"' + n.replace(/"/g, '""') + '"',
-    stringa: (s) => "'" + s.replace(/'/g, "''") + "'",
-    tipo: (t) => ({ testo: "VARCHAR(" + t.n + ")", intero: "INT", decimale: t.m !== undefined ? "DECIMAL(" + t.n + "," + t.m + ")" : t.n !== undefined ? "DECIMAL(" + t.n + ")" : "DECIMAL",
-        data: "DATE", ora: "TIME", booleano: "BOOLEAN" })[t.genere] ?? t.scritto,
+    citaNome: nomeStandard,
+    stringa: stringaStandard,
+    tipo: tipiDi({ intero: () => "INT" }),
     riferimentiAllaCreazione: false,
     differibili: true,
     uniciConNulli: true,

@@ -2,13 +2,14 @@
 // name a table that exists, and none can wait for the end of a transaction: a comment says how
 // rows that refer to each other go in. A UNIQUE constraint admits one NULL only, so a unique
 // column that admits NULL gets a filtered unique index instead.
+import { tipiDi } from "./comune.js";
+
 export const sqlserver = {
     id: "sqlserver",
     nome: "SQL Server",
     citaNome: (n) => "[" + n.replace(/]/g, "]]") + "]",
     stringa: (s) => "N'" + s.replace(/'/g, "''") + "'",
-    tipo: (t) => ({ testo: "NVARCHAR(" + t.n + ")", intero: "INT", decimale: t.m !== undefined ? "DECIMAL(" + t.n + "," + t.m + ")" : t.n !== undefined ? "DECIMAL(" + t.n + ")" : "DECIMAL",
-        data: "DATE", ora: "TIME", booleano: "BIT" })[t.genere] ?? t.scritto,
+    tipo: tipiDi({ testo: (t) => "NVARCHAR(" + t.n + ")", intero: () => "INT", booleano: () => "BIT" }),
     riferimentiAllaCreazione: true,
     differibili: false,
     uniciConNulli: false,
