@@ -34,7 +34,11 @@ async function avvia(profilo) {
     const uscito = new Promise((fatto) => figlio.on("exit", fatto));
     return {
         contesto: browser.contexts()[0],
-        uccidi: async () => { process.kill(-figlio.pid, "SIGKILL"); await uscito; },
+        // Once only: a test that fails halfway still ends every browser it started.
+        uccidi: async () => {
+            if (figlio.exitCode === null && figlio.signalCode === null) process.kill(-figlio.pid, "SIGKILL");
+            await uscito;
+        },
     };
 }
 
@@ -48,6 +52,7 @@ test("two windows of one profile, the browser killed: both schemas are offered a
     t.after(() => { cartella.via(); rmSync(profilo, { recursive: true, force: true }); });
 
     const primo = await avvia(profilo);
+    t.after(() => primo.uccidi());
     const finali = {};
     for (const [nome, schema, forme] of [["scuola.er", SCUOLA, "Scuola"], ["museo.er", MUSEO, "Museo"]]) {
         const p = await primo.contesto.newPage();
