@@ -1,18 +1,18 @@
 // Bundles the editor page into one HTML file: src/main.js and everything it imports (the file
-// validator compiled from FORMATO-ER.schema.json and the Verifica/Traduci worker's script
-// included) become one inline script, src/stile.css one inline style sheet, inside
-// src/pagina.html, whose CSP allows those scripts by hash.
+// validator compiled from FORMATO-ER.schema.json included) become one inline script, src/stile.css
+// one inline style sheet, inside src/pagina.html, whose CSP allows those scripts by hash.
 //   node build.mjs OUTPUT.html                      the page
 //   node build.mjs --senza-disposizione OUTPUT.html  the same page without the layout library
 //                                                   (for the benchmark's comparison: "Disponi"
 //                                                   then says it cannot lay out)
 //
-// The layout library (elkjs) is not part of the start: elkjs's worker script and src/disponi-lavoro.js
-// make the layout worker's script, which is LZMA-compressed (by xz) and stored in the page as
-// a string of 7-bit characters (src/codifica7.js). The first time "Disponi" is used the page
-// starts a Web Worker from src/disponi-avvio.js (bundled apart too, and kept in the page as a
-// string) with that text before it; that worker decodes it (src/lzma.js) and starts the layout
-// worker from it (src/disponi.js).
+// Two workers' scripts are not part of the start: the layout's (elkjs's worker script and
+// src/disponi-lavoro.js) and Verifica/Traduci's (src/lavoratore.js). Each is LZMA-compressed (by
+// xz) and stored in the page as a text of 7-bit characters (src/codifica7.js), in a data block of
+// its own (<script type="text/plain">, which the browser neither runs nor compiles). The first
+// time one is wanted the page starts a Web Worker from src/avvio-lavoro.js (bundled apart too,
+// and kept in the page as a string) with that text before it; that worker decodes it
+// (src/lzma.js) and starts the worker from it (src/compresso.js).
 import { build, transform, transformSync } from "esbuild";
 import { createHash } from "node:crypto";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
@@ -22,7 +22,6 @@ import { execFileSync } from "node:child_process";
 import { codifica7 } from "./src/codifica7.js";
 import { crc32 } from "./src/lzma.js";
 import { pluginConvalida } from "./convalida.mjs";
-import { pluginLavoratore } from "./lavoratore.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argomenti = process.argv.slice(2);
@@ -42,13 +41,22 @@ const opzioni = {
     legalComments: "none",
     write: false,
     logLevel: "warning",
-    plugins: [pluginConvalida, pluginLavoratore],
+    plugins: [pluginConvalida],
 };
 
-// The layout worker's script, compressed and encoded, as "<bytes>:<crc-32 of the script>:<text>";
-// empty without the layout library. xz's .lzma format, at its strongest preset: about a fifth
-// smaller than gzip's best on this script; four literal context bits and no position bits suit
-// a text.
+// A worker's script, compressed and encoded, as "<bytes>:<crc-32 of the script>:<text>". xz's
+// .lzma format, at its strongest preset: about a fifth smaller than gzip's best on the layout's
+// script; four literal context bits and no position bits suit a text.
+function compresso(testo) {
+    const script = Buffer.from(testo, "utf8");
+    const dati = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
+    const codice = dati.length + ":" + crc32(script) + ":" + codifica7(dati);
+    // Inside a data block the HTML parser must see no tag, and change nothing.
+    if (/[<\0\r]/.test(codice)) throw new Error("a compressed code holds a character a data block cannot");
+    return codice;
+}
+
+// The layout worker's script, compressed; empty without the layout library.
 async function codiceDisposizione() {
     if (senzaDisposizione) return "";
     // ELK's worker script as it is, minified once more (its names inside functions get shorter),
@@ -56,9 +64,13 @@ async function codiceDisposizione() {
     const elk = await readFile(path.join(here, "node_modules", "elkjs", "lib", "elk-worker.min.js"), "utf8");
     const elkMinimo = await transform(senzaDescrizioni(elk), { loader: "js", minify: true, target: ["chrome100"], charset: "utf8", legalComments: "none", logLevel: "error" });
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
-    const script = Buffer.from(elkMinimo.code + ";\n" + lavoro.outputFiles[0].text, "utf8");
-    const compresso = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
-    return compresso.length + ":" + crc32(script) + ":" + codifica7(compresso);
+    return compresso(elkMinimo.code + ";\n" + lavoro.outputFiles[0].text);
+}
+
+// The Verifica/Traduci worker's script, compressed.
+async function codiceVerifica() {
+    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratore.js")] });
+    return compresso(lavoro.outputFiles[0].text);
 }
 
 // ELK carries the English name and description of each of its options, for tools that show them;
@@ -77,38 +89,43 @@ function senzaDescrizioni(testo) {
     return fuori;
 }
 
-// The script of the worker that decodes it, as a string literal; empty without the library.
-async function avvioDisposizione() {
-    if (senzaDisposizione) return '""';
-    const avvio = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-avvio.js")] });
+// The script of the worker that decodes them, as a string literal.
+async function avvioLavoro() {
+    const avvio = await build({ ...opzioni, entryPoints: [path.join(here, "src", "avvio-lavoro.js")] });
     return JSON.stringify(avvio.outputFiles[0].text);
 }
 
-// The main bundle names the layout code and the decoding worker's script by these strings; the
-// texts take their places after bundling, so that esbuild never rewrites them.
-const SEGNAPOSTI = ['"@@CODICE-DISPOSIZIONE@@"', '"@@AVVIO-DISPOSIZIONE@@"'];
+// The main bundle names the decoding worker's script by this string; the text takes its place
+// after bundling, so that esbuild never rewrites it.
+const SEGNAPOSTO = '"@@AVVIO-LAVORO@@"';
 
-const [principale, codice, avvio] = await Promise.all([
+const [principale, disposizione, verifica, avvio] = await Promise.all([
     build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")] }),
     codiceDisposizione(),
-    avvioDisposizione(),
+    codiceVerifica(),
+    avvioLavoro(),
 ]);
-let script = principale.outputFiles[0].text;
-for (const [segnaposto, testo] of [[SEGNAPOSTI[0], '"' + codice + '"'], [SEGNAPOSTI[1], avvio]]) {
-    const pezzi = script.split(segnaposto);
-    if (pezzi.length !== 2) throw new Error("the bundle must name " + segnaposto + " exactly once");
-    script = pezzi[0] + testo + pezzi[1];
-}
+const pezzi = principale.outputFiles[0].text.split(SEGNAPOSTO);
+if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");
+const script = pezzi[0] + avvio + pezzi[1];
 const style = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
 const template = await readFile(path.join(here, "src", "pagina.html"), "utf8");
 
 // An inline script ends at the first "</script"; esbuild escapes it in strings, this makes sure.
 if (/<\/script/i.test(script)) throw new Error("the bundle contains </script");
 if (/<\/style/i.test(style)) throw new Error("the style sheet contains </style");
-const pieces = template.split("/*@STILE@*/");
-const more = pieces.length === 2 ? pieces[1].split("/*@SCRIPT@*/") : [];
-if (more.length !== 2) throw new Error("pagina.html needs one /*@STILE@*/ and one /*@SCRIPT@*/");
-const html = permettiScript(pieces[0] + style + more[0] + script + more[1]);
+// The template's places, in its order: the style sheet, the script, the data blocks' codes.
+const posti = ["/*@STILE@*/", "/*@SCRIPT@*/", "/*@CODICE-VERIFICA@*/", "/*@CODICE-DISPOSIZIONE@*/"];
+const testi = [style, script, verifica, disposizione];
+let resto = template;
+const parti = [];
+for (const posto of posti) {
+    const qui = resto.split(posto);
+    if (qui.length !== 2) throw new Error("pagina.html needs one " + posto);
+    parti.push(qui[0]);
+    resto = qui[1];
+}
+const html = permettiScript(parti.map((p, i) => p + testi[i]).join("") + resto);
 
 // The CSP runs no inline script but the page's own: each is allowed by the hash of its text, put
 // where the policy in pagina.html says '@SCRIPT_INLINE@'. The markup has no event handler attribute.

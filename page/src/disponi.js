@@ -1,17 +1,12 @@
 // "Disponi": automatic layout with ELK's layered algorithm. Each entity and relationship is a
 // node (with room for its attributes' labels), each participation and generalization an edge.
 //
-// ELK is not part of the page's start: its code travels in the page compressed (build.mjs puts
-// it in CODICE) and runs in a Web Worker. The first call starts a worker from a Blob of the
-// decoding script (AVVIO, src/disponi-avvio.js) with the code before it: that worker unpacks the
-// code off the editor's thread and runs ELK in a worker of its own; later calls reuse it. A
-// worker that fails is dropped, and the next call starts a new one.
+// ELK is not part of the page's start: its code travels in the page compressed, in the data block
+// "codice-disposizione" (build.mjs), and runs in a Web Worker (compresso.js): the first call
+// starts it, and that worker unpacks the code off the editor's thread and runs ELK in a worker of
+// its own; later calls reuse it. A worker that fails is dropped, and the next call starts a new one.
 import { scatola, limiti } from "./disegno.js";
-
-// The compressed worker script, as "<bytes>:<crc-32>:<7-bit text>", and the script that decodes
-// it; both empty in a page built without the layout library.
-const CODICE = "@@CODICE-DISPOSIZIONE@@";
-const AVVIO = "@@AVVIO-DISPOSIZIONE@@";
+import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
 let lavoratore = null;  // Promise of the running worker
 let prossimo = 1;
@@ -26,16 +21,9 @@ function lasciaLavoratore(w, motivo) {
 
 function avviaLavoratore() {
     return new Promise((pronto, errore) => {
-        if (!CODICE || !AVVIO) throw new Error("la pagina non contiene il codice della disposizione");
-        const script = new Blob(["var CODICE_DISPOSIZIONE=\"", CODICE, "\";\n", AVVIO], { type: "text/javascript" });
-        const url = URL.createObjectURL(script);
-        let w;
-        try {
-            w = new Worker(url);
-        } catch (e) {
-            URL.revokeObjectURL(url);
-            throw e;
-        }
+        const codice = codiceNellaPagina("codice-disposizione");
+        if (!codice) throw new Error("la pagina non contiene il codice della disposizione");
+        const { w, url } = lavoratoreCompresso(codice);
         let avviato = false;
         // A script that does not load (or throws while loading) and any later uncaught error end
         // this worker; whatever waits on it fails.

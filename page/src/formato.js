@@ -1,11 +1,12 @@
 // The .er file: JSON in UTF-8 (see page/FORMATO-ER.md). Reading checks every field the editor
 // uses and keeps every other one, so that a save gives them back.
 import convalida from "schemora:convalida";
+import { ErroreFile } from "./errori.js";
 
 export const FORMATO = "schemora-er";
 export const VERSIONE = 1;
 
-export class ErroreFile extends Error {}
+export { ErroreFile };
 
 export function schemaVuoto() {
     return { formato: FORMATO, versione: VERSIONE, entita: [], relazioni: [], generalizzazioni: [] };

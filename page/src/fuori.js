@@ -1,54 +1,70 @@
-// Verifica and Traduci of a large schema run in a worker (lavoratore.js), so that the page
-// answers meanwhile; a small one is quicker on the spot. A newer request of one kind supersedes
-// the one before: that one resolves to null.
-import codice from "schemora:lavoratore";
+// Verifica and Traduci run in a worker (lavoratore.js), so that the page answers meanwhile and
+// their code is not part of the page's start: the worker's script travels compressed, in the data
+// block "codice-verifica", and starts the first time it is wanted (compresso.js). A newer request
+// of one kind supersedes the one before: that one resolves to null. A worker that cannot start or
+// fails answers every request waiting with { guasto }, and the next request starts a new one.
+import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
-const SOGLIA = 2000;
 let lavoratore = null;
 let contatore = 0;
-const attese = new Map(); // id -> { tipo, fatto, avanzamento }
+const attese = new Map(); // id -> { tipo, fatto, avanzamento, tabelle }
 
-export function daLavoratore(schema) {
-    return schema.entita.length + schema.relazioni.length > SOGLIA && typeof Worker === "function";
+function lascia(w, url, motivo) {
+    URL.revokeObjectURL(url);
+    w.terminate();
+    if (lavoratore === w) lavoratore = null;
+    for (const a of attese.values()) a.fatto({ guasto: motivo });
+    attese.clear();
 }
 
 function avvia() {
-    const url = URL.createObjectURL(new Blob([codice], { type: "text/javascript" }));
-    lavoratore = new Worker(url);
-    URL.revokeObjectURL(url);
-    lavoratore.onmessage = (e) => {
-        const a = attese.get(e.data.id);
+    const { w, url } = lavoratoreCompresso(codiceNellaPagina("codice-verifica"));
+    w.onmessage = (e) => {
+        const m = e.data;
+        if (m.pronto) {
+            URL.revokeObjectURL(url);
+            return;
+        }
+        if (m.interrotto !== undefined) {
+            lascia(w, url, "il calcolo si è interrotto (" + m.interrotto + ")");
+            return;
+        }
+        const a = attese.get(m.id);
         if (!a) return;
-        if (e.data.avanzamento !== undefined) {
-            a.avanzamento(e.data.avanzamento);
+        if (m.avanzamento !== undefined) {
+            a.avanzamento(m.avanzamento);
             return;
         }
-        if (e.data.tabelle) {
-            a.tabelle.push(...e.data.tabelle);
+        if (m.tabelle) {
+            a.tabelle.push(...m.tabelle);
             return;
         }
-        if (e.data.esito && a.tipo === "traduci") e.data.esito.tabelle = a.tabelle;
-        attese.delete(e.data.id);
-        a.fatto(e.data);
+        if (m.esito && a.tipo === "traduci") m.esito.tabelle = a.tabelle;
+        attese.delete(m.id);
+        a.fatto(m);
     };
-    lavoratore.onerror = (e) => {
+    w.onerror = (e) => {
         e.preventDefault();
-        for (const a of attese.values()) a.fatto({ guasto: e.message || "errore del lavoratore" });
-        attese.clear();
-        lavoratore.terminate();
-        lavoratore = null;
+        lascia(w, url, "il calcolo si è interrotto" + (e.message ? " (" + e.message + ")" : ""));
     };
+    lavoratore = w;
 }
 
 // Resolves to { esito } or { errore, ids, problemi } (a refusal: an ErroreFile's message, with
 // Verifica's errors when they are the reason) or { guasto }, or null when superseded.
 // opzioni go to the worker as they are (Traduci's dialect).
 export function inLavoratore(tipo, testo, avanzamento = () => {}, opzioni = {}) {
-    if (!lavoratore) avvia();
     for (const [id, a] of attese) {
         if (a.tipo === tipo) {
             attese.delete(id);
             a.fatto(null);
+        }
+    }
+    if (!lavoratore) {
+        try {
+            avvia();
+        } catch (e) {
+            return Promise.resolve({ guasto: "il calcolo non si è potuto avviare in questo browser" });
         }
     }
     const id = ++contatore;

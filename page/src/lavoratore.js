@@ -1,11 +1,13 @@
-// The worker that runs Verifica and Traduci off the page's main thread for a large schema. It
-// gets the schema's text, and posts back what it is doing, then the result:
+// The worker that runs Verifica and Traduci off the page's main thread (fuori.js). Once loaded it
+// says { pronto: true }; for each request it gets the schema's text, and posts back what it is
+// doing, then the result:
 //   in:  { id, tipo: "verifica" | "traduci", testo, opzioni: { dialetto } }
 //   out: { id, avanzamento: text } ..., { id, tabelle: a piece of Traduci's tables } ..., then { id, esito }
-//        or { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
+//        (Traduci's with the dialects to choose from, { id, nome }) or
+//        { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
 import { verifica } from "./verifica.js";
-import { traduci, testoRelazionale, markdownRelazionale, sqlDdl } from "./traduci.js";
-import { ErroreFile } from "./formato.js";
+import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, DIALETTI } from "./traduci.js";
+import { ErroreFile } from "./errori.js";
 
 self.onmessage = (e) => {
     const { id, tipo, testo, opzioni = {} } = e.data;
@@ -26,10 +28,13 @@ self.onmessage = (e) => {
             for (let i = 0; i < tabelle.length; i += 2000) {
                 self.postMessage({ id, tabelle: JSON.parse(JSON.stringify(tabelle.slice(i, i + 2000))) });
             }
-            self.postMessage({ id, esito: { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, opzioni.dialetto || "sqlite") } });
+            self.postMessage({ id, esito: { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, opzioni.dialetto || "sqlite"),
+                dialetti: Object.values(DIALETTI).map(({ id: d, nome }) => ({ id: d, nome })) } });
         }
     } catch (err) {
         if (err instanceof ErroreFile) self.postMessage({ id, errore: err.message, ids: err.ids || [], problemi: err.problemi || null });
         else self.postMessage({ id, guasto: String(err && err.message) });
     }
 };
+
+self.postMessage({ pronto: true });

@@ -198,12 +198,12 @@ export function crc32(bytes) {
     return (c ^ -1) >>> 0;
 }
 
-// The layout code as the page carries it, "<bytes>:<crc-32>:<text>" (build.mjs), back to the
+// A compressed worker script as the page carries it, "<bytes>:<crc-32>:<text>" (build.mjs), back to the
 // script it was made from; a code that is not whole throws.
 export function decodificaCodice(codice, decodifica7) {
     const parti = /^(\d+):(\d+):/.exec(codice);
-    if (!parti) throw new Error("codice della disposizione non valido");
+    if (!parti) throw new Error("codice compresso non valido");
     const script = decomprimiLzma(decodifica7(codice.slice(parti[0].length), Number(parti[1])));
-    if (crc32(script) !== Number(parti[2])) throw new Error("codice della disposizione danneggiato");
+    if (crc32(script) !== Number(parti[2])) throw new Error("codice compresso danneggiato");
     return script;
 }

@@ -2,18 +2,19 @@
 // dialect, each to copy or download, and the strategy of each generalization. The translation is
 // traced both ways: pointing at a table or a column lights up the constructs it came from in the
 // drawing, and a click chooses them; what is chosen in the drawing lights up what it became.
-// A large schema is translated in the worker (fuori.js), the panel saying what it is doing.
+// The translation is made in the worker (fuori.js), the panel saying what it is doing when that
+// takes a while.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, vincoliReferenziali, DIALETTI, ErroreTraduzione } from "./traduci.js";
+import { vincoliReferenziali } from "./vincoli.js";
+import { ErroreTraduzione } from "./errori.js";
 import { el, frammento, aPezzi } from "./dom.js";
-import { daLavoratore, inLavoratore } from "./fuori.js";
-import { inCorso } from "./pannello-verifica.js";
+import { inLavoratore } from "./fuori.js";
 import { sceltaStrategia } from "./proprieta.js";
 import { barra } from "./avvisi.js";
 import { scarica } from "./file.js";
-import { mostraRisultati } from "./risultati.js";
+import { inArrivo } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");
 const tela = document.getElementById("tela");
@@ -26,32 +27,23 @@ let dialetto = "sqlite";
 
 export function mostraTraduzione() {
     const schema = documento.schemaAttuale();
-    if (!daLavoratore(schema)) {
-        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
-            const t = traduci(schema);
-            return { tabelle: t, testo: testoRelazionale(t), markdown: markdownRelazionale(t), sql: sqlDdl(t, dialetto) };
-        }), mostraTraduzione);
-        segnaScelti();
-        riprendiFuoco();
-        return;
-    }
-    const avanzamento = inCorso("Traduzione in corso…", mostraTraduzione);
-    inLavoratore("traduci", documento.testo(), avanzamento, { dialetto }).then((r) => {
+    const risultato = inArrivo("Traduzione in corso…", mostraTraduzione);
+    inLavoratore("traduci", documento.testo(), risultato.avanzamento, { dialetto }).then((r) => {
         if (!r) return;
-        mostraRisultati(TITOLO, contenutoTraduzione(schema, () => {
+        const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
             if (r.esito) return r.esito;
             if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
             throw new Error(r.guasto);
-        }), mostraTraduzione);
+        }));
+        if (!mostrato) return;
         segnaScelti();
         riprendiFuoco();
     });
 }
 
 // A select of the panel that was just changed, to have the focus again once the panel is drawn
-// anew: at once for a small schema, when the worker answers for a large one (the panel in
-// between shows the progress, and the focus falls to the page). Nothing is taken from an element
-// that got the focus meanwhile.
+// anew, when the worker answers (a panel in between that shows the progress takes the select, and
+// the focus falls to the page). Nothing is taken from an element that got the focus meanwhile.
 let riprendi = null;
 function riprendiFuoco() {
     const selettore = riprendi;
@@ -75,14 +67,14 @@ function sqlDaMostrare(sql) {
         : sql;
 }
 
-// The panel's content: the strategies, then the tables and texts that traduzione() gives
-// ({ tabelle, testo, markdown, sql }), or the reason it could not.
+// The panel's content: the strategies, then the tables, texts and dialects that traduzione()
+// gives ({ tabelle, testo, markdown, sql, dialetti }), or the reason it could not.
 export function contenutoTraduzione(schema, traduzione) {
     const padri = new Map(schema.entita.map((e) => [e.id, e]));
     const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
         el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
     try {
-        const { tabelle, testo, markdown, sql } = traduzione();
+        const { tabelle, testo, markdown, sql, dialetti } = traduzione();
         ultimaTraduzione = { testo, markdown, sql };
         const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
             el("button", { type: "button", [attributo]: quale }, etichetta)));
@@ -93,7 +85,7 @@ export function contenutoTraduzione(schema, traduzione) {
                 ["data-copia", "markdown", "Copia Markdown"], ["data-scarica", "markdown", "Scarica Markdown"]),
             el("h3", {}, "SQL"),
             el("label", { class: "campo" }, el("span", {}, "Dialetto"), el("select", { id: "dialetto" },
-                Object.values(DIALETTI).map((d) => el("option", { value: d.id, selected: d.id === dialetto }, d.nome)))),
+                dialetti.map((d) => el("option", { value: d.id, selected: d.id === dialetto }, d.nome)))),
             el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlDaMostrare(sql)),
             pulsanti(["data-copia", "sql", "Copia"], ["data-scarica", "sql", "Scarica .sql"]));
     } catch (e) {

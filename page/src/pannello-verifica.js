@@ -2,36 +2,25 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { verifica } from "./verifica.js";
 import { el, aPezzi, frammento } from "./dom.js";
-import { daLavoratore, inLavoratore } from "./fuori.js";
-import { mostraRisultati } from "./risultati.js";
+import { inLavoratore } from "./fuori.js";
+import { inArrivo } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");
 
 // totale: how many there are, when problemi holds only the first ones.
-function mostraProblemi(problemi, totale = problemi.length) {
-    mostraRisultati("Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi"), elencoProblemi(problemi, totale), mostraVerifica);
+function titoloProblemi(totale) {
+    return "Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi");
 }
 
-// The panel while the worker is at it: what it is doing.
-export function inCorso(titolo, rifai) {
-    const testo = el("span", {}, "Avvio…");
-    mostraRisultati(titolo, el("p", { class: "avanzamento", role: "status" }, el("progress", { "aria-label": titolo }), " ", testo), rifai);
-    return (t) => { testo.textContent = t; };
-}
-
+// The schema's problems come from the worker (fuori.js); the panel says what it is doing when
+// that takes a while.
 export function mostraVerifica() {
-    const schema = documento.schemaAttuale();
-    if (!daLavoratore(schema)) {
-        mostraProblemi(verifica(schema));
-        return;
-    }
-    const avanzamento = inCorso("Verifica in corso…", mostraVerifica);
-    inLavoratore("verifica", documento.testo(), avanzamento).then((r) => {
+    const risultato = inArrivo("Verifica in corso…", mostraVerifica);
+    inLavoratore("verifica", documento.testo(), risultato.avanzamento).then((r) => {
         if (!r) return;
-        if (r.esito) mostraProblemi(r.esito, r.totale);
-        else mostraRisultati("Verifica non riuscita", el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)), mostraVerifica);
+        if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
+        else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
     });
 }
 

@@ -9,15 +9,10 @@
 // Generalizations are first replaced in a copy of the schema, each by the strategy it names,
 // the deepest ones first; every piece of that copy keeps the id of the piece it comes from
 // (`orig`). Then every entity becomes a table, and each relationship a foreign key or a table.
-import { ErroreFile } from "./formato.js";
+import { ErroreTraduzione } from "./errori.js";
 import { leggiTipo, TIPO_PREDEFINITO } from "./tipi.js";
 
-export class ErroreTraduzione extends ErroreFile {
-    constructor(testo, ids = []) {
-        super(testo);
-        this.ids = ids;
-    }
-}
+export { ErroreTraduzione };
 
 export const STRATEGIE = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
 

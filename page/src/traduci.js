@@ -5,8 +5,9 @@
 import { verifica } from "./verifica.js";
 import { tabelleDi, ErroreTraduzione, STRATEGIE } from "./relazionale.js";
 import { sqlDdl, DIALETTI } from "./sql/ddl.js";
+import { vincoliReferenziali } from "./vincoli.js";
 
-export { ErroreTraduzione, STRATEGIE, DIALETTI, sqlDdl, tabelleDi };
+export { ErroreTraduzione, STRATEGIE, DIALETTI, sqlDdl, tabelleDi, vincoliReferenziali };
 
 // The schema's tables; throws ErroreTraduzione, whose `problemi` are Verifica's errors when
 // those are the reason.
@@ -21,13 +22,6 @@ export function traduci(schema) {
     return tabelleDi(schema);
 }
 
-// "T.a → U.k", or "T.(a, b) → U.(k, l)" for keys of more columns.
-function colonne(tabella, nomi) {
-    return tabella + "." + (nomi.length === 1 ? nomi[0] : "(" + nomi.join(", ") + ")");
-}
-export function vincoliReferenziali(tabelle) {
-    return tabelle.flatMap((t) => t.esterne.map((f) => ({ tabella: t.nome, vincolo: f, testo: colonne(t.nome, f.colonne) + " → " + colonne(f.tabella, f.riferite) })));
-}
 
 function nonImposti(tabelle) {
     return tabelle.flatMap((t) => t.note.map((n) => ({ tabella: t.nome, ...n })));

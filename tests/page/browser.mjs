@@ -109,6 +109,12 @@ export async function apriConScelta(pagina, nome, contenuto, { tastiera = false 
     await scelta.setFiles({ name: nome, mimeType: "application/json", buffer: Buffer.from(contenuto) });
 }
 
+// Verifica and Traduci answer from a worker, later than the action that asked: waits until the
+// results panel shows the answer (open, and no longer busy).
+export async function risultatiPronti(pagina) {
+    await pagina.waitForFunction(() => !document.getElementById("risultati").hidden && !document.getElementById("risultati-corpo").hasAttribute("aria-busy"));
+}
+
 // Drops a file on the canvas, as from the file manager.
 export async function lascia(pagina, nome, contenuto) {
     const trasferimento = await pagina.evaluateHandle(([n, t]) => {

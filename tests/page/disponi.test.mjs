@@ -14,8 +14,10 @@ const SCHEMA = costruisci({
     gen: [{ padre: "D", figli: ["E"] }],
 });
 
-// Counts, from before the page's own script runs, the workers made, the messages sent to them
-// and the workers' scripts made (Blobs of JavaScript: the layout code put before its decoder). window.guasto, when set, names a fault to play:
+// Counts, from before the page's own script runs, the layout's workers made, the messages sent to
+// them and their scripts made (Blobs of JavaScript that carry the layout code, from the page's
+// data block, before its decoder); the page's other worker, Verifica's, is not counted.
+// window.guasto, when set, names a fault to play:
 //   "nessun-lavoratore"  making a worker throws, as when the page's policy refuses it
 //   "script-rotto"       the worker's script throws as it loads
 //   "grafo-rifiutato"    the graph sent names a node that does not exist, which ELK refuses
@@ -23,16 +25,26 @@ const SCHEMA = costruisci({
 //                        the worker's script
 function spia() {
     window.spia = { lavoratori: 0, messaggi: 0, script: 0 };
+    const codice = () => (document.getElementById("codice-disposizione") || {}).textContent;
+    const indirizzi = new Set();
+    const crea = URL.createObjectURL;
+    URL.createObjectURL = (b) => {
+        const u = crea(b);
+        if (b && b.disposizione) indirizzi.add(u);
+        return u;
+    };
     const Lavoratore = window.Worker;
     window.Worker = class extends Lavoratore {
         constructor(url, ...resto) {
             if (window.guasto === "nessun-lavoratore") throw new DOMException("refused", "SecurityError");
+            const disposizione = indirizzi.has(String(url));
             if (window.guasto === "script-rotto") url = URL.createObjectURL(new Blob(["throw new Error('rotto')"], { type: "text/javascript" }));
             super(url, ...resto);
-            window.spia.lavoratori++;
+            this.disposizione = disposizione;
+            if (disposizione) window.spia.lavoratori++;
         }
         postMessage(m, ...resto) {
-            window.spia.messaggi++;
+            if (this.disposizione) window.spia.messaggi++;
             if (window.guasto === "grafo-rifiutato" && m && m.grafo) {
                 m = { ...m, grafo: { ...m.grafo, edges: [...m.grafo.edges, { id: "x", sources: ["nessuno"], targets: [m.grafo.children[0].id] }] } };
             }
@@ -42,12 +54,14 @@ function spia() {
     const Pezzo = window.Blob;
     window.Blob = class extends Pezzo {
         constructor(parti, opzioni) {
-            if (window.guasto === "codice-danneggiato" && parti.length === 4 && /^\d+:\d+:/.test(parti[1])) {
+            const disposizione = Array.isArray(parti) && parti.length === 4 && typeof parti[1] === "string" && parti[1] === codice();
+            if (window.guasto === "codice-danneggiato" && disposizione) {
                 const c = parti[1], i = c.length >> 1;
                 parti = [parti[0], c.slice(0, i) + (c[i] === "a" ? "b" : "a") + c.slice(i + 1), parti[2], parti[3]];
             }
             super(parti, opzioni);
-            if (opzioni && opzioni.type === "text/javascript") window.spia.script++;
+            this.disposizione = disposizione;
+            if (disposizione) window.spia.script++;
         }
     };
 }
@@ -80,6 +94,7 @@ test("the page starts without the layout library: nothing of it runs, nor is it 
     await clic(p, forma("E"));
     await p.keyboard.press("ArrowRight");
     await p.getByRole("button", { name: "Verifica" }).click();
+    await p.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent));
     assert.deepEqual(await spiata(p), { lavoratori: 0, messaggi: 0, script: 0 });
     // The library's code is in the page only compressed.
     const html = readFileSync(PAGINA, "utf8");

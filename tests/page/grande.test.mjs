@@ -1,5 +1,5 @@
-// A large schema: Verifica and Traduci run in a worker, the panel shows what it is doing, and
-// the results are those of the page's own run on the same elements.
+// Verifica and Traduci run in a worker, for a large schema as for a small one; the panel shows
+// what it is doing, and the results are those of the page's own rules on the same elements.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { conBrowser, apriConScelta } from "./browser.mjs";
@@ -36,8 +36,8 @@ async function conLavoratoreOsservato() {
     return p;
 }
 
-test("Verifica and Traduci of a large schema run in a worker and show their progress; a small one's do not", async (t) => {
-    for (const [etichetta, n, lavoratore] of [["3000 entities", 3000, true], ["30 entities", 30, false]]) {
+test("Verifica and Traduci of a large schema and of a small one run in the worker", async (t) => {
+    for (const [etichetta, n] of [["3000 entities", 3000], ["30 entities", 30]]) {
         await t.test(etichetta, async () => {
             const p = await conLavoratoreOsservato();
             await apriConScelta(p, "grande.er", JSON.stringify(schema(n)));
@@ -56,12 +56,8 @@ test("Verifica and Traduci of a large schema run in a worker and show their prog
             assert.match(await p.locator("#risultati-corpo .errore").innerText(), /finché Verifica vi trova \d+ errori/);
             assert.match(await p.locator("#risultati-corpo .problema").first().innerText(), /E0/);
             const messaggi = await p.evaluate(() => window.dalLavoratore);
-            if (lavoratore) {
-                assert.ok(messaggi.filter((m) => m === "avanzamento").length >= 4, messaggi.join(" "));
-                assert.equal(messaggi.filter((m) => m === "esito").length, 1, "Verifica's result; Traduci's is an error");
-            } else {
-                assert.deepEqual(messaggi, []);
-            }
+            assert.ok(messaggi.filter((m) => m === "avanzamento").length >= 4, messaggi.join(" "));
+            assert.equal(messaggi.filter((m) => m === "esito").length, 1, "Verifica's result; Traduci's is an error");
             assert.deepEqual(p.errori, []);
             await p.context().close();
         });

@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { conBrowser } from "./browser.mjs";
+import { conBrowser, risultatiPronti } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -104,6 +104,7 @@ test("hostile strings in every field of a file run no script and add no element"
             await controlla("after every element was clicked");
 
             await p.getByRole("button", { name: "Verifica", exact: true }).click();
+            await risultatiPronti(p);
             const problemi = p.locator("#risultati-corpo .problema");
             for (let k = 0; k < await problemi.count(); k++) await problemi.nth(k).click();
             await controlla("after Verifica");

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { conBrowser, apriConScelta, clic, forma, cartellaUscita } from "./browser.mjs";
+import { conBrowser, apriConScelta, clic, forma, cartellaUscita, risultatiPronti } from "./browser.mjs";
 import { AZIENDA } from "./schemi.mjs";
 import { traduci, sqlDdl, markdownRelazionale, testoRelazionale } from "../../page/src/traduci.js";
 import { costruisci } from "./schemi.mjs";
@@ -16,6 +16,7 @@ async function apriEtraduci(p, schema) {
     await apriConScelta(p, "prova.er", JSON.stringify(schema));
     await p.waitForFunction(() => document.title === "prova.er — Schemora");
     await p.getByRole("button", { name: "Traduci" }).click();
+    await risultatiPronti(p);
 }
 const idDi = (schema, nome) => [...schema.entita, ...schema.relazioni, ...schema.entita.flatMap((e) => e.attributi)].find((x) => x.nome === nome).id;
 const indicati = (p) => p.locator("#tela .indicato").evaluateAll((es) => [...new Set(es.map((e) => e.dataset.id))].sort());
@@ -29,6 +30,7 @@ test("the Traduci panel", async (t) => {
     await t.test("each dialect's SQL, shown and downloaded as .sql", async () => {
         for (const d of ["postgresql", "mariadb", "sqlserver", "sqlite"]) {
             await p.locator("#dialetto").selectOption(d);
+            await risultatiPronti(p);
             assert.equal(await p.locator("#dialetto").evaluate((s) => document.activeElement === s), true, "the choice keeps the focus");
             assert.equal(await p.locator("#sql").textContent(), sqlDdl(tabelle, d), d);
             const [giu] = await Promise.all([p.waitForEvent("download"), p.locator('[data-scarica="sql"]').click()]);
@@ -82,6 +84,7 @@ test("the Traduci panel says why there is nothing to translate", async (t) => {
         await p.waitForFunction(() => document.title === "prova.er — Schemora");
         await p.getByRole("button", { name: "Verifica" }).click();
         await p.getByRole("button", { name: "Traduci" }).click();
+        await risultatiPronti(p);
         assert.equal(await p.locator("#risultati-titolo").textContent(), "Traduzione nel modello relazionale");
         assert.match(await p.locator("#risultati-corpo .errore").innerText(), /^Lo schema non si può tradurre finché Verifica vi trova 2 errori:$/);
         const problemi = p.locator("#risultati-corpo .problema");
@@ -109,6 +112,7 @@ test("the Traduci panel says why there is nothing to translate", async (t) => {
         assert.match(await p.locator("#risultati-corpo .problema").innerText(), /«Tessera» è identificata tramite «Possiede», a cui partecipa «Persona»(.|\n)*Scegli «accorpa i figli nel padre» o «sostituisci con relazioni»/);
         await p.screenshot({ path: path.join(cartellaUscita(), "traduci-messaggio.png") });
         await p.locator("#risultati select[data-gen]").selectOption("padre");
+        await risultatiPronti(p);
         assert.match(await p.locator("#relazionale").innerText(), /^Tessera\(Numero, Persona\)$/m);
     });
     assert.deepEqual(p.errori, []);

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { conBrowser, apriConScelta, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, costruisci, risultatiPronti } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -116,7 +116,11 @@ test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t
             await apriConScelta(p, "prova.er", JSON.stringify(schema));
             await p.waitForFunction(() => document.title === "prova.er — Schemora");
             await p.getByRole("button", { name: "Traduci" }).click();
-            if (strategia) await p.locator("#risultati select[data-gen]").selectOption(strategia);
+            await risultatiPronti(p);
+            if (strategia) {
+                await p.locator("#risultati select[data-gen]").selectOption(strategia);
+                await risultatiPronti(p);
+            }
             const sql = await p.locator("#sql").textContent();
             assert.deepEqual(comeLaLeggeSqlite(sql), attese);
             // The textbook form names the same tables, keys between underscores.
@@ -158,6 +162,7 @@ test("Traduci gives the textbook tables, and SQL that sqlite3 accepts", async (t
         await apriConScelta(p, "prova.er", JSON.stringify(costruisci({ ent: { Senza: { attr: ["A"] } } })));
         await p.waitForFunction(() => document.title === "prova.er — Schemora" && !document.querySelector("#risultati:not([hidden])"));
         await p.getByRole("button", { name: "Traduci" }).click();
+        await risultatiPronti(p);
         assert.match(await p.locator("#risultati-corpo").textContent(), /L'entità «Senza» non ha un identificatore/);
     });
 });

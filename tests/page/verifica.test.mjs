@@ -1,7 +1,7 @@
 // "Verifica" on a schema with one problem of each kind; clicking a problem chooses its element.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { conBrowser, apriConScelta, costruisci } from "./browser.mjs";
+import { conBrowser, apriConScelta, costruisci, risultatiPronti } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -41,6 +41,7 @@ test("Verifica finds one problem of each kind, and a problem chooses its element
     await apriConScelta(p, "problemi.er", JSON.stringify(SCHEMA));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");
     await p.getByRole("button", { name: "Verifica" }).click();
+    await risultatiPronti(p);
     const problemi = p.locator("#risultati .problema");
     const trovati = await problemi.evaluateAll((bs) => bs.map((b) => [b.dataset.tipo, b.classList.contains("livello-errore") ? "errore" : b.classList.contains("livello-avviso") ? "avviso" : "?", b.innerText]));
     assert.deepEqual(trovati.map(([tipo]) => tipo).sort(), ATTESI.map(([tipo]) => tipo).sort(), trovati.map((x) => x[2]).join("\n"));
@@ -64,6 +65,7 @@ test("Verifica finds one problem of each kind, and a problem chooses its element
         })));
         await p.waitForFunction(() => document.title === "buono.er — Schemora");
         await p.getByRole("button", { name: "Verifica" }).click();
+        await risultatiPronti(p);
         assert.equal(await p.locator("#risultati-corpo").innerText(), "Nessun problema trovato.");
     });
 });

@@ -1,0 +1,28 @@
+// The workers whose scripts the page carries compressed (build.mjs): each code is the text of a
+// data block of the page (a <script type="text/plain">, which the browser never runs nor hands to
+// the JavaScript engine), read only when its worker is first wanted. The worker starts from a
+// Blob of the code and the decoding script (AVVIO, src/avvio-lavoro.js), which unpacks the code
+// off the editor's thread and runs it in a worker of its own.
+
+// The decoding worker's script, as a string.
+const AVVIO = "@@AVVIO-LAVORO@@";
+
+// The code in the page's data block of that id: "" when the page has none.
+export function codiceNellaPagina(id) {
+    const n = document.getElementById(id);
+    return n ? n.textContent : "";
+}
+
+// A new worker running that code, with the URL of its script, to be revoked once the inner
+// worker says it is ready ({ pronto: true }) or the start fails. Throws when the page has no
+// such code or the browser refuses the worker.
+export function lavoratoreCompresso(codice) {
+    if (!codice || !AVVIO) throw new Error("la pagina non contiene il codice del calcolo");
+    const url = URL.createObjectURL(new Blob(["var CODICE_LAVORO=\"", codice, "\";\n", AVVIO], { type: "text/javascript" }));
+    try {
+        return { w: new Worker(url), url };
+    } catch (e) {
+        URL.revokeObjectURL(url);
+        throw e;
+    }
+}

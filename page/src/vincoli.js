@@ -1,0 +1,11 @@
+// The referential constraints of a list of tables, each with its text: shared by the
+// translation's texts and the Traduci panel, which draws them from the tables alone.
+
+// "T.a → U.k", or "T.(a, b) → U.(k, l)" for keys of more columns.
+function colonne(tabella, nomi) {
+    return tabella + "." + (nomi.length === 1 ? nomi[0] : "(" + nomi.join(", ") + ")");
+}
+
+export function vincoliReferenziali(tabelle) {
+    return tabelle.flatMap((t) => t.esterne.map((f) => ({ tabella: t.nome, vincolo: f, testo: colonne(t.nome, f.colonne) + " → " + colonne(f.tabella, f.riferite) })));
+}
