@@ -73,20 +73,93 @@ async function codiceVerifica() {
     return compresso(lavoro.outputFiles[0].text);
 }
 
-// ELK carries the English name and description of each of its options, for tools that show them;
-// the layout never reads them. String literals that are such prose (a capital letter, two spaces
-// or more, twelve characters or more, no quote, backslash or line break) become empty: about 13 KB
-// less to carry compressed. The result must still parse, and no literal is touched twice.
+// ELK carries the English name and description of each of its options and algorithms, for tools
+// that show them, and English messages for its errors; the layout never reads them. String
+// literals that are such prose become empty: a capital letter and two spaces or more in twelve
+// characters or more, or three spaces or more in sixteen or more. About 22 KB less to carry
+// compressed. The result must still parse.
 function senzaDescrizioni(testo) {
-    let tolte = 0;
-    const fuori = testo.replace(/(["'])([A-Z][^"'\\\n]*? [^"'\\\n]*? [^"'\\\n]*?)\1/g, (tutto, virgolette, corpo) => {
-        if (corpo.length < 12) return tutto;
+    const prosa = (s) => (s.length >= 12 && /^[A-Z][^\n]*? [^\n]*? /.test(s)) || (s.length >= 16 && / [^\n]* [^\n]* /.test(s));
+    const pezzi = [];
+    let da = 0, tolte = 0;
+    for (const [inizio, fine] of stringhe(testo)) {
+        if (!prosa(testo.slice(inizio + 1, fine - 1))) continue;
+        pezzi.push(testo.slice(da, inizio + 1) + testo[inizio]);
+        da = fine;
         tolte++;
-        return virgolette + virgolette;
-    });
-    if (tolte < 100) throw new Error("the layout library's option descriptions were not found");
+    }
+    if (tolte < 500) throw new Error("the layout library's option descriptions were not found");
+    const fuori = senzaNomi(pezzi.join("") + testo.slice(da));
     transformSync(fuori, { loader: "js", logLevel: "silent" });
     return fuori;
+}
+
+// The shorter names, of ELK's options (the builder's call that gives each option its name, after
+// the calls that give its id and group) and of the tasks of its progress monitor (begin(name,
+// work), which only a monitor that logs reads), become empty too: about 0.6 KB less. The calls
+// are found by the names of ELK's compiled functions, so another version of it fails here.
+function senzaNomi(testo) {
+    const STRINGA = `(?:'(?:[^'\\\\\\n]|\\\\.)*'|"(?:[^"\\\\\\n]|\\\\.)*")`;
+    const UNO = `(?:${STRINGA}|[A-Za-z_$][\\w$]*)`;
+    let opzioni = 0, compiti = 0;
+    const fuori = testo
+        .replace(new RegExp(`(\\beld\\(bld\\(cld\\(new ild,${UNO}\\),${UNO}\\)),${UNO}\\)`, "g"), (tutto, prima) => (opzioni++, prima + ",'')"))
+        .replace(new RegExp(`\\.Sg\\(${STRINGA},`, "g"), () => (compiti++, ".Sg('',"));
+    if (opzioni < 200 || compiti < 100) throw new Error("the layout library's option and task names were not found");
+    return fuori;
+}
+
+// The string literals of a script, as [start, end) with their quotes: a scanner that knows
+// strings, template literals without substitutions, comments and regular expression literals
+// (a slash where an operand begins), which is all a compiled script like ELK's holds.
+function* stringhe(t) {
+    const PRIMA_DI_OPERANDO = new Set("(,=:[!&|?{};+-*%<>~^".split(""));
+    const PAROLA_PRIMA = /(?:^|[^\w$])(?:return|typeof|case|do|else|in|of|new|delete|void|throw|instanceof|yield|await)$/;
+    let i = 0, ultimo = "";
+    while (i < t.length) {
+        const c = t[i];
+        if (c === "'" || c === '"' || c === "`") {
+            let j = i + 1;
+            while (j < t.length && t[j] !== c) {
+                if (t[j] === "\\") j++;
+                else if (c === "`" && t[j] === "$" && t[j + 1] === "{") throw new Error("a template literal with substitutions at " + i);
+                else if (c !== "`" && t[j] === "\n") throw new Error("a line break in a string at " + i);
+                j++;
+            }
+            if (c !== "`") yield [i, j + 1];
+            i = j + 1;
+            ultimo = c;
+            continue;
+        }
+        if (c === "/" && t[i + 1] === "/") {
+            const j = t.indexOf("\n", i);
+            i = j < 0 ? t.length : j;
+            continue;
+        }
+        if (c === "/" && t[i + 1] === "*") {
+            const j = t.indexOf("*/", i + 2);
+            if (j < 0) throw new Error("an unclosed comment at " + i);
+            i = j + 2;
+            continue;
+        }
+        if (c === "/" && (ultimo === "" || PRIMA_DI_OPERANDO.has(ultimo) || PAROLA_PRIMA.test(t.slice(Math.max(0, i - 12), i).trimEnd()))) {
+            let j = i + 1, classe = false;
+            while (j < t.length && (classe || t[j] !== "/")) {
+                if (t[j] === "\\") j++;
+                else if (t[j] === "[") classe = true;
+                else if (t[j] === "]") classe = false;
+                else if (t[j] === "\n") throw new Error("a line break in a regular expression at " + i);
+                j++;
+            }
+            j++;
+            while (j < t.length && /[a-z]/.test(t[j])) j++;
+            i = j;
+            ultimo = "/";
+            continue;
+        }
+        if (!/\s/.test(c)) ultimo = c;
+        i++;
+    }
 }
 
 // The script of the worker that decodes them, as a string literal.

@@ -13,8 +13,11 @@ export const SPECIFICATORE = "schemora:convalida";
 
 export async function codiceConvalida() {
     const schema = JSON.parse(await readFile(path.join(here, "FORMATO-ER.schema.json"), "utf8"));
-    const ajv = new Ajv2020({ code: { source: true, esm: true }, strict: true, allErrors: false });
-    const codice = standalone(ajv, ajv.compile(schema));
+    // formato.js words each error from its instancePath, keyword and params: Ajv's English
+    // message and the error's place in the JSON Schema are left out.
+    const ajv = new Ajv2020({ code: { source: true, esm: true }, strict: true, allErrors: false, messages: false });
+    const codice = standalone(ajv, ajv.compile(schema)).replace(/schemaPath:"[^"\\]*",/g, "");
+    if (/schemaPath/.test(codice)) throw new Error("the compiled validator still names schema paths");
     if (/\beval\s*\(|new Function\b/.test(codice)) throw new Error("the compiled validator needs eval");
     return codice;
 }
