@@ -203,6 +203,32 @@ TEST_F(HostWithPage, DisponiLaysTheSchemaOutAtTheHostsOrigin) {
     EXPECT_EQ(errors, "\"[]\"");
 }
 
+// Verifica and Traduci at the host's origin: their worker's compressed script is unpacked and run
+// from blob: URLs there too, and the panels show its answers.
+TEST_F(HostWithPage, VerificaAndTraduciAnswerFromTheirWorkerAtTheHostsOrigin) {
+    const std::string answered = "!document.getElementById('risultati').hidden"
+                                 " && !document.getElementById('risultati-corpo').hasAttribute('aria-busy')";
+    std::string checked, translated, errors;
+    HostRunResult result = runWithSchema([&] {
+        control_.waitFor(DRAWN_NAMES);
+        EXPECT_EQ(control_.eval("window.erroriPannelli = [];"
+                                " window.addEventListener('error', (e) => window.erroriPannelli.push(e.message)); true"),
+                  "true");
+        std::string reply;
+        EXPECT_TRUE(control_.ok({"click", "[data-azione='verifica']"}, &reply)) << reply;
+        checked = control_.waitFor(answered + " && document.getElementById('risultati-titolo').textContent");
+        EXPECT_TRUE(control_.ok({"click", "[data-azione='traduci']"}, &reply)) << reply;
+        translated = control_.waitFor(answered + " && document.getElementById('risultati-titolo').textContent ==="
+                                      " 'Traduzione nel modello relazionale' && (document.getElementById('sql')"
+                                      " || document.querySelector('#risultati-corpo .errore') || {}).textContent");
+        errors = control_.eval("JSON.stringify(window.erroriPannelli)");
+    });
+    expectCleanEnd(result);
+    EXPECT_EQ(checked.rfind("\"Verifica: ", 0), 0u) << checked;
+    EXPECT_NE(translated.find("CREATE TABLE"), std::string::npos) << translated;
+    EXPECT_EQ(errors, "\"[]\"");
+}
+
 TEST_F(HostWithPage, OutsideLinksGoToTheShellAndScriptsGoNowhere) {
     LinkHandlerSandbox sandbox;
     if (!sandbox.whyNot().empty()) GTEST_SKIP() << utf8(sandbox.whyNot());
