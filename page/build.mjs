@@ -182,7 +182,8 @@ const pezzi = principale.outputFiles[0].text.split(SEGNAPOSTO);
 if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");
 const script = pezzi[0] + avvio + pezzi[1];
 const style = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
-const template = await readFile(path.join(here, "src", "pagina.html"), "utf8");
+// The markup's comments are for its reader, not for the page.
+const template = (await readFile(path.join(here, "src", "pagina.html"), "utf8")).replace(/<!--[\s\S]*?-->\n?/g, "");
 
 // An inline script ends at the first "</script"; esbuild escapes it in strings, this makes sure.
 if (/<\/script/i.test(script)) throw new Error("the bundle contains </script");
