@@ -37,6 +37,7 @@
 #include "host/handlers.h"
 #include "host/host_state.h"
 #include "host/virtual_site.h"
+#include "host/window.h"
 #include "page/container.h"
 #include "page/page.h"
 #include "shell/association.h"
@@ -637,8 +638,9 @@ static void restoreAppPaths() {
 
 // The launcher's steps in this fresh process, each timed, as Schemora.exe takes them on its way to
 // the fallback (no runtime: the host gives up in prepareEngine) or to the host (the stand-in
-// runtime: prepareEngine succeeds, and a maximised window like the host's is shown). The
-// association is registered to this benchmark while it runs; the caller puts it back.
+// runtime: prepareEngine succeeds, the host's window is made, the environment asked for and the
+// window shown). The association is registered to this benchmark while it runs; the caller puts
+// it back.
 static int runStepsChild(const wchar_t* towards) {
     const bool host = lstrcmpW(towards, L"host") == 0;
     if (host) SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
@@ -665,22 +667,29 @@ static int runStepsChild(const wchar_t* towards) {
     step("prepare-engine");
     if (engine != host) return 1;
     if (host) {
+        // The host's own steps up to its message loop, with its own functions and in its order,
+        // and one more in front: the process's first call into the window system, which Wine
+        // answers by setting that system up for the process (display driver, display and
+        // monitor cache, system parameters, uxtheme and its theme). In the program that cost
+        // falls inside CoInitializeEx, the host's first such call; here it is timed on its own,
+        // and CoInitializeEx after it.
+        GetSystemMetrics(SM_CXSCREEN);
+        step("window-system-set-up");
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"Schemora.Banco";
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        RegisterClassExW(&windowClass);
-        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Schemora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance,
-                                      nullptr);
-        if (window == nullptr) return 1;
-        ShowWindow(window, SW_SHOWMAXIMIZED);
-        UpdateWindow(window);
-        step("window");
-        DestroyWindow(window);
+        step("com");
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (!registerHostWindowClass(instance)) return 1;
+        step("class");
+        hostWindow = createHostWindow(instance);
+        if (hostWindow == nullptr) return 1;
+        step("create");
+        // The loader finds the runtime again and loads it; the stand-in runtime makes its own
+        // hidden window and posts the completion, which nothing here takes from the queue.
+        if (!startEngine()) return 1;
+        step("engine-request");
+        showHostWindow(hostWindow);
+        step("show");
+        DestroyWindow(hostWindow);
     } else {
         if (openInExternalBrowser(&page, nullptr, &folder) != 0) return 1;
         step("fallback");
@@ -843,10 +852,15 @@ static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
     return true;
 }
 
-// The host with the tests' stand-in runtime, which notes in its journal when Navigate comes: from
-// the process's creation to the host's first Navigate, against the same floor program's creation
-// to its entry point (what Wine and the system take before any code of ours runs).
-static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+// The host's starts with the tests' stand-in runtime playing the scenario, each timed by the
+// runtime's journal from the process's creation: when Navigate came and when the environment was
+// asked for (medians of fresh processes, the first start left out), beside the floor program's
+// creation to its entry point (what Wine and the system take before any code of ours runs).
+struct HostStarts {
+    double navigateMs, requestedMs, entryMs;
+};
+
+static bool timeHostStarts(const std::wstring& folder, const char* scenarioText, HostStarts* starts) {
     const std::wstring schemora = besideBenchmark(L"Schemora.exe");
     const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
     const std::wstring scenario = folder + L"\\scenario.txt";
@@ -854,9 +868,8 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     const std::wstring clock = folder + L"\\clock.txt";
     HANDLE file = CreateFileW(scenario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    const char text[] = "navigation manual\nclose\n";
     DWORD written = 0;
-    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    WriteFile(file, scenarioText, (DWORD)strlen(scenarioText), &written, nullptr);
     CloseHandle(file);
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
@@ -880,20 +893,43 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", nullptr);
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", nullptr);
-    if (!ok) {
+    if (!ok) return false;
+    *starts = {median(navigateMs), requestedMs.empty() ? 0.0 : median(requestedMs), median(entryMs)};
+    return true;
+}
+
+// The host with the stand-in runtime answering at once: from the process's creation to the
+// host's first Navigate, less the floor's creation to its entry point. Then once more with an
+// engine that takes a while to come up, as a real one does while its browser processes start:
+// the environment is asked for before the window is shown, so the window's own work overlaps
+// the engine's.
+static const unsigned SLOW_ENGINE_MS = 40;
+
+static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+    HostStarts quick = {}, slow = {};
+    if (!timeHostStarts(folder, "navigation manual\nclose\n", &quick)) {
         fprintf(stderr, "schemora-bench: the host with the stand-in runtime did not reach Navigate\n");
         return false;
     }
-    const double navigate = median(navigateMs), entry = median(entryMs);
-    rows->push_back({"host: start to Navigate", navigate, "start-up to the fallback", fallbackMs, "ms", 0,
+    char slowScenario[96];
+    snprintf(slowScenario, sizeof slowScenario, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
+    const bool slowOk = timeHostStarts(folder, slowScenario, &slow);
+    rows->push_back({"host: start to Navigate", quick.navigateMs, "start-up to the fallback", fallbackMs, "ms", 0,
                      "(for information)"});
-    rows->push_back({"host: own work to Navigate", navigate - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
-    noteSteps(L"host", "where the host's start to Navigate goes", navigate, entry, 0);
-    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, after the "
+    rows->push_back({"host: own work to Navigate", quick.navigateMs - quick.entryMs, "fixed bound", 50.0, "ms", 1.0, nullptr});
+    noteSteps(L"host", "where the host's start to Navigate goes", quick.navigateMs, quick.entryMs, 0);
+    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, before the "
             "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
             "answers at once",
-            navigate, requestedMs.empty() ? 0.0 : median(requestedMs), entry);
-    return true;
+            quick.navigateMs, quick.requestedMs, quick.entryMs);
+    if (slowOk) {
+        addNote("host with an engine whose environment and controller each take %u ms: creation to Navigate %.2f ms, "
+                "%.2f ms after the environment was requested (%u ms of it the engine's own)",
+                SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, 2 * SLOW_ENGINE_MS);
+    } else {
+        fprintf(stderr, "schemora-bench: the host with a slow stand-in engine did not reach Navigate\n");
+    }
+    return slowOk;
 }
 
 static bool benchStartup(std::vector<Row>* rows) {
