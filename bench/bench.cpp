@@ -924,8 +924,10 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
             quick.navigateMs, quick.requestedMs, quick.entryMs);
     if (slowOk) {
         addNote("host with an engine whose environment and controller each take %u ms: creation to Navigate %.2f ms, "
-                "%.2f ms after the environment was requested (%u ms of it the engine's own)",
-                SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, 2 * SLOW_ENGINE_MS);
+                "%.2f ms after the environment was requested, %.2f ms later than with the engine answering at once "
+                "(the engine's own %u ms, less the host's work that overlaps it)",
+                SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, slow.navigateMs - quick.navigateMs,
+                2 * SLOW_ENGINE_MS);
     } else {
         fprintf(stderr, "schemora-bench: the host with a slow stand-in engine did not reach Navigate\n");
     }
