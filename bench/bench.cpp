@@ -32,6 +32,8 @@
 //
 //   schemora-bench.exe --steps-child fallback|host    (internal) runs the steps once and prints
 //                                                     "<step> <ms>" lines
+//   schemora-bench.exe --compare-host OTHER.exe [RUNS] the host's start of Schemora.exe and of
+//                                                     another build, in turns (before and after)
 #include "fallback/fallback.h"
 #include "host/engine.h"
 #include "host/handlers.h"
@@ -683,8 +685,16 @@ static int runStepsChild(const wchar_t* towards) {
         hostWindow = createHostWindow(instance);
         if (hostWindow == nullptr) return 1;
         step("create");
-        // The loader finds the runtime again and loads it; the stand-in runtime makes its own
-        // hidden window and posts the completion, which nothing here takes from the queue.
+        // The runtime's library, loaded here first as the loader will load it, so that what
+        // loading the stand-in costs (a runtime's own cost) is timed apart from the request.
+        const std::wstring runtimeLibrary = besideBenchmark(L"..\\standin-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        if (LoadLibraryExW(runtimeLibrary.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32) ==
+            nullptr) {
+            return 1;
+        }
+        step("runtime-library");
+        // The loader finds the runtime again; the stand-in runtime starts its journal, makes its
+        // own hidden window and posts the completion, which nothing here takes from the queue.
         if (!startEngine()) return 1;
         step("engine-request");
         showHostWindow(hostWindow);
@@ -934,6 +944,93 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
     return slowOk;
 }
 
+// --compare-host OTHER.exe: the host's start of Schemora.exe and of another build of it, in
+// turns (which one goes first alternates), so that both meet the same machine: before and after a
+// change, on a machine whose speed drifts while it is shared. Each build has its data folder under
+// a LOCALAPPDATA of its own; the association goes back and forth, which costs both alike.
+struct HostSample {
+    std::vector<double> quick, slow, entry;
+};
+
+static bool sampleHostStart(const std::wstring& exe, const std::wstring& local, const std::wstring& scenario,
+                            const std::wstring& journal, std::vector<double>* navigateMs) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
+    DeleteFileW(journal.c_str());
+    DWORD status = 1;
+    if (!runAndWait(exe, L"", &status) || status != 0) return false;
+    std::string lines = readWholeFile(journal);
+    size_t at = lines.find("clock navigate ");
+    if (at == std::string::npos) return false;
+    navigateMs->push_back(atof(lines.c_str() + at + 15));
+    return true;
+}
+
+static bool writeText(const std::wstring& path, const char* text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text, (DWORD)strlen(text), &written, nullptr) && written == strlen(text);
+    CloseHandle(file);
+    return ok;
+}
+
+static int compareHostStarts(const wchar_t* other, int runs) {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return 1;
+    const std::wstring folder = std::wstring(temp, length) + L"schemora-bench-compare-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring exes[2] = {besideBenchmark(L"Schemora.exe"), other};
+    const std::wstring locals[2] = {folder + L"\\a", folder + L"\\b"};
+    const std::wstring quick = folder + L"\\quick.txt", slow = folder + L"\\slow.txt";
+    const std::wstring journal = folder + L"\\journal.txt", clock = folder + L"\\clock.txt";
+    char slowText[96];
+    snprintf(slowText, sizeof slowText, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) || !CreateDirectoryW(locals[0].c_str(), nullptr) ||
+        !CreateDirectoryW(locals[1].c_str(), nullptr) || !writeText(quick, "navigation manual\nclose\n") ||
+        !writeText(slow, slowText) || GetFileAttributesW(other) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "schemora-bench: cannot prepare the comparison (is %ls there?)\n", other);
+        return 1;
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
+    HostSample samples[2];
+    std::vector<double> entryMs;
+    bool ok = true;
+    for (int run = 0; run <= runs && ok; run++) {
+        for (int turn = 0; turn < 2 && ok; turn++) {
+            const int which = (run + turn) % 2;
+            std::vector<double> quickMs, slowMs;
+            ok = sampleHostStart(exes[which], locals[which], quick, journal, &quickMs) &&
+                 sampleHostStart(exes[which], locals[which], slow, journal, &slowMs);
+            if (ok && run > 0) {
+                samples[which].quick.push_back(quickMs[0]);
+                samples[which].slow.push_back(slowMs[0]);
+            }
+        }
+        DWORD status = 1;
+        ok = ok && runAndWait(besideBenchmark(L"schemora-startup-floor.exe"), L" --clock \"" + clock + L"\"", &status) &&
+             status == 0;
+        if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+    }
+    removeTree(folder);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: a host start of the comparison did not reach Navigate\n");
+        return 1;
+    }
+    const double entry = median(entryMs);
+    printf("host starts in turns, medians of %d each; an empty program's creation to its entry point %.2f ms\n",
+           runs, entry);
+    printf("%-60s %14s %14s %16s\n", "build", "to Navigate", "own work", "slow engine +");
+    for (int which = 0; which < 2; which++) {
+        const double quickMs = median(samples[which].quick), slowMs = median(samples[which].slow);
+        printf("%-60ls %11.2f ms %11.2f ms %13.2f ms\n", exes[which].c_str(), quickMs, quickMs - entry, slowMs - quickMs);
+    }
+    printf("(slow engine +: how much later Navigate comes when the environment and the controller each take %u ms)\n",
+           SLOW_ENGINE_MS);
+    return 0;
+}
+
 static bool benchStartup(std::vector<Row>* rows) {
     wchar_t temp[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, temp);
@@ -1107,8 +1204,13 @@ int main() {
     if (arguments != nullptr && argumentCount == 3 && lstrcmpW(arguments[1], L"--steps-child") == 0) {
         return runStepsChild(arguments[2]);
     }
+    if (arguments != nullptr && (argumentCount == 3 || argumentCount == 4) &&
+        lstrcmpW(arguments[1], L"--compare-host") == 0) {
+        const int runs = argumentCount == 4 ? _wtoi(arguments[3]) : TIMED_RUNS;
+        if (runs > 0) return compareHostStarts(arguments[2], runs);
+    }
     if (arguments != nullptr && argumentCount > 1) {
-        fprintf(stderr, "usage: schemora-bench.exe\n");
+        fprintf(stderr, "usage: schemora-bench.exe [--compare-host OTHER-Schemora.exe [RUNS]]\n");
         return 2;
     }
     if (arguments != nullptr) LocalFree(arguments);
