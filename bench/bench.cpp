@@ -949,20 +949,22 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
 // change, on a machine whose speed drifts while it is shared. Each build has its data folder under
 // a LOCALAPPDATA of its own; the association goes back and forth, which costs both alike.
 struct HostSample {
-    std::vector<double> quick, slow, entry;
+    std::vector<double> requested, quick, slow;
 };
 
+// One start: its creation to the environment's request and to Navigate, by the runtime's journal.
 static bool sampleHostStart(const std::wstring& exe, const std::wstring& local, const std::wstring& scenario,
-                            const std::wstring& journal, std::vector<double>* navigateMs) {
+                            const std::wstring& journal, double* requestedMs, double* navigateMs) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
     DeleteFileW(journal.c_str());
     DWORD status = 1;
     if (!runAndWait(exe, L"", &status) || status != 0) return false;
     std::string lines = readWholeFile(journal);
-    size_t at = lines.find("clock navigate ");
-    if (at == std::string::npos) return false;
-    navigateMs->push_back(atof(lines.c_str() + at + 15));
+    size_t navigate = lines.find("clock navigate "), requested = lines.find("clock environment-requested ");
+    if (navigate == std::string::npos || requested == std::string::npos) return false;
+    *navigateMs = atof(lines.c_str() + navigate + 15);
+    *requestedMs = atof(lines.c_str() + requested + 28);
     return true;
 }
 
@@ -1000,12 +1002,13 @@ static int compareHostStarts(const wchar_t* other, int runs) {
     for (int run = 0; run <= runs && ok; run++) {
         for (int turn = 0; turn < 2 && ok; turn++) {
             const int which = (run + turn) % 2;
-            std::vector<double> quickMs, slowMs;
-            ok = sampleHostStart(exes[which], locals[which], quick, journal, &quickMs) &&
-                 sampleHostStart(exes[which], locals[which], slow, journal, &slowMs);
+            double requestedMs = 0, quickMs = 0, slowRequestedMs = 0, slowMs = 0;
+            ok = sampleHostStart(exes[which], locals[which], quick, journal, &requestedMs, &quickMs) &&
+                 sampleHostStart(exes[which], locals[which], slow, journal, &slowRequestedMs, &slowMs);
             if (ok && run > 0) {
-                samples[which].quick.push_back(quickMs[0]);
-                samples[which].slow.push_back(slowMs[0]);
+                samples[which].requested.push_back(requestedMs);
+                samples[which].quick.push_back(quickMs);
+                samples[which].slow.push_back(slowMs);
             }
         }
         DWORD status = 1;
@@ -1021,12 +1024,14 @@ static int compareHostStarts(const wchar_t* other, int runs) {
     const double entry = median(entryMs);
     printf("host starts in turns, medians of %d each; an empty program's creation to its entry point %.2f ms\n",
            runs, entry);
-    printf("%-60s %14s %14s %16s\n", "build", "to Navigate", "own work", "slow engine +");
+    printf("%-48s %13s %13s %13s %13s\n", "build", "to request", "to Navigate", "own work", "slow engine");
     for (int which = 0; which < 2; which++) {
-        const double quickMs = median(samples[which].quick), slowMs = median(samples[which].slow);
-        printf("%-60ls %11.2f ms %11.2f ms %13.2f ms\n", exes[which].c_str(), quickMs, quickMs - entry, slowMs - quickMs);
+        const double quickMs = median(samples[which].quick);
+        printf("%-48ls %10.2f ms %10.2f ms %10.2f ms %10.2f ms\n", exes[which].c_str(), median(samples[which].requested),
+               quickMs, quickMs - entry, median(samples[which].slow));
     }
-    printf("(slow engine +: how much later Navigate comes when the environment and the controller each take %u ms)\n",
+    printf("(from the process's creation: the environment's request and Navigate with the engine answering at once, "
+           "that less the empty program's entry, and Navigate when the environment and the controller each take %u ms)\n",
            SLOW_ENGINE_MS);
     return 0;
 }
