@@ -862,97 +862,8 @@ static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
     return true;
 }
 
-// The host's starts with the tests' stand-in runtime playing the scenario, each timed by the
-// runtime's journal from the process's creation: when Navigate came and when the environment was
-// asked for (medians of fresh processes, the first start left out), beside the floor program's
-// creation to its entry point (what Wine and the system take before any code of ours runs).
-struct HostStarts {
-    double navigateMs, requestedMs, entryMs;
-};
-
-static bool timeHostStarts(const std::wstring& folder, const char* scenarioText, HostStarts* starts) {
-    const std::wstring schemora = besideBenchmark(L"Schemora.exe");
-    const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
-    const std::wstring scenario = folder + L"\\scenario.txt";
-    const std::wstring journal = folder + L"\\journal.txt";
-    const std::wstring clock = folder + L"\\clock.txt";
-    HANDLE file = CreateFileW(scenario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    WriteFile(file, scenarioText, (DWORD)strlen(scenarioText), &written, nullptr);
-    CloseHandle(file);
-    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
-    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
-    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
-
-    std::vector<double> navigateMs, entryMs, requestedMs;
-    bool ok = true;
-    for (int run = 0; run <= TIMED_RUNS && ok; run++) {
-        DeleteFileW(journal.c_str());
-        DWORD status = 1;
-        ok = runAndWait(schemora, L"", &status) && status == 0;
-        std::string lines = readWholeFile(journal);
-        size_t at = lines.find("clock navigate ");
-        ok = ok && at != std::string::npos;
-        if (ok && run > 0) navigateMs.push_back(atof(lines.c_str() + at + 15));
-        size_t requested = lines.find("clock environment-requested ");
-        if (ok && run > 0 && requested != std::string::npos) requestedMs.push_back(atof(lines.c_str() + requested + 28));
-        ok = ok && runAndWait(floorProgram, L" --clock \"" + clock + L"\"", &status) && status == 0;
-        if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
-    }
-    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
-    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", nullptr);
-    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", nullptr);
-    if (!ok) return false;
-    *starts = {median(navigateMs), requestedMs.empty() ? 0.0 : median(requestedMs), median(entryMs)};
-    return true;
-}
-
-// The host with the stand-in runtime answering at once: from the process's creation to the
-// host's first Navigate, less the floor's creation to its entry point. Then once more with an
-// engine that takes a while to come up, as a real one does while its browser processes start:
-// the environment is asked for before the window is shown, so the window's own work overlaps
-// the engine's.
-static const unsigned SLOW_ENGINE_MS = 40;
-
-static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
-    HostStarts quick = {}, slow = {};
-    if (!timeHostStarts(folder, "navigation manual\nclose\n", &quick)) {
-        fprintf(stderr, "schemora-bench: the host with the stand-in runtime did not reach Navigate\n");
-        return false;
-    }
-    char slowScenario[96];
-    snprintf(slowScenario, sizeof slowScenario, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
-    const bool slowOk = timeHostStarts(folder, slowScenario, &slow);
-    rows->push_back({"host: start to Navigate", quick.navigateMs, "start-up to the fallback", fallbackMs, "ms", 0,
-                     "(for information)"});
-    rows->push_back({"host: own work to Navigate", quick.navigateMs - quick.entryMs, "fixed bound", 50.0, "ms", 1.0, nullptr});
-    noteSteps(L"host", "where the host's start to Navigate goes", quick.navigateMs, quick.entryMs, 0);
-    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, before the "
-            "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
-            "answers at once",
-            quick.navigateMs, quick.requestedMs, quick.entryMs);
-    if (slowOk) {
-        addNote("host with an engine whose environment and controller each take %u ms: creation to Navigate %.2f ms, "
-                "%.2f ms after the environment was requested, %.2f ms later than with the engine answering at once "
-                "(the engine's own %u ms, less the host's work that overlaps it)",
-                SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, slow.navigateMs - quick.navigateMs,
-                2 * SLOW_ENGINE_MS);
-    } else {
-        fprintf(stderr, "schemora-bench: the host with a slow stand-in engine did not reach Navigate\n");
-    }
-    return slowOk;
-}
-
-// --compare-host OTHER.exe: the host's start of Schemora.exe and of another build of it, in
-// turns (which one goes first alternates), so that both meet the same machine: before and after a
-// change, on a machine whose speed drifts while it is shared. Each build has its data folder under
-// a LOCALAPPDATA of its own; the association goes back and forth, which costs both alike.
-struct HostSample {
-    std::vector<double> requested, quick, slow;
-};
-
-// One start: its creation to the environment's request and to Navigate, by the runtime's journal.
+// One start of a host: its creation to the environment's request and to Navigate, by the journal
+// of the tests' stand-in runtime, which plays the scenario; the data folder under `local`.
 static bool sampleHostStart(const std::wstring& exe, const std::wstring& local, const std::wstring& scenario,
                             const std::wstring& journal, double* requestedMs, double* navigateMs) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
@@ -976,6 +887,89 @@ static bool writeText(const std::wstring& path, const char* text) {
     CloseHandle(file);
     return ok;
 }
+
+// The host's starts with the stand-in runtime, each timed from the process's creation (medians of
+// fresh processes, the first round left out): with the engine answering at once and with a slow
+// one, in turns, so that both meet the same machine; beside them the floor program's creation to
+// its entry point (what Wine and the system take before any code of ours runs).
+struct HostStarts {
+    double navigateMs, requestedMs;
+};
+
+static const unsigned SLOW_ENGINE_MS = 40;
+
+static bool timeHostStarts(const std::wstring& folder, HostStarts* quick, HostStarts* slow, double* entryMs) {
+    const std::wstring schemora = besideBenchmark(L"Schemora.exe");
+    const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
+    const std::wstring quickScenario = folder + L"\\quick.txt", slowScenario = folder + L"\\slow.txt";
+    const std::wstring journal = folder + L"\\journal.txt";
+    const std::wstring clock = folder + L"\\clock.txt";
+    char slowText[96];
+    snprintf(slowText, sizeof slowText, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
+    if (!writeText(quickScenario, "navigation manual\nclose\n") || !writeText(slowScenario, slowText)) return false;
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
+
+    std::vector<double> quickNavigate, quickRequested, slowNavigate, slowRequested, entry;
+    bool ok = true;
+    for (int run = 0; run <= TIMED_RUNS && ok; run++) {
+        double requestedMs = 0, navigateMs = 0, slowRequestedMs = 0, slowNavigateMs = 0;
+        ok = sampleHostStart(schemora, folder, quickScenario, journal, &requestedMs, &navigateMs) &&
+             sampleHostStart(schemora, folder, slowScenario, journal, &slowRequestedMs, &slowNavigateMs);
+        DWORD status = 1;
+        ok = ok && runAndWait(floorProgram, L" --clock \"" + clock + L"\"", &status) && status == 0;
+        if (ok && run > 0) {
+            quickNavigate.push_back(navigateMs);
+            quickRequested.push_back(requestedMs);
+            slowNavigate.push_back(slowNavigateMs);
+            slowRequested.push_back(slowRequestedMs);
+            entry.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+        }
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", nullptr);
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", nullptr);
+    if (!ok) return false;
+    *quick = {median(quickNavigate), median(quickRequested)};
+    *slow = {median(slowNavigate), median(slowRequested)};
+    *entryMs = median(entry);
+    return true;
+}
+
+// The host with the engine answering at once: from the process's creation to the host's first
+// Navigate, less the floor's creation to its entry point. With the slow engine, as a real one is
+// while its browser processes start, Navigate comes later by the engine's own time less the host's
+// work that overlaps it: the environment is asked for before the window is shown.
+static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+    HostStarts quick = {}, slow = {};
+    double entry = 0;
+    if (!timeHostStarts(folder, &quick, &slow, &entry)) {
+        fprintf(stderr, "schemora-bench: the host with the stand-in runtime did not reach Navigate\n");
+        return false;
+    }
+    rows->push_back({"host: start to Navigate", quick.navigateMs, "start-up to the fallback", fallbackMs, "ms", 0,
+                     "(for information)"});
+    rows->push_back({"host: own work to Navigate", quick.navigateMs - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
+    noteSteps(L"host", "where the host's start to Navigate goes", quick.navigateMs, entry, 0);
+    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, before the "
+            "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
+            "answers at once",
+            quick.navigateMs, quick.requestedMs, entry);
+    addNote("host with an engine whose environment and controller each take %u ms (starts in turns with the ones "
+            "above): creation to Navigate %.2f ms, %.2f ms after the environment was requested, %.2f ms later than "
+            "with the engine answering at once (the engine's own %u ms, less the host's work that overlaps it)",
+            SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, slow.navigateMs - quick.navigateMs,
+            2 * SLOW_ENGINE_MS);
+    return true;
+}
+
+// --compare-host OTHER.exe: the host's start of Schemora.exe and of another build of it, in
+// turns (which one goes first alternates), so that both meet the same machine: before and after a
+// change, on a machine whose speed drifts while it is shared. Each build has its data folder under
+// a LOCALAPPDATA of its own; the association goes back and forth, which costs both alike.
+struct HostSample {
+    std::vector<double> requested, quick, slow;
+};
 
 static int compareHostStarts(const wchar_t* other, int runs) {
     wchar_t temp[MAX_PATH + 1];
