@@ -32,11 +32,14 @@
 //
 //   schemora-bench.exe --steps-child fallback|host    (internal) runs the steps once and prints
 //                                                     "<step> <ms>" lines
+//   schemora-bench.exe --compare-host OTHER.exe [RUNS] the host's start of Schemora.exe and of
+//                                                     another build, in turns (before and after)
 #include "fallback/fallback.h"
 #include "host/engine.h"
 #include "host/handlers.h"
 #include "host/host_state.h"
 #include "host/virtual_site.h"
+#include "host/window.h"
 #include "page/container.h"
 #include "page/page.h"
 #include "shell/association.h"
@@ -637,8 +640,9 @@ static void restoreAppPaths() {
 
 // The launcher's steps in this fresh process, each timed, as Schemora.exe takes them on its way to
 // the fallback (no runtime: the host gives up in prepareEngine) or to the host (the stand-in
-// runtime: prepareEngine succeeds, and a maximised window like the host's is shown). The
-// association is registered to this benchmark while it runs; the caller puts it back.
+// runtime: prepareEngine succeeds, the host's window is made, the environment asked for and the
+// window shown). The association is registered to this benchmark while it runs; the caller puts
+// it back.
 static int runStepsChild(const wchar_t* towards) {
     const bool host = lstrcmpW(towards, L"host") == 0;
     if (host) SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
@@ -665,22 +669,37 @@ static int runStepsChild(const wchar_t* towards) {
     step("prepare-engine");
     if (engine != host) return 1;
     if (host) {
+        // The host's own steps up to its message loop, with its own functions and in its order,
+        // and one more in front: the process's first call into the window system, which Wine
+        // answers by setting that system up for the process (display driver, display and
+        // monitor cache, system parameters, uxtheme and its theme). In the program that cost
+        // falls inside CoInitializeEx, the host's first such call; here it is timed on its own,
+        // and CoInitializeEx after it.
+        GetSystemMetrics(SM_CXSCREEN);
+        step("window-system-set-up");
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"Schemora.Banco";
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        RegisterClassExW(&windowClass);
-        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Schemora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance,
-                                      nullptr);
-        if (window == nullptr) return 1;
-        ShowWindow(window, SW_SHOWMAXIMIZED);
-        UpdateWindow(window);
-        step("window");
-        DestroyWindow(window);
+        step("com");
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (!registerHostWindowClass(instance)) return 1;
+        step("class");
+        hostWindow = createHostWindow(instance);
+        if (hostWindow == nullptr) return 1;
+        step("create");
+        // The runtime's library, loaded here first as the loader will load it, so that what
+        // loading the stand-in costs (a runtime's own cost) is timed apart from the request.
+        const std::wstring runtimeLibrary = besideBenchmark(L"..\\standin-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        if (LoadLibraryExW(runtimeLibrary.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32) ==
+            nullptr) {
+            return 1;
+        }
+        step("runtime-library");
+        // The loader finds the runtime again; the stand-in runtime starts its journal, makes its
+        // own hidden window and posts the completion, which nothing here takes from the queue.
+        if (!startEngine()) return 1;
+        step("engine-request");
+        showHostWindow(hostWindow);
+        step("show");
+        DestroyWindow(hostWindow);
     } else {
         if (openInExternalBrowser(&page, nullptr, &folder) != 0) return 1;
         step("fallback");
@@ -843,57 +862,172 @@ static bool runStartups(const std::wstring& folder, std::vector<Row>* rows) {
     return true;
 }
 
-// The host with the tests' stand-in runtime, which notes in its journal when Navigate comes: from
-// the process's creation to the host's first Navigate, against the same floor program's creation
-// to its entry point (what Wine and the system take before any code of ours runs).
-static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+// One start of a host: its creation to the environment's request and to Navigate, by the journal
+// of the tests' stand-in runtime, which plays the scenario; the data folder under `local`.
+static bool sampleHostStart(const std::wstring& exe, const std::wstring& local, const std::wstring& scenario,
+                            const std::wstring& journal, double* requestedMs, double* navigateMs) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
+    DeleteFileW(journal.c_str());
+    DWORD status = 1;
+    if (!runAndWait(exe, L"", &status) || status != 0) return false;
+    std::string lines = readWholeFile(journal);
+    size_t navigate = lines.find("clock navigate "), requested = lines.find("clock environment-requested ");
+    if (navigate == std::string::npos || requested == std::string::npos) return false;
+    *navigateMs = atof(lines.c_str() + navigate + 15);
+    *requestedMs = atof(lines.c_str() + requested + 28);
+    return true;
+}
+
+static bool writeText(const std::wstring& path, const char* text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text, (DWORD)strlen(text), &written, nullptr) && written == strlen(text);
+    CloseHandle(file);
+    return ok;
+}
+
+// The host's starts with the stand-in runtime, each timed from the process's creation (medians of
+// fresh processes, the first round left out): with the engine answering at once and with a slow
+// one, in turns, so that both meet the same machine; beside them the floor program's creation to
+// its entry point (what Wine and the system take before any code of ours runs).
+struct HostStarts {
+    double navigateMs, requestedMs;
+};
+
+static const unsigned SLOW_ENGINE_MS = 40;
+
+static bool timeHostStarts(const std::wstring& folder, HostStarts* quick, HostStarts* slow, double* entryMs) {
     const std::wstring schemora = besideBenchmark(L"Schemora.exe");
     const std::wstring floorProgram = besideBenchmark(L"schemora-startup-floor.exe");
-    const std::wstring scenario = folder + L"\\scenario.txt";
+    const std::wstring quickScenario = folder + L"\\quick.txt", slowScenario = folder + L"\\slow.txt";
     const std::wstring journal = folder + L"\\journal.txt";
     const std::wstring clock = folder + L"\\clock.txt";
-    HANDLE file = CreateFileW(scenario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const char text[] = "navigation manual\nclose\n";
-    DWORD written = 0;
-    WriteFile(file, text, sizeof text - 1, &written, nullptr);
-    CloseHandle(file);
+    char slowText[96];
+    snprintf(slowText, sizeof slowText, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
+    if (!writeText(quickScenario, "navigation manual\nclose\n") || !writeText(slowScenario, slowText)) return false;
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
-    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", scenario.c_str());
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
 
-    std::vector<double> navigateMs, entryMs, requestedMs;
+    std::vector<double> quickNavigate, quickRequested, slowNavigate, slowRequested, entry;
     bool ok = true;
     for (int run = 0; run <= TIMED_RUNS && ok; run++) {
-        DeleteFileW(journal.c_str());
+        double requestedMs = 0, navigateMs = 0, slowRequestedMs = 0, slowNavigateMs = 0;
+        ok = sampleHostStart(schemora, folder, quickScenario, journal, &requestedMs, &navigateMs) &&
+             sampleHostStart(schemora, folder, slowScenario, journal, &slowRequestedMs, &slowNavigateMs);
         DWORD status = 1;
-        ok = runAndWait(schemora, L"", &status) && status == 0;
-        std::string lines = readWholeFile(journal);
-        size_t at = lines.find("clock navigate ");
-        ok = ok && at != std::string::npos;
-        if (ok && run > 0) navigateMs.push_back(atof(lines.c_str() + at + 15));
-        size_t requested = lines.find("clock environment-requested ");
-        if (ok && run > 0 && requested != std::string::npos) requestedMs.push_back(atof(lines.c_str() + requested + 28));
         ok = ok && runAndWait(floorProgram, L" --clock \"" + clock + L"\"", &status) && status == 0;
-        if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+        if (ok && run > 0) {
+            quickNavigate.push_back(navigateMs);
+            quickRequested.push_back(requestedMs);
+            slowNavigate.push_back(slowNavigateMs);
+            slowRequested.push_back(slowRequestedMs);
+            entry.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+        }
     }
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_SCENARIO", nullptr);
     SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", nullptr);
-    if (!ok) {
+    if (!ok) return false;
+    *quick = {median(quickNavigate), median(quickRequested)};
+    *slow = {median(slowNavigate), median(slowRequested)};
+    *entryMs = median(entry);
+    return true;
+}
+
+// The host with the engine answering at once: from the process's creation to the host's first
+// Navigate, less the floor's creation to its entry point. With the slow engine, as a real one is
+// while its browser processes start, Navigate comes later by the engine's own time less the host's
+// work that overlaps it: the environment is asked for before the window is shown.
+static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
+    HostStarts quick = {}, slow = {};
+    double entry = 0;
+    if (!timeHostStarts(folder, &quick, &slow, &entry)) {
         fprintf(stderr, "schemora-bench: the host with the stand-in runtime did not reach Navigate\n");
         return false;
     }
-    const double navigate = median(navigateMs), entry = median(entryMs);
-    rows->push_back({"host: start to Navigate", navigate, "start-up to the fallback", fallbackMs, "ms", 0,
+    rows->push_back({"host: start to Navigate", quick.navigateMs, "start-up to the fallback", fallbackMs, "ms", 0,
                      "(for information)"});
-    rows->push_back({"host: own work to Navigate", navigate - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
-    noteSteps(L"host", "where the host's start to Navigate goes", navigate, entry, 0);
-    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, after the "
+    rows->push_back({"host: own work to Navigate", quick.navigateMs - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
+    noteSteps(L"host", "where the host's start to Navigate goes", quick.navigateMs, entry, 0);
+    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, before the "
             "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
             "answers at once",
-            navigate, requestedMs.empty() ? 0.0 : median(requestedMs), entry);
+            quick.navigateMs, quick.requestedMs, entry);
+    addNote("host with an engine whose environment and controller each take %u ms (starts in turns with the ones "
+            "above): creation to Navigate %.2f ms, %.2f ms after the environment was requested, %.2f ms later than "
+            "with the engine answering at once (the engine's own %u ms, less the host's work that overlaps it)",
+            SLOW_ENGINE_MS, slow.navigateMs, slow.navigateMs - slow.requestedMs, slow.navigateMs - quick.navigateMs,
+            2 * SLOW_ENGINE_MS);
     return true;
+}
+
+// --compare-host OTHER.exe: the host's start of Schemora.exe and of another build of it, in
+// turns (which one goes first alternates), so that both meet the same machine: before and after a
+// change, on a machine whose speed drifts while it is shared. Each build has its data folder under
+// a LOCALAPPDATA of its own; the association goes back and forth, which costs both alike.
+struct HostSample {
+    std::vector<double> requested, quick, slow;
+};
+
+static int compareHostStarts(const wchar_t* other, int runs) {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return 1;
+    const std::wstring folder = std::wstring(temp, length) + L"schemora-bench-compare-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring exes[2] = {besideBenchmark(L"Schemora.exe"), other};
+    const std::wstring locals[2] = {folder + L"\\a", folder + L"\\b"};
+    const std::wstring quick = folder + L"\\quick.txt", slow = folder + L"\\slow.txt";
+    const std::wstring journal = folder + L"\\journal.txt", clock = folder + L"\\clock.txt";
+    char slowText[96];
+    snprintf(slowText, sizeof slowText, "navigation manual\ndelay-completions %u\nclose\n", SLOW_ENGINE_MS);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) || !CreateDirectoryW(locals[0].c_str(), nullptr) ||
+        !CreateDirectoryW(locals[1].c_str(), nullptr) || !writeText(quick, "navigation manual\nclose\n") ||
+        !writeText(slow, slowText) || GetFileAttributesW(other) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "schemora-bench: cannot prepare the comparison (is %ls there?)\n", other);
+        return 1;
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", besideBenchmark(L"..\\standin-runtime").c_str());
+    SetEnvironmentVariableW(L"SCHEMORA_STANDIN_JOURNAL", journal.c_str());
+    HostSample samples[2];
+    std::vector<double> entryMs;
+    bool ok = true;
+    for (int run = 0; run <= runs && ok; run++) {
+        for (int turn = 0; turn < 2 && ok; turn++) {
+            const int which = (run + turn) % 2;
+            double requestedMs = 0, quickMs = 0, slowRequestedMs = 0, slowMs = 0;
+            ok = sampleHostStart(exes[which], locals[which], quick, journal, &requestedMs, &quickMs) &&
+                 sampleHostStart(exes[which], locals[which], slow, journal, &slowRequestedMs, &slowMs);
+            if (ok && run > 0) {
+                samples[which].requested.push_back(requestedMs);
+                samples[which].quick.push_back(quickMs);
+                samples[which].slow.push_back(slowMs);
+            }
+        }
+        DWORD status = 1;
+        ok = ok && runAndWait(besideBenchmark(L"schemora-startup-floor.exe"), L" --clock \"" + clock + L"\"", &status) &&
+             status == 0;
+        if (ok && run > 0) entryMs.push_back(atof(readWholeFile(clock).c_str()) / 1000.0);
+    }
+    removeTree(folder);
+    if (!ok) {
+        fprintf(stderr, "schemora-bench: a host start of the comparison did not reach Navigate\n");
+        return 1;
+    }
+    const double entry = median(entryMs);
+    printf("host starts in turns, medians of %d each; an empty program's creation to its entry point %.2f ms\n",
+           runs, entry);
+    printf("%-48s %13s %13s %13s %13s\n", "build", "to request", "to Navigate", "own work", "slow engine");
+    for (int which = 0; which < 2; which++) {
+        const double quickMs = median(samples[which].quick);
+        printf("%-48ls %10.2f ms %10.2f ms %10.2f ms %10.2f ms\n", exes[which].c_str(), median(samples[which].requested),
+               quickMs, quickMs - entry, median(samples[which].slow));
+    }
+    printf("(from the process's creation: the environment's request and Navigate with the engine answering at once, "
+           "that less the empty program's entry, and Navigate when the environment and the controller each take %u ms)\n",
+           SLOW_ENGINE_MS);
+    return 0;
 }
 
 static bool benchStartup(std::vector<Row>* rows) {
@@ -1069,8 +1203,13 @@ int main() {
     if (arguments != nullptr && argumentCount == 3 && lstrcmpW(arguments[1], L"--steps-child") == 0) {
         return runStepsChild(arguments[2]);
     }
+    if (arguments != nullptr && (argumentCount == 3 || argumentCount == 4) &&
+        lstrcmpW(arguments[1], L"--compare-host") == 0) {
+        const int runs = argumentCount == 4 ? _wtoi(arguments[3]) : TIMED_RUNS;
+        if (runs > 0) return compareHostStarts(arguments[2], runs);
+    }
     if (arguments != nullptr && argumentCount > 1) {
-        fprintf(stderr, "usage: schemora-bench.exe\n");
+        fprintf(stderr, "usage: schemora-bench.exe [--compare-host OTHER-Schemora.exe [RUNS]]\n");
         return 2;
     }
     if (arguments != nullptr) LocalFree(arguments);

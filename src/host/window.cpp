@@ -77,7 +77,7 @@ LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     }
 }
 
-static bool registerWindowClass(HINSTANCE instance) {
+bool registerHostWindowClass(HINSTANCE instance) {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = hostWindowProcedure;
@@ -91,6 +91,16 @@ static bool registerWindowClass(HINSTANCE instance) {
     return RegisterClassExW(&windowClass) != 0;
 }
 
+HWND createHostWindow(HINSTANCE instance) {
+    return CreateWindowExW(0, WINDOW_CLASS, L"Schemora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+}
+
+void showHostWindow(HWND window) {
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    UpdateWindow(window);
+}
+
 // Nothing is torn down afterwards: the launcher ends the process, or runs the fallback, next.
 int runBrowserHost(const wchar_t* loaderPath, const EmbeddedPage* page, const HandoffScript* script,
                    const DataFolder* folder) {
@@ -98,13 +108,15 @@ int runBrowserHost(const wchar_t* loaderPath, const EmbeddedPage* page, const Ha
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(com) && com != RPC_E_CHANGED_MODE) return 0;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!registerWindowClass(instance)) return 0;
-    hostWindow = CreateWindowExW(0, WINDOW_CLASS, L"Schemora", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!registerHostWindowClass(instance)) return 0;
+    hostWindow = createHostWindow(instance);
     if (hostWindow == nullptr) return 0;
-    ShowWindow(hostWindow, SW_SHOWMAXIMIZED);
-    UpdateWindow(hostWindow);
-    if (!startEngine()) requestFallback();
+    // The environment is asked for before the window is shown, so that the engine starts its
+    // processes while the window is maximised and painted. Its completion, like every engine
+    // callback, only comes through the message loop below, once the window is on screen.
+    const bool started = startEngine();
+    showHostWindow(hostWindow);
+    if (!started) requestFallback();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

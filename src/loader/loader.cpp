@@ -206,23 +206,22 @@ bool qualifyFixedFolder(wchar_t* folder) {
            joinWide(folder, PATH_CAPACITY, qualified, L"");
 }
 
-// The file version of the runtime library as "a.b.c.d".
+// The file version of the runtime library as "a.b.c.d", from its version resource. The file is
+// mapped once, as plain data: GetFileVersionInfoSizeW and GetFileVersionInfoW would map it once
+// each, which under Wine costs two milliseconds a time, and the loader asks twice per start.
 bool fileVersionOf(const wchar_t* library, wchar_t* version) {
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(library, &ignored);
-    if (size == 0) return false;
-    void* block = HeapAlloc(GetProcessHeap(), 0, size);
-    if (block == nullptr) return false;
+    HMODULE file = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (file == nullptr) return false;
     bool found = false;
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    if (GetFileVersionInfoW(library, 0, size, block) && VerQueryValueW(block, L"\\", (void**)&fixed, &length) &&
-        fixed != nullptr && length >= sizeof(VS_FIXEDFILEINFO) && fixed->dwSignature == 0xFEEF04BD) {
-        RuntimeVersion parsed = {{HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
-                                  HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)}};
+    HRSRC resource = FindResourceW(file, MAKEINTRESOURCEW(VS_VERSION_INFO), VS_FILE_INFO);
+    HGLOBAL loaded = resource != nullptr ? LoadResource(file, resource) : nullptr;
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    RuntimeVersion parsed;
+    if (bytes != nullptr &&
+        fileVersionOfResource(static_cast<const unsigned char*>(bytes), SizeofResource(file, resource), &parsed)) {
         found = formatRuntimeVersion(parsed, version, VERSION_CAPACITY);
     }
-    HeapFree(GetProcessHeap(), 0, block);
+    FreeLibrary(file);
     return found;
 }
 

@@ -32,6 +32,35 @@ bool parseRuntimeVersion(const wchar_t* text, uint64_t length, RuntimeVersion* v
     return true;
 }
 
+static uint32_t littleEndian16(const unsigned char* bytes) {
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8;
+}
+
+static uint32_t littleEndian32(const unsigned char* bytes) {
+    return littleEndian16(bytes) | littleEndian16(bytes + 2) << 16;
+}
+
+bool fileVersionOfResource(const unsigned char* bytes, uint64_t size, RuntimeVersion* version) {
+    // The root block: its length, its value's length and its type (three 16-bit words), the key
+    // in UTF-16 with its terminator, then the value on the next 32-bit boundary: the fixed file
+    // information, whose first word is its signature and whose third and fourth the file version.
+    static const char KEY[] = "VS_VERSION_INFO";
+    const uint64_t KEY_AT = 6, KEY_CHARACTERS = sizeof KEY;  // with the terminator
+    const uint64_t VALUE_AT = (KEY_AT + 2 * KEY_CHARACTERS + 3) / 4 * 4;
+    const uint64_t FIXED_INFO_SIZE = 52, SIGNATURE = 0xFEEF04BD;
+    if (bytes == nullptr || size < VALUE_AT + FIXED_INFO_SIZE) return false;
+    const uint32_t blockLength = littleEndian16(bytes), valueLength = littleEndian16(bytes + 2);
+    if (blockLength < VALUE_AT + FIXED_INFO_SIZE || blockLength > size || valueLength < FIXED_INFO_SIZE) return false;
+    for (uint64_t i = 0; i < KEY_CHARACTERS; i++) {
+        if (littleEndian16(bytes + KEY_AT + 2 * i) != (uint32_t)(unsigned char)KEY[i]) return false;
+    }
+    const unsigned char* fixed = bytes + VALUE_AT;
+    if (littleEndian32(fixed) != SIGNATURE) return false;
+    const uint32_t high = littleEndian32(fixed + 8), low = littleEndian32(fixed + 12);
+    *version = {{high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF}};
+    return true;
+}
+
 int compareRuntimeVersions(const RuntimeVersion& left, const RuntimeVersion& right) {
     for (int part = 0; part < 4; part++) {
         if (left.parts[part] != right.parts[part]) return left.parts[part] < right.parts[part] ? -1 : 1;

@@ -14,6 +14,10 @@ int compareRuntimeVersions(const RuntimeVersion& left, const RuntimeVersion& rig
 // Whether a runtime of this version takes the loader's calls (86.0.616.0 and later).
 bool isSupportedRuntimeVersion(const RuntimeVersion& version);
 [[nodiscard]] bool formatRuntimeVersion(const RuntimeVersion& version, wchar_t* destination, uint64_t capacity);
+// The file version in a library's version resource (the bytes of its RT_VERSION resource, as a
+// file stores them): the root block must be "VS_VERSION_INFO" with a whole fixed-info value that
+// carries its signature. False, with the version untouched, for anything else.
+[[nodiscard]] bool fileVersionOfResource(const unsigned char* bytes, uint64_t size, RuntimeVersion* version);
 
 //--- release channels (pure)
 // Channel numbers separated by commas, "0" stable to "3" canary, as bit n for channel n; spaces

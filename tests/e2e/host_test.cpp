@@ -333,6 +333,9 @@ TEST(HostWindow, IsTheMaximisedSchemoraWindowWithTheApplicationIcon) {
     EXPECT_EQ(result.window.className, L"Schemora.Finestra");
     EXPECT_EQ(result.window.firstTitle, L"Schemora") << "before the page's title comes";
     EXPECT_TRUE(result.window.maximized);
+    // The environment is asked for before the window is shown, but the engine comes no sooner
+    // than the window is on screen.
+    EXPECT_TRUE(journalHas(result.journal, "controller-parent visible=1 maximised=1")) << describeJournal(result.journal);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     ASSERT_NE(icons, 0) << "the probe did not see the window activate";
     EXPECT_NE(icons & 2, 0) << "the class icon is icon group 1";

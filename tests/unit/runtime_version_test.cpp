@@ -129,6 +129,98 @@ TEST(RuntimeVersionText, WritingNeedsRoomForTheTerminatorAndRefusesOtherwise) {
     EXPECT_EQ(shortBuffer, std::vector<wchar_t>(14, L'#')) << "a refused write touched the buffer";
 }
 
+//--- the version resource of a runtime library
+
+// A root version block as resource compilers write it: its three words, the key, the fixed file
+// information on the next 32-bit boundary, and one child block after it (a library's string
+// table), which the reader passes over.
+std::vector<unsigned char> versionBlock(uint32_t high, uint32_t low) {
+    std::vector<unsigned char> bytes;
+    auto word = [&](uint32_t value) {
+        bytes.push_back((unsigned char)value);
+        bytes.push_back((unsigned char)(value >> 8));
+    };
+    auto dword = [&](uint32_t value) {
+        word(value & 0xFFFF);
+        word(value >> 16);
+    };
+    word(0);   // the length, filled in at the end
+    word(52);  // the fixed file information
+    word(0);   // binary
+    for (const char* c = "VS_VERSION_INFO"; *c != 0; c++) word((unsigned char)*c);
+    word(0);
+    word(0);  // to the 32-bit boundary: the value starts at 40
+    dword(0xFEEF04BD);
+    dword(0x00010000);
+    dword(high);
+    dword(low);
+    dword(high);  // the product version, which the reader does not use
+    dword(low);
+    for (int i = 0; i < 7; i++) dword(0);
+    word(12);
+    word(0);
+    word(1);
+    for (const char* c = "Var"; *c != 0; c++) word((unsigned char)*c);
+    word(0);
+    bytes[0] = (unsigned char)bytes.size();
+    bytes[1] = (unsigned char)(bytes.size() >> 8);
+    return bytes;
+}
+
+struct DamagedBlock {
+    const char* what;
+    size_t at;            // the byte changed, or the size kept when `truncate`
+    unsigned char value;  // its new value
+    bool truncate;
+};
+
+const DamagedBlock DAMAGED_BLOCKS[] = {
+    {"key misspelt", 6 + 2 * 14, 'X', false},
+    {"key in 8-bit characters (its first two)", 7, 'S', false},
+    {"key without its terminator", 6 + 2 * 15, '!', false},
+    {"signature wrong", 40, 0xBE, false},
+    {"value shorter than the fixed information", 2, 51, false},
+    {"no value at all", 2, 0, false},
+    {"block length beyond the resource", 1, 0x10, false},
+    {"block length short of the fixed information", 0, 91, false},
+    {"resource ends inside the fixed information", 91, 0, true},
+    {"resource ends before the value", 39, 0, true},
+    {"empty resource", 0, 0, true},
+};
+
+TEST(RuntimeVersionResource, ReadsTheFileVersionOfTheFixedInformation) {
+    const std::vector<unsigned char> block = versionBlock(0x00820000, 0x0B210005);  // 130.0.2849.5
+    RuntimeVersion version = {};
+    ASSERT_TRUE(fileVersionOfResource(block.data(), block.size(), &version));
+    const RuntimeVersion expected = {{130, 0, 2849, 5}};
+    EXPECT_EQ(compareRuntimeVersions(version, expected), 0);
+    // The resource's size as the system reports it may round the block up.
+    std::vector<unsigned char> padded = block;
+    padded.resize(block.size() + 3, 0);
+    ASSERT_TRUE(fileVersionOfResource(padded.data(), padded.size(), &version));
+    EXPECT_EQ(compareRuntimeVersions(version, expected), 0);
+    const std::vector<unsigned char> top = versionBlock(0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE(fileVersionOfResource(top.data(), top.size(), &version));
+    const RuntimeVersion highest = {{65535, 65535, 65535, 65535}};
+    EXPECT_EQ(compareRuntimeVersions(version, highest), 0);
+}
+
+TEST(RuntimeVersionResource, RefusesABlockThatIsNotAWholeVersionBlock) {
+    for (const DamagedBlock& damage : DAMAGED_BLOCKS) {
+        SCOPED_TRACE(damage.what);
+        std::vector<unsigned char> block = versionBlock(0x00820000, 0x0B210005);
+        if (damage.truncate) {
+            block.resize(damage.at);
+        } else {
+            block[damage.at] = damage.value;
+        }
+        RuntimeVersion version = {{11, 22, 33, 44}};
+        EXPECT_FALSE(fileVersionOfResource(block.empty() ? nullptr : block.data(), block.size(), &version));
+        const RuntimeVersion untouched = {{11, 22, 33, 44}};
+        EXPECT_EQ(compareRuntimeVersions(version, untouched), 0) << "a refused block changed the version";
+    }
+}
+
 //--- paths
 
 struct PathKind {

@@ -58,6 +58,9 @@ HRESULT EnvironmentObject::CreateCoreWebView2Controller(
         result = E_FAIL;
     journalCall(*this, "CreateCoreWebView2Controller",
                 "parent=" + hexPointer(parentWindow) + " handler=" + hexPointer(handler), result);
+    // Whether the user already sees the parent, as the host must show it before any engine exists.
+    journal(std::string("controller-parent visible=") + (IsWindowVisible(parentWindow) ? "1" : "0") +
+            " maximised=" + (IsZoomed(parentWindow) ? "1" : "0"));
     controllerRequested(this, instance_, parentWindow, handler, result);
     return result;
 }
