@@ -170,13 +170,14 @@ function inquadratura(b) {
     return { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
 }
 
+// A large diagram is not planned whole: its rough bounds are enough to fit it.
+const grande = (schema) => schema.entita.length + schema.relazioni.length > 2000;
+
 // The whole diagram in the window.
 export function adatta() {
     const schema = documento.schemaAttuale();
-    // A large diagram is not planned whole: its rough bounds are enough to fit it.
-    const grande = schema.entita.length + schema.relazioni.length > 2000;
-    const pieno = grande ? null : pianoDi(schema, { ricorda: true, fermo });
-    vista = inquadratura(grande ? limitiStimati(schema) : limiti(schema, pieno));
+    const pieno = grande(schema) ? null : pianoDi(schema, { ricorda: true, fermo });
+    vista = inquadratura(pieno ? limiti(schema, pieno) : limitiStimati(schema));
     applicaVista();
     disegna(pieno);
     // That drawing is of the whole plan, from the schema and the choice as they are now: the
@@ -190,10 +191,17 @@ export function adatta() {
 // are made a few milliseconds per task, in layers out of sight while the present drawing stays.
 // Then, when valido() still holds, the change is made and the new layers take the old ones'
 // place, in one task: the user sees the old drawing or the new one, never a part of each.
-// Resolves true when the change was made. The drawing is the one adatta would make after it.
+// Resolves true when the change was made. The drawing is the one adatta would make after it (of
+// a large diagram, the plan is of what is about the view).
 export async function cambiaDisegnando(schema, applica, valido) {
-    const p = await aPezzi(pianoDiAPassi(schema, { fermo }));
-    const v = inquadratura(limiti(schema, p));
+    let p, v;
+    if (grande(schema)) {
+        v = inquadratura(limitiStimati(schema));
+        p = await aPezzi(pianoDiAPassi(schema, dettaglioDi(v.k) === 0 ? { soloLinee: true } : { area: areaDi(v), fermo }));
+    } else {
+        p = await aPezzi(pianoDiAPassi(schema, { fermo }));
+        v = inquadratura(limiti(schema, p));
+    }
     const strati = [0, 1].map(() => {
         const g = document.createElementNS(SVG, "g");
         g.setAttribute("visibility", "hidden");
@@ -222,8 +230,8 @@ export async function cambiaDisegnando(schema, applica, valido) {
         messi = true;
         cache.clear();
         for (const [k, c] of nuova) cache.set(k, c);
-        // Fitted again: the window may have changed size meanwhile.
-        vista = inquadratura(limiti(schema, p));
+        // The view the new layers were drawn for (fitted to the window as it was then).
+        vista = v;
         $("vista").setAttribute("transform", `translate(${vista.tx} ${vista.ty}) scale(${vista.k})`);
         preparato = p;
         try {
