@@ -24,7 +24,7 @@ new ResizeObserver(([voce]) => {
 
 // The plan of the last drawing (piano.js): where each attribute is drawn.
 let piano = null;
-// The plan made ahead for a change being made (disegnaPreparato): its drawings draw from it.
+// The plan made ahead for a change being made (cambiaDisegnando): its drawings draw from it.
 let preparato = null;
 // A gesture is moving things: the automatic places of attributes hold still until it ends.
 let fermo = false;
