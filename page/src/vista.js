@@ -204,7 +204,7 @@ export async function cambiaDisegnando(schema, applica, valido) {
     }
     const strati = [0, 1].map(() => {
         const g = document.createElementNS(SVG, "g");
-        g.setAttribute("visibility", "hidden");
+        g.setAttribute("display", "none");
         $("strato-guide").before(g);
         return g;
     });
@@ -226,7 +226,7 @@ export async function cambiaDisegnando(schema, applica, valido) {
         if (!valido()) return false;
         for (const id of ["strato-linee", "strato-nodi"]) $(id).remove();
         [strati[0].id, strati[1].id] = ["strato-linee", "strato-nodi"];
-        for (const g of strati) g.removeAttribute("visibility");
+        for (const g of strati) g.removeAttribute("display");
         messi = true;
         cache.clear();
         for (const [k, c] of nuova) cache.set(k, c);

@@ -159,7 +159,7 @@ test("the new layout shows whole and at once: the old drawing stays while the ne
         await p.evaluate((sposta) => {
             const vista = document.getElementById("vista");
             const guarda = new MutationObserver(() => {
-                if (!vista.querySelector(":scope > g[visibility=hidden]")) return;
+                if (!vista.querySelector(":scope > g[display=none]")) return;
                 guarda.disconnect();
                 window.durante = { nodi: document.getElementById("strato-nodi").innerHTML, testo: window.Schemora.testo() };
                 if (sposta) document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }));
@@ -174,7 +174,7 @@ test("the new layout shows whole and at once: the old drawing stays while the ne
         assert.equal(durante.testo, prima, caso);
         assert.equal(durante.nodi, disegnoPrima, caso + ": the old drawing untouched meanwhile");
         // One drawing is left, in sight, of the schema as it now is.
-        assert.deepEqual(await p.evaluate(() => [...document.getElementById("vista").children].map((g) => g.id + (g.getAttribute("visibility") || ""))),
+        assert.deepEqual(await p.evaluate(() => [...document.getElementById("vista").children].map((g) => g.id + (g.getAttribute("display") || ""))),
             ["sfondo", "strato-linee", "strato-nodi", "strato-guide"], caso);
         for (const [id, x, y, ex, ey] of await disegnate(p)) assert.deepEqual([x, y], [ex, ey], caso + ": " + id);
         if (sposta) {
