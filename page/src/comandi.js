@@ -37,19 +37,26 @@ async function disponiSchema() {
         return;
     }
     const prima = documento.testo();
+    const cambiato = () => documento.testo() !== prima;
     barra("Disposizione in corso…");
     disposizione = disponi(documento.schemaAttuale());
     try {
         const pos = await disposizione;
-        if (documento.testo() !== prima) {
+        if (cambiato()) {
             barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
             return;
         }
-        documento.cambia((s, i) => { for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); } });
-        // Fitting the new layout to the window plans the whole diagram: in a task of its own,
-        // so that the editor's thread is not held for both at once.
-        await new Promise((fatto) => setTimeout(fatto, 0));
-        vista.adatta();
+        // The new layout is planned and drawn whole, fitted to the window, before it is applied:
+        // the change and its drawing then take one short task, and show at once.
+        const messo = (x) => (pos.has(x.id) ? { ...x, x: M.aGriglia(pos.get(x.id).x), y: M.aGriglia(pos.get(x.id).y) } : x);
+        const s = documento.schemaAttuale();
+        const fatto = await vista.cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => documento.cambia((_, i) => {
+            for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
+        }), () => !cambiato());
+        if (!fatto) {
+            barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+            return;
+        }
         barra("Schema disposto.");
     } catch (e) {
         barra("Disposizione automatica non riuscita.");

@@ -2,7 +2,7 @@
 // and generalization is drawn as one string of markup; the view (vista.js) compares strings to
 // touch only what changed.
 import { testoCard } from "./modello.js";
-import { pianifica, uscita } from "./piano.js";
+import { pianifica, pianificaAPassi, uscita } from "./piano.js";
 import { h } from "./dom.js";
 
 const CARATTERE = '13px "Segoe UI", system-ui, "DejaVu Sans", Arial, sans-serif';
@@ -90,8 +90,17 @@ export function pianoDi(schema, opzioni = {}) {
     const { ricorda, ...resto } = opzioni;
     if (!ricorda) return pianifica(schema, { larghezza, scatola }, resto);
     const piano = pianifica(schema, { larghezza, scatola }, { ...resto, ricordo: posti });
-    for (const [id, q] of piano.attributi) if (q.posa) posti.set(id, q.posa);
+    ricordaPiano(piano);
     return piano;
+}
+
+// The same plan with ricorda, in steps (pianificaAPassi): it starts from the places remembered
+// now, and what it chooses is remembered only once it is drawn (ricordaPiano).
+export function pianoDiAPassi(schema, opzioni = {}) {
+    return pianificaAPassi(schema, { larghezza, scatola }, { ...opzioni, ricordo: new Map(posti) });
+}
+export function ricordaPiano(piano) {
+    for (const [id, q] of piano.attributi) if (q.posa) posti.set(id, q.posa);
 }
 
 // Another document is open: none of the places remembered belong to it.

@@ -5,7 +5,11 @@
 // "codice-disposizione" (build.mjs), and runs in a Web Worker (compresso.js): the first call
 // starts it, and that worker unpacks the code off the editor's thread and runs ELK in a worker of
 // its own; later calls reuse it. A worker that fails is dropped, and the next call starts a new one.
+//
+// The worker is started first: it unpacks the code while the editor's thread measures each
+// shape with its attributes for the graph, a few milliseconds per task (pezzi.js).
 import { scatola, limiti } from "./disegno.js";
+import { aPezzi } from "./pezzi.js";
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
 let lavoratore = null;  // Promise of the running worker
@@ -62,27 +66,42 @@ function avviaLavoratore() {
     });
 }
 
-function calcola(grafo) {
+function lavoratorePronto() {
     if (!lavoratore) {
         lavoratore = avviaLavoratore();
         lavoratore.catch(() => { lavoratore = null; });
     }
-    return lavoratore.then((w) => new Promise((fatto, errore) => {
+    return lavoratore;
+}
+
+function calcola(grafo) {
+    return lavoratorePronto().then((w) => new Promise((fatto, errore) => {
         const id = prossimo++;
         attese.set(id, { fatto, errore });
         w.postMessage({ id, grafo });
     }));
 }
 
-// The new position of each element, by id; the schema itself is not touched. The time ELK took
-// is recorded as the performance measure "Disponi: calcolo".
-export async function disponi(schema) {
-    const figli = [...schema.entita, ...schema.relazioni].map((x) => {
+// Each element as a node: the size of its shape with its attributes about it, and where its
+// shape lies in that box; one element per step.
+function* nodi(elementi) {
+    const figli = [];
+    for (const x of elementi) {
         const b = scatola(x);
         const solo = { entita: [x], relazioni: [], generalizzazioni: [] };
         const l = limiti(x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : solo);
-        return { id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) };
-    });
+        figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) });
+        yield;
+    }
+    return figli;
+}
+
+// The new position of each element, by id; the schema itself is not touched. The time ELK took
+// is recorded as the performance measure "Disponi: calcolo". The caller finds out whether the
+// schema changed while this ran (the result is then of no use).
+export async function disponi(schema) {
+    const avvio = lavoratorePronto();
+    const elementi = [...schema.entita, ...schema.relazioni];
     const archi = [];
     // Layers from the top down: a relationship below its first entity and above the others,
     // a generalization's parent above its children.
@@ -92,6 +111,9 @@ export async function disponi(schema) {
     for (const g of schema.generalizzazioni) {
         for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
     }
+    const figli = await aPezzi(nodi(elementi));
+    // A worker that cannot start fails the layout here, without a second try.
+    await avvio;
     const { posizioni: calcolate, ms } = await calcola({
         id: "schema",
         layoutOptions: {

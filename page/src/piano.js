@@ -6,6 +6,7 @@
 // kept in a coarse grid so that a large diagram stays quick to plan.
 import { testoCard } from "./modello.js";
 import { segmentoInScatola as taglia, dentro as sovrapposte } from "./geometria.js";
+import { tutto } from "./pezzi.js";
 
 export const ALTO_TESTO = 16; // the height of a label's box
 const LINEA = 20; // from an owner's border to its attribute's circle
@@ -251,7 +252,13 @@ function percorsoBordo(b, s0, s1, d) {
 // keeps it even when something now lies there, and finds a new one once the gesture ends.
 // inVista ({ ids, area }): attributes just made, whose first place is chosen inside area (the
 // part of the diagram in view) when there is room there.
-export function pianifica(schema, misure, { area = null, soloLinee = false, ricordo = null, fermo = false, inVista = null } = {}) {
+export function pianifica(schema, misure, opzioni) {
+    return tutto(pianificaAPassi(schema, misure, opzioni));
+}
+
+// The same plan, as a generator that yields between one element's part and the next (pezzi.js
+// runs it in pieces) and returns the plan.
+export function* pianificaAPassi(schema, misure, { area = null, soloLinee = false, ricordo = null, fermo = false, inVista = null } = {}) {
     const { larghezza, scatola } = misure;
     const vicino = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 250), area));
     // What can be in the way of what is planned.
@@ -297,6 +304,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
                 lineeDi.get(eid).push(linea);
             });
         }
+        yield;
     }
 
     // Generalizations: the children's lines join and one arrow goes into the parent, from
@@ -322,6 +330,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
         const s = candidati.reduce((m, c) => (occ.urti({ etichetta: c }) < occ.urti({ etichetta: m }) ? c : m));
         occ.scatola(gonfia(s, 1), g.id, "etichetta");
         piano.generalizzazioni.set(g.id, { rami, freccia, cop: { testo: cop, x: s.x0, y: (py + jy) / 2 } });
+        yield;
     }
 
     // Labels of the participations: the cardinality beside its line near the entity, the role
@@ -361,6 +370,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
             }
         };
         linea.etichette();
+        yield;
     }
 
     // Attributes: the places kept in the file first, then the identifiers (together, near
@@ -493,6 +503,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
                 l.etichette();
             }
         }
+        yield;
     }
     return piano;
 }

@@ -3,8 +3,9 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
+import { aPezzi } from "./pezzi.js";
 
 const $ = (id) => document.getElementById(id);
 const tela = $("tela");
@@ -23,6 +24,8 @@ new ResizeObserver(([voce]) => {
 
 // The plan of the last drawing (piano.js): where each attribute is drawn.
 let piano = null;
+// The plan made ahead for a change being made (cambiaDisegnando): its drawings draw from it.
+let preparato = null;
 // A gesture is moving things: the automatic places of attributes hold still until it ends.
 let fermo = false;
 export function fermaPosti(si) {
@@ -49,12 +52,12 @@ function metti(strato, chiave, markup, visti, nuovi) {
         c.s = markup;
     }
 }
-function aggiungiNuovi(nuovi) {
+function aggiungiNuovi(nuovi, gruppiDi = cache) {
     for (const strato of new Set(nuovi.map((n) => n[0]))) {
         const qui = nuovi.filter((n) => n[0] === strato);
         const primo = strato.children.length;
         strato.insertAdjacentHTML("beforeend", qui.map((n) => "<g>" + n[2] + "</g>").join(""));
-        qui.forEach(([, chiave, markup], i) => cache.set(chiave, { g: strato.children[primo + i], s: markup }));
+        qui.forEach(([, chiave, markup], i) => gruppiDi.set(chiave, { g: strato.children[primo + i], s: markup }));
     }
 }
 
@@ -64,10 +67,34 @@ function identificanti(schema) {
     return s;
 }
 
-// What is in view, with a margin, in model coordinates.
-function inVista() {
-    const m = 300 / vista.k;
-    return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
+// What the pan and zoom v show, with a margin, in model coordinates.
+function areaDi(v) {
+    const m = 300 / v.k;
+    return { x0: -v.tx / v.k - m, y0: -v.ty / v.k - m, x1: (schermo.w - v.tx) / v.k + m, y1: (schermo.h - v.ty) / v.k + m };
+}
+const inVista = () => areaDi(vista);
+const dettaglioDi = (k) => (k >= 0.35 ? 2 : k >= 0.18 ? 1 : 0);
+
+// The groups of the drawing of schema from its plan p, about the area: [layer, key, markup] for
+// each, one at a time, so that a drawing can also be made a piece at a time.
+function* gruppi(schema, p, area, dettaglio, scelti, linee, nodi) {
+    const ids = identificanti(schema);
+    const perId = new Map(schema.entita.map((e) => [e.id, e]));
+    const ing = new Map();
+    for (const x of schema.entita) ing.set(x.id, ingombro(x));
+    for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
+    for (const g of schema.generalizzazioni) {
+        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
+            yield [linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, p)];
+        }
+    }
+    for (const r of schema.relazioni) {
+        if (dentro(unione([r.id, ...r.partecipazioni.map((q) => q.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
+            yield [linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, p)];
+        }
+    }
+    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
+    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
 }
 
 // pronto: a plan of the whole schema made just before, to draw from instead of planning again.
@@ -75,30 +102,14 @@ export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
     const schema = documento.schemaAttuale();
-    const scelti = scelta.insieme();
-    const ids = identificanti(schema);
-    const perId = new Map(schema.entita.map((e) => [e.id, e]));
     const area = inVista();
-    const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
-    const linee = $("strato-linee"), nodi = $("strato-nodi");
+    const dettaglio = dettaglioDi(vista.k);
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    piano = pronto || preparato || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
-    const ing = new Map();
-    for (const x of schema.entita) ing.set(x.id, ingombro(x));
-    for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
-    for (const g of schema.generalizzazioni) {
-        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
-        }
+    for (const [strato, chiave, markup] of gruppi(schema, piano, area, dettaglio, scelta.insieme(), $("strato-linee"), $("strato-nodi"))) {
+        metti(strato, chiave, markup, visti, nuovi);
     }
-    for (const r of schema.relazioni) {
-        if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            metti(linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
-        }
-    }
-    for (const x of schema.entita) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
-    for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) metti(nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, piano), visti, nuovi);
     aggiungiNuovi(nuovi);
     for (const [k, c] of cache) {
         if (!visti.has(k)) {
@@ -153,21 +164,94 @@ function applicaVista() {
     pianificaDisegno();
 }
 
+// Pan and zoom that show the box b (model coordinates) whole in the window.
+function inquadratura(b) {
+    const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
+    return { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
+}
+
+// A large diagram is not planned whole: its rough bounds are enough to fit it.
+const grande = (schema) => schema.entita.length + schema.relazioni.length > 2000;
+
 // The whole diagram in the window.
 export function adatta() {
     const schema = documento.schemaAttuale();
-    // A large diagram is not planned whole: its rough bounds are enough to fit it.
-    const grande = schema.entita.length + schema.relazioni.length > 2000;
-    const pieno = grande ? null : pianoDi(schema, { ricorda: true, fermo });
-    const b = grande ? limitiStimati(schema) : limiti(schema, pieno);
-    const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
-    vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
+    const pieno = grande(schema) ? null : pianoDi(schema, { ricorda: true, fermo });
+    vista = inquadratura(pieno ? limiti(schema, pieno) : limitiStimati(schema));
     applicaVista();
     disegna(pieno);
     // That drawing is of the whole plan, from the schema and the choice as they are now: the
     // frame's redraw asked for meanwhile would only plan it all again.
     cancelAnimationFrame(disegnoPianificato);
     disegnoPianificato = 0;
+}
+
+// A change that moves much at once ("Disponi"), drawn in one go. The whole plan of schema (a
+// copy of the open document as applica() will change it) and its drawing, fitted to the window,
+// are made a few milliseconds per task, in layers out of sight while the present drawing stays.
+// Then, when valido() still holds, the change is made and the new layers take the old ones'
+// place, in one task: the user sees the old drawing or the new one, never a part of each.
+// Resolves true when the change was made. The drawing is the one adatta would make after it (of
+// a large diagram, the plan is of what is about the view).
+export async function cambiaDisegnando(schema, applica, valido) {
+    let p, v;
+    if (grande(schema)) {
+        v = inquadratura(limitiStimati(schema));
+        p = await aPezzi(pianoDiAPassi(schema, dettaglioDi(v.k) === 0 ? { soloLinee: true } : { area: areaDi(v), fermo }));
+    } else {
+        p = await aPezzi(pianoDiAPassi(schema, { fermo }));
+        v = inquadratura(limiti(schema, p));
+    }
+    const strati = [0, 1].map(() => {
+        const g = document.createElementNS(SVG, "g");
+        g.setAttribute("display", "none");
+        $("strato-guide").before(g);
+        return g;
+    });
+    const nuova = new Map();
+    let messi = false;
+    try {
+        await aPezzi((function* () {
+            let nuovi = [];
+            for (const voce of gruppi(schema, p, areaDi(v), dettaglioDi(v.k), scelta.insieme(), ...strati)) {
+                nuovi.push(voce);
+                if (nuovi.length === 100) {
+                    aggiungiNuovi(nuovi, nuova);
+                    nuovi = [];
+                    yield;
+                }
+            }
+            aggiungiNuovi(nuovi, nuova);
+        })());
+        if (!valido()) return false;
+        for (const id of ["strato-linee", "strato-nodi"]) $(id).remove();
+        [strati[0].id, strati[1].id] = ["strato-linee", "strato-nodi"];
+        for (const g of strati) g.removeAttribute("display");
+        messi = true;
+        cache.clear();
+        for (const [k, c] of nuova) cache.set(k, c);
+        // The view the new layers were drawn for (fitted to the window as it was then).
+        vista = v;
+        $("vista").setAttribute("transform", `translate(${vista.tx} ${vista.ty}) scale(${vista.k})`);
+        preparato = p;
+        try {
+            applica();
+        } catch (e) {
+            preparato = null;
+            disegna();
+            throw e;
+        } finally {
+            preparato = null;
+        }
+        // The change announced itself and was drawn from the plan; drawn here should nothing have heard.
+        if (piano !== p) disegna(p);
+        ricordaPiano(p);
+        cancelAnimationFrame(disegnoPianificato);
+        disegnoPianificato = 0;
+        return true;
+    } finally {
+        if (!messi) for (const g of strati) g.remove();
+    }
 }
 
 // Brings the element into view, when it is out of it.

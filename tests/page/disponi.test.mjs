@@ -157,6 +157,57 @@ test("a schema changed while the layout runs keeps the change and gets no stale 
     assert.deepEqual(p.errori, []);
 });
 
+// Each entity's box as drawn, beside its place in the schema: [id, drawn x, drawn y, x, y].
+const disegnate = (p) => p.evaluate(() => JSON.parse(window.Schemora.testo()).entita.map((e) => {
+    const r = document.querySelector(`#strato-nodi g.ent[data-id="${e.id}"] > rect`);
+    return [e.id, r && Number(r.getAttribute("x")), r && Number(r.getAttribute("y")), e.x, e.y];
+}));
+
+test("the new layout shows whole and at once: the old drawing stays while the new one is made out of sight, and an edit meanwhile is kept", async () => {
+    // [case, whether the chosen entity is moved while the new drawing is being made]
+    for (const [caso, sposta] of [["untouched", false], ["moved meanwhile", true]]) {
+        const p = await paginaConSpia();
+        await clic(p, forma("E"));
+        const prima = await testo(p);
+        const disegnoPrima = await p.evaluate(() => document.getElementById("strato-nodi").innerHTML);
+        // The moment a layer out of sight appears beside the drawn ones, as the page sees it.
+        await p.evaluate((sposta) => {
+            const vista = document.getElementById("vista");
+            const guarda = new MutationObserver(() => {
+                if (!vista.querySelector(":scope > g[display=none]")) return;
+                guarda.disconnect();
+                window.durante = { nodi: document.getElementById("strato-nodi").innerHTML, testo: window.Schemora.testo() };
+                if (sposta) document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }));
+                window.spostato = window.Schemora.testo();
+            });
+            guarda.observe(vista, { childList: true });
+            document.querySelector('[data-azione="disponi"]').click();
+        }, sposta);
+        await p.waitForFunction(() => !document.getElementById("stato-barra").textContent.startsWith("Disposizione in corso"), null, { timeout: 30000 });
+        const durante = await p.evaluate(() => window.durante);
+        assert.ok(durante, caso + ": the new drawing was made out of sight");
+        assert.equal(durante.testo, prima, caso);
+        assert.equal(durante.nodi, disegnoPrima, caso + ": the old drawing untouched meanwhile");
+        // One drawing is left, in sight, of the schema as it now is.
+        assert.deepEqual(await p.evaluate(() => [...document.getElementById("vista").children].map((g) => g.id + (g.getAttribute("display") || ""))),
+            ["sfondo", "strato-linee", "strato-nodi", "strato-guide"], caso);
+        for (const [id, x, y, ex, ey] of await disegnate(p)) assert.deepEqual([x, y], [ex, ey], caso + ": " + id);
+        if (sposta) {
+            assert.equal(await barra(p), "Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+            assert.equal(await testo(p), await p.evaluate(() => window.spostato));
+            assert.notEqual(await testo(p), prima);
+        } else {
+            assert.equal(await barra(p), "Schema disposto.");
+            assert.notEqual(await testo(p), prima);
+            await p.evaluate(() => window.Schemora.annulla());
+            assert.equal(await testo(p), prima, "one undo takes the whole layout back");
+            for (const [id, x, y, ex, ey] of await disegnate(p)) assert.deepEqual([x, y], [ex, ey], "undone: " + id);
+        }
+        assert.deepEqual(p.errori, [], caso);
+        await p.context().close();
+    }
+});
+
 test("a failing layout leaves the schema as it was and says so; the next Disponi works", async () => {
     const casi = [
         // [fault, workers made by the failing press]

@@ -68,9 +68,24 @@ test("input that is no LZMA stream, or not the whole of one, is refused", () => 
         ["random bytes after a valid header", Uint8Array.from([...c.slice(0, 14), ...randomBytes(3000)])],
     ];
     for (const [nome, d] of casi) assert.throws(() => decomprimiLzma(d), /dati compressi non validi/, nome);
-    // A header that tells a smaller size ends the output there, as the format says: only the
-    // checksum of the page's code (below) can tell that from the whole.
-    assert.deepEqual(decomprimiLzma(conDimensione(c, bytes.length - 1000)), bytes.subarray(0, bytes.length - 1000));
+    // A header that tells a smaller size ends the output there, as the format says, where a
+    // literal ends; a match that would run past it is refused, as the format's reference decoder
+    // does. Which of the two a size meets depends on the text, so a run of sizes is tried: none
+    // gives more or other bytes than the text's beginning, and some end there. Only the checksum
+    // of the page's code (below) can tell such an end from the whole.
+    let finite = 0;
+    for (let n = bytes.length - 1100; n < bytes.length - 1000; n++) {
+        let fuori;
+        try {
+            fuori = decomprimiLzma(conDimensione(c, n));
+        } catch (e) {
+            assert.match(e.message, /dati compressi non validi/, "size " + n);
+            continue;
+        }
+        assert.deepEqual(fuori, bytes.subarray(0, n), "size " + n);
+        finite++;
+    }
+    assert.ok(finite > 0, "some sizes end the output");
 });
 
 test("the page's code of the layout script comes back whole, and a damaged one is refused", () => {

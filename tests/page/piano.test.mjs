@@ -2,9 +2,11 @@
 // character. The plan's own geometry is measured with collisioni.js.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { pianifica, ALTO_TESTO } from "../../page/src/piano.js";
+import { pianifica, pianificaAPassi, ALTO_TESTO } from "../../page/src/piano.js";
+import { aPezzi } from "../../page/src/pezzi.js";
 import { contaCollisioni, rettangolo } from "../../page/src/collisioni.js";
 import { costruisci } from "./browser.mjs";
+import { AZIENDA, UNIVERSITA } from "./schemi.mjs";
 
 const larghezza = (t) => t.length * 7;
 const scatola = (x) => x.partecipazioni
@@ -126,4 +128,28 @@ test("a remembered place is kept while it is free, given up when something lies 
     }
     const c = contaCollisioni(geometria(s, p));
     assert.equal(c.totale, 0, elenco(c));
+});
+
+test("a plan made in pieces, with other plans made in between, is the plan made whole", async () => {
+    // Two textbook schemas, each with places remembered from a plan of it moved elsewhere, so
+    // that some are kept and some are looked for anew.
+    const casi = [AZIENDA(), UNIVERSITA()].map((s) => {
+        const ricordo = new Map();
+        for (const [id, q] of piano(s).attributi) if (q.posa) ricordo.set(id, q.posa);
+        s.entita.forEach((e, i) => { e.x += 90 * (i % 3); e.y += 70 * (i % 2); });
+        return { s, ricordo };
+    });
+    const intero = casi.map(({ s, ricordo }) => pianifica(s, { larghezza, scatola }, { ricordo }));
+    // No time for each piece: every step is a task of its own, the two plans taking turns.
+    let compiti = 0;
+    const conta = setInterval(() => compiti++, 0);
+    try {
+        const aPassi = await Promise.all(casi.map(({ s, ricordo }) => aPezzi(pianificaAPassi(s, { larghezza, scatola }, { ricordo }), 0)));
+        // Compared as data: each line's relabelling function is made anew by each plan.
+        const dati = (p) => JSON.parse(JSON.stringify(p, (k, v) => (v instanceof Map ? [...v] : typeof v === "function" ? undefined : v)));
+        casi.forEach((c, i) => assert.deepEqual(dati(aPassi[i]), dati(intero[i]), "schema " + i));
+    } finally {
+        clearInterval(conta);
+    }
+    assert.ok(compiti > 0, "the plans gave the thread back on their way");
 });

@@ -1,0 +1,48 @@
+// Long work in short pieces: a generator that yields wherever it may stop is run a few
+// milliseconds at a time, and the editor's thread is given back between pieces (input, frames),
+// so that no single task holds it for long. Run whole, the same generator gives the same result.
+
+// Resumes at the next task: through a message port, which is neither clamped like a nested
+// timer nor held back like a timer in a page out of sight. The port is closed whenever no one
+// waits on it, so that none is left open to keep a process alive (in Node, for the tests).
+let canale = null;
+const inAttesa = [];
+export function prossimoCompito() {
+    if (!canale) {
+        const c = new MessageChannel();
+        c.port1.onmessage = () => {
+            inAttesa.shift()();
+            if (!inAttesa.length && canale === c) {
+                c.port1.close();
+                canale = null;
+            }
+        };
+        canale = c;
+    }
+    return new Promise((fatto) => {
+        inAttesa.push(fatto);
+        canale.port2.postMessage(0);
+    });
+}
+
+// Runs the generator to its end in one go, and returns what it returns.
+export function tutto(passi) {
+    for (;;) {
+        const r = passi.next();
+        if (r.done) return r.value;
+    }
+}
+
+// Runs the generator in pieces of about ms milliseconds each, one task apiece, and resolves with
+// what it returns, in a task of its own: what the caller does next does not add to the last
+// piece. A piece ends at the first yield past its time, so what runs between two yields should
+// be short.
+export async function aPezzi(passi, ms = 8) {
+    for (;;) {
+        const fine = performance.now() + ms;
+        let r;
+        do r = passi.next(); while (!r.done && performance.now() < fine);
+        await prossimoCompito();
+        if (r.done) return r.value;
+    }
+}
