@@ -3,7 +3,7 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, attorno } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
 
 const $ = (id) => document.getElementById(id);
@@ -70,19 +70,25 @@ function inVista() {
     return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
 }
 
+function entitaDi(id) {
+    const v = documento.trova(id);
+    return v && v.tipo === "entita" ? v.obj : null;
+}
+
 // pronto: a plan of the whole schema made just before, to draw from instead of planning again.
 export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
-    const schema = documento.schemaAttuale();
+    const area = inVista();
+    // Only the part of the schema about the view is planned and looked through (see attorno).
+    const schema = pronto ? documento.schemaAttuale() : attorno(documento.schemaAttuale(), area, entitaDi);
     const scelti = scelta.insieme();
     const ids = identificanti(schema);
     const perId = new Map(schema.entita.map((e) => [e.id, e]));
-    const area = inVista();
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
@@ -200,7 +206,12 @@ export function postoAttributo(id) {
 export function ingombri() {
     if (!piano) disegna();
     const occupati = [], segmenti = [];
-    for (const b of piano.scatole.values()) occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    // Every shape, near the view or not: the lines of something new may run far.
+    const s = documento.schemaAttuale();
+    for (const x of [...s.entita, ...s.relazioni]) {
+        const b = scatola(x);
+        occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    }
     for (const q of piano.attributi.values()) {
         occupati.push(q.testo.s, { x0: q.c.x - 5, y0: q.c.y - 5, x1: q.c.x + 5, y1: q.c.y + 5 });
         segmenti.push([q.da, q.fine]);
