@@ -196,8 +196,10 @@ export function ingombro(x) {
 // it, with all their entities (a line is planned only with both its ends); every generalization
 // with its parent and children. Planned with the same area, this part gives what the whole
 // would give about the area, while a large diagram's far elements cost one look each.
-// entitaDi(id): the entity of that id.
-export function attorno(schema, area, entitaDi) {
+// entitaDi(id): the entity of that id. candidati (griglia.js): { entita, relazioni, posto }, the
+// only entities and relationships that can be near, in their lists' order, and posto(x) the
+// place of any element in its list; without it every element is looked at.
+export function attorno(schema, area, entitaDi, candidati = null) {
     // u grows to take in ingombro(x): the same numbers, without making a box for each element.
     const u = { x0: 0, y0: 0, x1: 0, y1: 0 };
     const prendi = (x, primo) => {
@@ -214,8 +216,9 @@ export function attorno(schema, area, entitaDi) {
     const raggiunge = (d) => u.x0 - d < area.x1 && u.x1 + d > area.x0 && u.y0 - d < area.y1 && u.y1 + d > area.y0;
     const vicino = (x, d) => { prendi(x, true); return raggiunge(d); };
     const scelti = new Set();
-    for (const x of schema.entita) if (vicino(x, 760)) scelti.add(x);
-    for (const r of schema.relazioni) {
+    const dove = candidati || schema;
+    for (const x of dove.entita) if (vicino(x, 760)) scelti.add(x);
+    for (const r of dove.relazioni) {
         if (!vicino(r, 760)) {
             // The box around the relationship and all its entities, as the drawing tests it.
             for (const p of r.partecipazioni) {
@@ -235,6 +238,12 @@ export function attorno(schema, area, entitaDi) {
             const e = entitaDi(id);
             if (e) scelti.add(e);
         }
+    }
+    if (candidati) {
+        const entita = [], relazioni = [];
+        for (const x of scelti) (x.partecipazioni ? relazioni : entita).push(x);
+        const ordine = (a, b) => candidati.posto(a) - candidati.posto(b);
+        return { ...schema, entita: entita.sort(ordine), relazioni: relazioni.sort(ordine) };
     }
     return {
         ...schema,

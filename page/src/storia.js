@@ -21,6 +21,8 @@ function oggetto(v) {
 export class Storia {
     constructor(schema) {
         this.reset(schema);
+        // alTocco(radice): told of each top-level element that a change or an undo touches.
+        this.alTocco = null;
     }
 
     // A new schema: no steps, version 0.
@@ -139,7 +141,10 @@ export class Storia {
 
     sporca(t) {
         const r = this.radici.get(t);
-        if (r) this.sporchi.add(r);
+        if (r) {
+            this.sporchi.add(r);
+            if (this.alTocco) this.alTocco(r);
+        }
     }
 
     // Runs fn(view of the schema) and records what it changes in the step being made.

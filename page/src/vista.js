@@ -5,6 +5,7 @@ import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, attorno } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
+import { IndiceVista } from "./griglia.js";
 
 const $ = (id) => document.getElementById(id);
 const tela = $("tela");
@@ -75,13 +76,30 @@ function entitaDi(id) {
     return v && v.tipo === "entita" ? v.obj : null;
 }
 
+// Where the elements are (griglia.js), made again after a step that changes the lists, and
+// told in between of each element changed.
+let griglia = null, generazione = -1;
+const toccati = new Set();
+documento.ascoltaTocchi((radice) => { if (griglia) toccati.add(radice); });
+function parteAttorno(area) {
+    const schema = documento.schemaAttuale();
+    if (!griglia || generazione !== documento.generazioneIndice() || griglia.schema !== schema) {
+        griglia = new IndiceVista(schema, entitaDi);
+        generazione = documento.generazioneIndice();
+        toccati.clear();
+    }
+    for (const r of toccati) griglia.tocca(r);
+    toccati.clear();
+    return attorno(schema, area, entitaDi, griglia.candidati(area));
+}
+
 // pronto: a plan of the whole schema made just before, to draw from instead of planning again.
 export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
     const area = inVista();
     // Only the part of the schema about the view is planned and looked through (see attorno).
-    const schema = pronto ? documento.schemaAttuale() : attorno(documento.schemaAttuale(), area, entitaDi);
+    const schema = pronto ? documento.schemaAttuale() : parteAttorno(area);
     const scelti = scelta.insieme();
     const ids = identificanti(schema);
     const perId = new Map(schema.entita.map((e) => [e.id, e]));

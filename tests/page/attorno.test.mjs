@@ -1,12 +1,15 @@
 // The part of a schema that the view plans (disegno.js's attorno) gives, about the area, the
 // plan of the whole schema: the same lines, labels, attributes, generalizations and bars, and it
-// holds everything the view draws there. Without a browser: a text is 7 px a character.
+// holds everything the view draws there; found through the grid of where the elements are
+// (griglia.js), kept up to date through changes, it is the same part. Without a browser: a text
+// is 7 px a character.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
 globalThis.document = { createElement: () => ({ getContext: () => ({ measureText: (t) => ({ width: [...t].length * 7 }) }) }) };
 const { attorno, pianoDi, ingombro } = await import("../../page/src/disegno.js");
 const { dentro, unione } = await import("../../page/src/geometria.js");
+const { IndiceVista } = await import("../../page/src/griglia.js");
 
 function generatore(seme) {
     let x = seme >>> 0;
@@ -81,4 +84,39 @@ test("the part planned about an area gives the whole schema's plan there and hol
             });
         }
     }
+});
+
+test("the grid finds the same part as a look at every element, through moves, renames and places far away", async (t) => {
+    const caso = generatore(11);
+    const s = schema(caso, 3000, 60000);
+    const perId = new Map(s.entita.map((e) => [e.id, e]));
+    const entitaDi = (id) => perId.get(id) || null;
+    const griglia = new IndiceVista(s, entitaDi);
+    const ids = (parte) => [...parte.entita, ...parte.relazioni].map((x) => x.id).join(" ");
+    // Each change as the view hears of it: the top-level element it touched.
+    const CAMBI = [
+        ["an entity moved a little", () => { const e = s.entita[caso(s.entita.length)]; e.x += caso(300) - 150; e.y += caso(300) - 150; return e; }],
+        ["an entity moved across the field", () => { const e = s.entita[caso(s.entita.length)]; e.x = caso(60000); e.y = caso(42000); return e; }],
+        ["a relationship moved", () => { const r = s.relazioni[caso(s.relazioni.length)]; r.x = caso(60000); r.y = caso(42000); return r; }],
+        ["a long name", () => { const e = s.entita[caso(s.entita.length)]; e.nome = "N".repeat(300 + caso(900)); return e; }],
+        ["an attribute placed far off", () => { const e = s.entita[caso(s.entita.length)]; e.attributi[1].scostamento = { x: caso(9000) - 4500, y: caso(300) }; return e; }],
+        ["a position that is not a number", () => { const e = s.entita[caso(s.entita.length)]; e.x = NaN; return e; }],
+        ["far from the origin", () => { const e = s.entita[caso(s.entita.length)]; e.x = 1e9; return e; }],
+    ];
+    const aree = [{ x0: 20000, y0: 15000, x1: 21880, y1: 16400 }, { x0: -5000, y0: -5000, x1: 70000, y1: 50000 }, { x0: 0, y0: 0, x1: 600, y1: 400 }, { x0: 59000, y0: 41000, x1: 61000, y1: 43000 }];
+    for (const [etichetta, cambia] of CAMBI) {
+        await t.test(etichetta, () => {
+            for (let volta = 0; volta < 40; volta++) {
+                griglia.tocca(cambia());
+                for (const area of aree) {
+                    const tutti = attorno(s, area, entitaDi);
+                    assert.equal(ids(attorno(s, area, entitaDi, griglia.candidati(area))), ids(tutti));
+                }
+            }
+        });
+    }
+    // A generalization touched moves nothing; one of the grid's elements each time otherwise.
+    griglia.tocca(s.generalizzazioni[0]);
+    const area = aree[0];
+    assert.ok(griglia.candidati(area).entita.length < s.entita.length / 4, "the grid leaves out what is far");
 });
