@@ -86,12 +86,14 @@ export class Storia {
         return false;
     }
 
-    // A value about to be stored: views inside it become the objects they show.
+    // A value about to be stored: views inside it become the objects they show. An object already
+    // known as part of the schema holds none (none is ever stored), so a list of the schema's own
+    // elements is not gone through again.
     spoglia(x, visti = new Set()) {
         if (!oggetto(x)) return x;
         const b = this.bersagli.get(x);
         if (b) return b;
-        if (visti.has(x)) return x;
+        if (visti.has(x) || this.radici.has(x)) return x;
         visti.add(x);
         for (const k of Object.keys(x)) {
             const v = x[k];

@@ -81,7 +81,7 @@ function entitaDi(id) {
 let griglia = null, generazione = -1;
 const toccati = new Set();
 documento.ascoltaTocchi((radice) => { if (griglia) toccati.add(radice); });
-function parteAttorno(area) {
+function grigliaAttuale() {
     const schema = documento.schemaAttuale();
     if (!griglia || generazione !== documento.generazioneIndice() || griglia.schema !== schema) {
         griglia = new IndiceVista(schema, entitaDi);
@@ -90,7 +90,10 @@ function parteAttorno(area) {
     }
     for (const r of toccati) griglia.tocca(r);
     toccati.clear();
-    return attorno(schema, area, entitaDi, griglia.candidati(area));
+    return griglia;
+}
+function parteAttorno(area) {
+    return attorno(documento.schemaAttuale(), area, entitaDi, grigliaAttuale().candidati(area));
 }
 
 // pronto: a plan of the whole schema made just before, to draw from instead of planning again.
@@ -220,12 +223,12 @@ export function postoAttributo(id) {
 }
 
 // What the last drawing occupies about the view: the boxes of shapes, labels and circles, and
-// the lines as segments, for placing something new where nothing is.
-export function ingombri() {
+// the lines as segments, for placing something new where nothing is. zona: the shapes that
+// reach into it at least (found through the grid), else every shape.
+export function ingombri(zona = null) {
     if (!piano) disegna();
     const occupati = [], segmenti = [];
-    // Every shape, near the view or not: the lines of something new may run far.
-    const s = documento.schemaAttuale();
+    const s = zona ? grigliaAttuale().candidati(zona) : documento.schemaAttuale();
     for (const x of [...s.entita, ...s.relazioni]) {
         const b = scatola(x);
         occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });

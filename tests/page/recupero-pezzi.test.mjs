@@ -90,6 +90,9 @@ test("a large schema's unsaved work is kept in pieces, comes back whole, and lea
     await scrivi(p, "Ancora");
     await protetto(p);
     const { pezzi } = await tenuto(p);
+    // Taken away once the page is reloaded: the write as the page goes away has kept the whole by then.
+    await p.reload();
+    await p.waitForFunction(() => document.body.dataset.stato === "recupero", null, { timeout: 30000 });
     await p.evaluate((chiave) => new Promise((fatto) => {
         const r = indexedDB.open("schemora", 1);
         r.onsuccess = () => {
@@ -98,8 +101,6 @@ test("a large schema's unsaved work is kept in pieces, comes back whole, and lea
             t.oncomplete = () => { r.result.close(); fatto(); };
         };
     }), pezzi[1].id);
-    await p.reload();
-    await p.waitForFunction(() => document.body.dataset.stato === "recupero", null, { timeout: 30000 });
     await p.getByRole("button", { name: "Ripristina" }).click();
     await p.locator("#avviso-testo", { hasText: "non si può più leggere" }).waitFor();
     assert.deepEqual(p.errori, []);

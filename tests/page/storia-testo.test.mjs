@@ -97,3 +97,40 @@ test("a text asked for while the background filling is half way is whole, and so
     for (let i = 0; i < 5; i++) await attesa();
     assert.equal(storia.testo(), JSON.stringify(altro));
 });
+
+test("deleting through the history, reading the schema directly, leaves what deleting a plain copy does, and undoes exactly", async () => {
+    const { elimina } = await import("../../page/src/modello.js");
+    const ricco = () => {
+        const s = schema(300);
+        // External identifiers, composite attributes, generalizations with several children.
+        s.entita[4].identificatore.relazioni.push("r3");
+        s.entita[7].attributi.push({ id: "k7", nome: "indirizzo", min: 1, max: 1, componenti: [{ id: "k7a", nome: "via" }, { id: "k7b", nome: "città" }] });
+        s.generalizzazioni.push({ id: "g9", padre: "e9", figli: ["e10", "e11", "e12"], totale: true, esclusiva: true, strategia: "figli" });
+        return s;
+    };
+    const CASI = [
+        ["an entity with its relationships", ["e3"]],
+        ["the relationship of an external identifier", ["r3"]],
+        ["a component, an attribute and an identifier's attribute", ["k7a", "b9", "a11"]],
+        ["a generalization's parent and one child", ["e9", "e11"]],
+        ["every child of a generalization", ["e1"]],
+        ["a participation", ["q6"]],
+        ["many at once", Array.from({ length: 120 }, (_, i) => "e" + i * 2)],
+        ["nothing there", ["nessuno"]],
+    ];
+    for (const [etichetta, ids] of CASI) {
+        const atteso = ricco();
+        elimina(atteso, ids);
+        const s = ricco();
+        const prima = JSON.stringify(s);
+        const storia = new Storia(s);
+        storia.registra((v) => elimina(v, ids, s));
+        storia.chiudi();
+        assert.equal(JSON.stringify(s), JSON.stringify(atteso), etichetta);
+        assert.equal(storia.testo(), JSON.stringify(atteso), etichetta + ": the kept text");
+        storia.annulla();
+        assert.equal(JSON.stringify(s), prima, etichetta + ": undone");
+        storia.ripeti();
+        assert.equal(JSON.stringify(s), JSON.stringify(atteso), etichetta + ": redone");
+    }
+});
