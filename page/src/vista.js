@@ -92,6 +92,8 @@ function grigliaAttuale() {
     toccati.clear();
     return griglia;
 }
+// A schema whose elements are too many to look at one by one at every change.
+const grande = (s) => s.entita.length + s.relazioni.length > 2000;
 function parteAttorno(area) {
     return attorno(documento.schemaAttuale(), area, entitaDi, grigliaAttuale().candidati(area));
 }
@@ -101,8 +103,9 @@ export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
     const area = inVista();
-    // Only the part of the schema about the view is planned and looked through (see attorno).
-    const schema = pronto ? documento.schemaAttuale() : parteAttorno(area);
+    // Of a large schema only the part about the view is planned and looked through (see attorno).
+    const tutto = documento.schemaAttuale();
+    const schema = pronto || !grande(tutto) ? tutto : parteAttorno(area);
     const scelti = scelta.insieme();
     const ids = identificanti(schema);
     const perId = new Map(schema.entita.map((e) => [e.id, e]));
@@ -184,9 +187,8 @@ function applicaVista() {
 export function adatta() {
     const schema = documento.schemaAttuale();
     // A large diagram is not planned whole: its rough bounds are enough to fit it.
-    const grande = schema.entita.length + schema.relazioni.length > 2000;
-    const pieno = grande ? null : pianoDi(schema, { ricorda: true, fermo });
-    const b = grande ? limitiStimati(schema) : limiti(schema, pieno);
+    const pieno = grande(schema) ? null : pianoDi(schema, { ricorda: true, fermo });
+    const b = pieno ? limiti(schema, pieno) : limitiStimati(schema);
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
@@ -228,7 +230,8 @@ export function postoAttributo(id) {
 export function ingombri(zona = null) {
     if (!piano) disegna();
     const occupati = [], segmenti = [];
-    const s = zona ? grigliaAttuale().candidati(zona) : documento.schemaAttuale();
+    const tutto = documento.schemaAttuale();
+    const s = zona && grande(tutto) ? grigliaAttuale().candidati(zona) : tutto;
     for (const x of [...s.entita, ...s.relazioni]) {
         const b = scatola(x);
         occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
