@@ -199,6 +199,68 @@ export function ingombro(x) {
     return { x0: b.x - m, y0: b.y - Math.min(m, 140), x1: b.x + b.w + m, y1: b.y + b.h + Math.min(m, 140) };
 }
 
+// The part of a schema that the plan of the area needs, in the schema's own order: the entities
+// and relationships whose generous box, grown by the reach of what can be in the way (700 in
+// piano.js, with some to spare), comes near the area; the relationships whose lines can pass near
+// it, with all their entities (a line is planned only with both its ends); every generalization
+// with its parent and children. Planned with the same area, this part gives what the whole
+// would give about the area, while a large diagram's far elements cost one look each.
+// entitaDi(id): the entity of that id. candidati (griglia.js): { entita, relazioni, posto }, the
+// only entities and relationships that can be near, in their lists' order, and posto(x) the
+// place of any element in its list; without it every element is looked at.
+export function attorno(schema, area, entitaDi, candidati = null) {
+    // u grows to take in ingombro(x): the same numbers, without making a box for each element.
+    const u = { x0: 0, y0: 0, x1: 0, y1: 0 };
+    const prendi = (x, primo) => {
+        const w = Math.max(x.partecipazioni ? 100 : 110, larghezzaStimata(x.nome) + (x.partecipazioni ? 56 : 32));
+        const h = x.partecipazioni ? 64 : 48;
+        const m = portata(x), my = Math.min(m, 140);
+        const x0 = x.x - m, y0 = x.y - my, x1 = x.x + w + m, y1 = x.y + h + my;
+        if (primo) { u.x0 = x0; u.y0 = y0; u.x1 = x1; u.y1 = y1; return; }
+        if (x0 < u.x0) u.x0 = x0;
+        if (y0 < u.y0) u.y0 = y0;
+        if (x1 > u.x1) u.x1 = x1;
+        if (y1 > u.y1) u.y1 = y1;
+    };
+    const raggiunge = (d) => u.x0 - d < area.x1 && u.x1 + d > area.x0 && u.y0 - d < area.y1 && u.y1 + d > area.y0;
+    const vicino = (x, d) => { prendi(x, true); return raggiunge(d); };
+    const scelti = new Set();
+    const dove = candidati || schema;
+    for (const x of dove.entita) if (vicino(x, 760)) scelti.add(x);
+    for (const r of dove.relazioni) {
+        if (!vicino(r, 760)) {
+            // The box around the relationship and all its entities, as the drawing tests it.
+            for (const p of r.partecipazioni) {
+                const e = entitaDi(p.entita);
+                if (e) prendi(e, false);
+            }
+            if (!raggiunge(360)) continue;
+        }
+        scelti.add(r);
+        for (const p of r.partecipazioni) {
+            const e = entitaDi(p.entita);
+            if (e) scelti.add(e);
+        }
+    }
+    for (const g of schema.generalizzazioni) {
+        for (const id of [g.padre, ...g.figli]) {
+            const e = entitaDi(id);
+            if (e) scelti.add(e);
+        }
+    }
+    if (candidati) {
+        const entita = [], relazioni = [];
+        for (const x of scelti) (x.partecipazioni ? relazioni : entita).push(x);
+        const ordine = (a, b) => candidati.posto(a) - candidati.posto(b);
+        return { ...schema, entita: entita.sort(ordine), relazioni: relazioni.sort(ordine) };
+    }
+    return {
+        ...schema,
+        entita: schema.entita.filter((x) => scelti.has(x)),
+        relazioni: schema.relazioni.filter((x) => scelti.has(x)),
+    };
+}
+
 // Bounds of the whole diagram, labels included, in model coordinates.
 export function limiti(schema, piano = pianoDi(schema)) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;

@@ -12,11 +12,24 @@ const storia = new Storia(schema);
 // The version of the history last saved; -1 when none is (work restored with unsaved changes).
 let salvato = 0;
 const ascoltatori = [];
+// How many times the index has been made: a new one follows a step that adds, removes or
+// reconnects elements.
+let generazione = 0;
+const tocchi = [];
+storia.alTocco = (radice) => { for (const fn of tocchi) fn(radice); };
 
 // fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
 // "nuovo" when another document takes the place of this one.
 export function ascolta(fn) {
     ascoltatori.push(fn);
+}
+// fn(radice): each entity, relationship or generalization that a change or an undo touches, as
+// it happens.
+export function ascoltaTocchi(fn) {
+    tocchi.push(fn);
+}
+export function generazioneIndice() {
+    return generazione;
 }
 function annuncia(tipo) {
     for (const fn of ascoltatori) fn(tipo);
@@ -60,6 +73,7 @@ export function segnaSalvato() {
 export function imposta(nuovo, n, conModifiche = false) {
     schema = nuovo;
     indice = M.indicizza(schema);
+    generazione++;
     nome = n;
     storia.reset(schema);
     storia.riscalda();
@@ -78,7 +92,10 @@ const indiceVivo = {
 };
 
 function dopoPasso(esito) {
-    if (esito && esito.struttura) indice = M.indicizza(schema);
+    if (esito && esito.struttura) {
+        indice = M.indicizza(schema);
+        generazione++;
+    }
 }
 
 // One history step: fn(schema, index) changes the schema in place, through views that record

@@ -38,6 +38,20 @@ function distanzaDaSegmento(p, [a, b]) {
     return Math.hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
 }
 
+// How many rings of places around vicino postoLiberoVicino tries.
+const ANELLI = 80;
+
+// The box that holds every place postoLiberoVicino can try for the same w, h, vicino, raggi,
+// margine and passo, with the lines to raggi: shapes and segments wholly outside it never count.
+export function zonaRicerca({ w, h, vicino, raggi = [], margine = 30, passo = 10 }) {
+    const r = (ANELLI + 1) * passo + 2 * (w + h) + margine;
+    const z = { x0: vicino.x - r, y0: vicino.y - r, x1: vicino.x + r, y1: vicino.y + r };
+    for (const q of raggi) {
+        z.x0 = Math.min(z.x0, q.x); z.y0 = Math.min(z.y0, q.y); z.x1 = Math.max(z.x1, q.x); z.y1 = Math.max(z.y1, q.y);
+    }
+    return z;
+}
+
 // The top-left corner for a new w x h shape nearest to vicino (its centre there at best) whose
 // box, grown by margine, touches none of the boxes occupati nor the segments, preferring places
 // inside area (the visible part of the diagram). The lines from its centre to each point of
@@ -58,7 +72,7 @@ export function postoLiberoVicino({ w, h, vicino, occupati, segmenti = [], raggi
     };
     const x0 = Math.round((vicino.x - w / 2) / passo) * passo, y0 = Math.round((vicino.y - h / 2) / passo) * passo;
     let fuori = null;
-    for (let anello = 0; anello <= 80; anello++) {
+    for (let anello = 0; anello <= ANELLI; anello++) {
         // The places at this distance (in steps) around the start, nearest first.
         const qui = [];
         for (let i = -anello; i <= anello; i++) {

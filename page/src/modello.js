@@ -41,15 +41,17 @@ export function nomeLibero(schema, base) {
     for (let i = 2; ; i++) if (!usati.has(base + " " + i)) return base + " " + i;
 }
 
-export function nuovaEntita(schema, indice, x, y) {
-    const e = { id: nuovoId(indice, "e"), nome: nomeLibero(schema, "Entità"), x: aGriglia(x), y: aGriglia(y),
+// nome: the new element's name, when the caller has found a free one already (in a large schema,
+// reading every name through the recording view would make a view of every element).
+export function nuovaEntita(schema, indice, x, y, nome = nomeLibero(schema, "Entità")) {
+    const e = { id: nuovoId(indice, "e"), nome, x: aGriglia(x), y: aGriglia(y),
         attributi: [], identificatore: { attributi: [], relazioni: [] } };
     schema.entita.push(e);
     return e;
 }
 
-export function nuovaRelazione(schema, indice, x, y) {
-    const r = { id: nuovoId(indice, "r"), nome: nomeLibero(schema, "Relazione"), x: aGriglia(x), y: aGriglia(y),
+export function nuovaRelazione(schema, indice, x, y, nome = nomeLibero(schema, "Relazione")) {
+    const r = { id: nuovoId(indice, "r"), nome, x: aGriglia(x), y: aGriglia(y),
         attributi: [], partecipazioni: [] };
     schema.relazioni.push(r);
     return r;
@@ -81,26 +83,49 @@ export function testoCard(c) {
     return "(" + c.min + "," + c.max + ")";
 }
 
-// Removes the elements with the given ids, and everything that hangs on them.
-export function elimina(schema, ids) {
+// Removes the elements with the given ids, and everything that hangs on them. schema is the
+// view the change is made through; grezzo the same schema, read directly: only what changes
+// is reached through the view, so that a large schema's other elements are only looked at.
+export function elimina(schema, ids, grezzo = schema) {
     const via = new Set(ids);
-    schema.entita = schema.entita.filter((e) => !via.has(e.id));
-    schema.relazioni = schema.relazioni.filter((r) => !via.has(r.id));
-    const entita = new Set(schema.entita.map((e) => e.id));
-    const relazioni = new Set(schema.relazioni.map((r) => r.id));
-    for (const x of [...schema.entita, ...schema.relazioni]) {
-        x.attributi = x.attributi.filter((a) => !via.has(a.id));
-        for (const a of x.attributi) if (a.componenti) a.componenti = a.componenti.filter((c) => !via.has(c.id));
+    // The recording view of the k-th element of a list of the schema, as the list is now.
+    const vista = (lista, k) => schema[lista][k];
+    const cambiata = (prima, dopo) => dopo.length !== prima.length;
+    const entitaRimaste = grezzo.entita.filter((e) => !via.has(e.id));
+    if (cambiata(grezzo.entita, entitaRimaste)) schema.entita = entitaRimaste;
+    const relazioniRimaste = grezzo.relazioni.filter((r) => !via.has(r.id));
+    if (cambiata(grezzo.relazioni, relazioniRimaste)) schema.relazioni = relazioniRimaste;
+    const entita = new Set(entitaRimaste.map((e) => e.id));
+    const relazioni = new Map(relazioniRimaste.map((r) => [r.id, r]));
+    for (const [lista, elementi] of [["entita", entitaRimaste], ["relazioni", relazioniRimaste]]) {
+        elementi.forEach((x, k) => {
+            const attributi = x.attributi.filter((a) => !via.has(a.id));
+            if (cambiata(x.attributi, attributi)) vista(lista, k).attributi = attributi;
+            x.attributi.forEach((a, j) => {
+                if (!a.componenti) return;
+                const componenti = a.componenti.filter((c) => !via.has(c.id));
+                if (cambiata(a.componenti, componenti)) vista(lista, k).attributi[j].componenti = componenti;
+            });
+        });
     }
-    for (const r of schema.relazioni) r.partecipazioni = r.partecipazioni.filter((p) => !via.has(p.id) && entita.has(p.entita));
-    for (const e of schema.entita) {
+    relazioniRimaste.forEach((r, k) => {
+        const partecipazioni = r.partecipazioni.filter((p) => !via.has(p.id) && entita.has(p.entita));
+        if (cambiata(r.partecipazioni, partecipazioni)) vista("relazioni", k).partecipazioni = partecipazioni;
+    });
+    entitaRimaste.forEach((e, k) => {
         const propri = new Set(e.attributi.map((a) => a.id));
-        e.identificatore.attributi = e.identificatore.attributi.filter((a) => propri.has(a));
-        e.identificatore.relazioni = e.identificatore.relazioni.filter((r) => relazioni.has(r) &&
-            schema.relazioni.find((x) => x.id === r).partecipazioni.some((p) => p.entita === e.id));
-    }
-    for (const g of schema.generalizzazioni) g.figli = g.figli.filter((f) => entita.has(f));
-    schema.generalizzazioni = schema.generalizzazioni.filter((g) => !via.has(g.id) && entita.has(g.padre) && g.figli.length > 0);
+        const attributi = e.identificatore.attributi.filter((a) => propri.has(a));
+        if (cambiata(e.identificatore.attributi, attributi)) vista("entita", k).identificatore.attributi = attributi;
+        const esterne = e.identificatore.relazioni.filter((r) => relazioni.has(r) &&
+            relazioni.get(r).partecipazioni.some((p) => p.entita === e.id));
+        if (cambiata(e.identificatore.relazioni, esterne)) vista("entita", k).identificatore.relazioni = esterne;
+    });
+    grezzo.generalizzazioni.forEach((g, k) => {
+        const figli = g.figli.filter((f) => entita.has(f));
+        if (cambiata(g.figli, figli)) vista("generalizzazioni", k).figli = figli;
+    });
+    const generalizzazioni = grezzo.generalizzazioni.filter((g) => !via.has(g.id) && entita.has(g.padre) && g.figli.length > 0);
+    if (cambiata(grezzo.generalizzazioni, generalizzazioni)) schema.generalizzazioni = generalizzazioni;
 }
 
 // A copy of the chosen entities and relationships (with their attributes, the participations
@@ -114,7 +139,8 @@ export function copia(schema, ids) {
     return JSON.parse(JSON.stringify({ entita, relazioni, generalizzazioni }));
 }
 
-export function incolla(schema, indice, pezzo, dx, dy) {
+// grezzo: the schema read directly, for the names in use.
+export function incolla(schema, indice, pezzo, dx, dy, grezzo = schema) {
     const nuovi = new Map();
     const rinnova = (x, prefisso) => {
         const id = nuovoId(indice, prefisso);
@@ -126,7 +152,7 @@ export function incolla(schema, indice, pezzo, dx, dy) {
         rinnova(x, x.partecipazioni ? "r" : "e");
         x.x += dx;
         x.y += dy;
-        x.nome = nomeLibero(schema, x.nome);
+        x.nome = nomeLibero(grezzo, x.nome);
         for (const a of x.attributi) {
             rinnova(a, "a");
             for (const c of a.componenti || []) rinnova(c, "a");

@@ -5,7 +5,7 @@ import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import * as M from "./modello.js";
 import { scatola } from "./disegno.js";
-import { postoLiberoVicino } from "./geometria.js";
+import { postoLiberoVicino, zonaRicerca } from "./geometria.js";
 import { barra } from "./avvisi.js";
 import { rinomina } from "./rinomina.js";
 
@@ -19,9 +19,10 @@ let appunti = null;
 function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
     const b = scatola(nuovo);
     const piu = 30;
-    const { occupati, segmenti } = vista.ingombri();
     const raggi = collegate.map((e) => { const s = scatola(e); return { x: s.x + s.w / 2, y: s.y + s.h / 2 }; });
-    const q = postoLiberoVicino({ w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), occupati, segmenti, raggi, area: vista.visibile(), margine });
+    const richiesta = { w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), raggi, margine };
+    const { occupati, segmenti } = vista.ingombri(zonaRicerca(richiesta));
+    const q = postoLiberoVicino({ ...richiesta, occupati, segmenti, area: vista.visibile() });
     return { x: q.x + piu, y: q.y };
 }
 const ENTITA_NUOVA = () => ({ nome: M.nomeLibero(documento.schemaAttuale(), "Entità"), attributi: [] });
@@ -50,9 +51,10 @@ const entitaScelte = () => scelta.elementi().filter((x) => x.tipo === "entita");
 
 // A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
 export function nuovaEntita(p) {
-    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(ENTITA_NUOVA());
+    const nuova = ENTITA_NUOVA();
+    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(nuova);
     let e;
-    documento.cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y); });
+    documento.cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y, nuova.nome); });
     inVista(e.id);
     scelta.scegli([e.id]);
     rinomina(e.id, true);
@@ -67,10 +69,11 @@ export function nuovaRelazione(p) {
         y: scelte.reduce((t, b) => t + b.y + b.h / 2, 0) / scelte.length,
     };
     // Between them, where nothing is: not on another relationship between the same entities.
-    const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(RELAZIONE_NUOVA(), mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
+    const nuova = RELAZIONE_NUOVA();
+    const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(nuova, mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
     let r;
     documento.cambia((s, i) => {
-        r = M.nuovaRelazione(s, i, c.x, c.y);
+        r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
         // With entities chosen, the new relationship connects them.
         for (const x of ent) M.nuovaPartecipazione(i, r, i.get(x.obj.id).obj);
     });
@@ -112,9 +115,10 @@ export function collega(daId, aId) {
         // Between the two, or beside the one, where nothing is.
         const b1 = scatola(da.obj), b2 = scatola(a.obj);
         const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
-        const c = postoLibero(RELAZIONE_NUOVA(), vicino, 20, [da.obj, a.obj]);
+        const nuova = RELAZIONE_NUOVA();
+        const c = postoLibero(nuova, vicino, 20, [da.obj, a.obj]);
         documento.cambia((s, i) => {
-            r = M.nuovaRelazione(s, i, c.x, c.y);
+            r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
             M.nuovaPartecipazione(i, r, da.obj);
             M.nuovaPartecipazione(i, r, a.obj);
         });
@@ -158,12 +162,12 @@ export function nuovaGeneralizzazione() {
 export function eliminaScelti() {
     if (!scelta.quante()) return;
     const ids = scelta.scelte();
-    documento.cambia((s) => M.elimina(s, ids));
+    documento.cambia((s) => M.elimina(s, ids, documento.schemaAttuale()));
 }
 
 // Removes one element (and what hangs on it).
 export function elimina(id) {
-    documento.cambia((s) => M.elimina(s, [id]));
+    documento.cambia((s) => M.elimina(s, [id], documento.schemaAttuale()));
 }
 
 // Copies the chosen entities and relationships; false when there are none.
@@ -181,7 +185,7 @@ export function tagliaScelti() {
 export function incolla() {
     if (!appunti) return;
     let ids;
-    documento.cambia((s, i) => { ids = M.incolla(s, i, JSON.parse(appunti), 40, 40); });
+    documento.cambia((s, i) => { ids = M.incolla(s, i, JSON.parse(appunti), 40, 40, documento.schemaAttuale()); });
     // The next paste goes a step further.
     const pezzo = JSON.parse(appunti);
     for (const x of [...pezzo.entita, ...pezzo.relazioni]) { x.x += 40; x.y += 40; }

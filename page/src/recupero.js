@@ -4,6 +4,11 @@
 // unsaved schema whose window is gone (a crash, a reload), with its name and time; the user
 // restores or discards each. While writes fail, a notice says that the work is not protected.
 //
+// A large text is kept in pieces, one record each beside the document's own (which then says how
+// many there are), all written in the one transaction, a piece per task, so that no single copy
+// of the whole text holds the page; the transaction makes them one write: a crash before it
+// completes leaves the state written before.
+//
 // A window is an id kept in the tab's session storage (a reload keeps it) and held as a Web
 // Lock while the page lives: the records of a window whose lock is held belong to a live page
 // and are not offered elsewhere.
@@ -49,6 +54,12 @@ function apriBase() {
     return base;
 }
 
+// Characters in one piece of a large text.
+const PEZZO = 1 << 20;
+// The keys of the pieces of record id's text: id#000000, id#000001, ...
+const chiavePezzo = (id, i) => id + "#" + String(i).padStart(6, "0");
+const pezziDi = (id) => IDBKeyRange.bound(id + "#", id + "#\uffff");
+
 // One transaction; resolves once it has completed (with strict durability for writes).
 async function transazione(modo, fn) {
     const db = await apriBase();
@@ -84,19 +95,39 @@ let scritture = Promise.resolve(true);
 // newer state came after the one it wrote.
 let stati = 0;
 
+// Writes record (without its text) and the text testo of document id, or with record null takes
+// them away. With subito every piece is handed over at once (the page is going away).
+function scrivi(s, id, record, testo, subito) {
+    s.delete(pezziDi(id));
+    if (!record) return s.delete(id);
+    if (testo.length <= PEZZO) return s.put({ ...record, testo });
+    const n = Math.ceil(testo.length / PEZZO);
+    let i = 0;
+    const prossimo = () => {
+        const r = s.put({ id: chiavePezzo(id, i), di: id, pezzo: i, parte: testo.slice(i * PEZZO, (i + 1) * PEZZO) });
+        if (++i === n) s.put({ ...record, pezzi: n });
+        else if (subito) prossimo();
+        else r.onsuccess = prossimo;
+    };
+    prossimo();
+    return null;
+}
+
 // Writes the open document now; resolves to true once it is kept (or, with no unsaved changes,
-// once its record is gone), false when the browser refused.
-export function salvaLocale() {
+// once its record is gone), false when the browser refused. subito: every piece of a large
+// text handed over in this task.
+export function salvaLocale(subito = false) {
     clearTimeout(timer);
     timer = 0;
     const id = idDocumento;
     const record = documento.modificato()
-        ? { id, finestra, nome: documento.nomeDocumento(), testo: documento.testo(), quando: Date.now(), sostituito: false }
+        ? { id, finestra, nome: documento.nomeDocumento(), quando: Date.now(), sostituito: false }
         : null;
+    const testo = record ? documento.testo() : "";
     const questo = stati;
     scritture = scritture.then(async () => {
         try {
-            await transazione("readwrite", (s) => (record ? s.put(record) : s.delete(id)));
+            await transazione("readwrite", (s) => scrivi(s, id, record, testo, subito));
             if (questo === stati) segnaProtezione(true);
             return true;
         } catch (e) {
@@ -169,7 +200,7 @@ export async function daRecuperare() {
     } catch (e) {
         return [];
     }
-    const leggibili = tutti.filter((r) => r && typeof r.testo === "string" && r.id !== idDocumento);
+    const leggibili = tutti.filter((r) => r && !r.di && (typeof r.testo === "string" || Number.isInteger(r.pezzi)) && r.id !== idDocumento);
     const altrove = (r) => r.finestra !== finestra && r.finestra;
     let vive = new Set();
     // A window that has just crashed may hold its lock a moment longer: a record that only a held
@@ -197,9 +228,20 @@ export async function riprendi(id) {
         return null;
     }
     if (!r) return null;
+    let testo = r.testo;
+    if (typeof testo !== "string" && Number.isInteger(r.pezzi)) {
+        try {
+            const pezzi = (await transazione("readonly", (s) => s.getAll(pezziDi(id)))) || [];
+            pezzi.sort((a, b) => a.pezzo - b.pezzo);
+            if (pezzi.length !== r.pezzi || pezzi.some((p, i) => p.pezzo !== i || typeof p.parte !== "string")) return null;
+            testo = pezzi.map((p) => p.parte).join("");
+        } catch (e) {
+            return null;
+        }
+    }
     let schema;
     try {
-        schema = leggi(r.testo);
+        schema = leggi(testo);
     } catch (e) {
         return null;
     }
@@ -218,7 +260,7 @@ async function adotta(r) {
 
 export async function scarta(id) {
     try {
-        await transazione("readwrite", (s) => s.delete(id));
+        await transazione("readwrite", (s) => { s.delete(pezziDi(id)); return s.delete(id); });
         return true;
     } catch (e) {
         return false;
@@ -230,5 +272,5 @@ export function avvia() {
     try {
         navigator.locks.request("schemora.finestra." + finestra, () => new Promise(() => {}));
     } catch (e) { /* no Web Locks: records are told apart by their window only */ }
-    window.addEventListener("pagehide", () => { salvaLocale(); });
+    window.addEventListener("pagehide", () => { salvaLocale(true); });
 }

@@ -1,14 +1,17 @@
 // Undo and redo of every change, without a bound, kept as the changes themselves: each step is
 // the list of properties it set or removed, with the value before and after. A change is made
 // through a recording view of the schema (vivo); undo puts the values before back, in reverse
-// order, and redo the values after. The schema's text is made from a cache of each top-level
-// element's JSON, so that only what a step touched is written anew.
+// order, and redo the values after. The schema's text is made from a cache of the JSON of runs
+// of top-level elements (blocchi), so that only the runs holding what a step touched, or where
+// elements came or went, are written anew.
 //
 // Plain objects keep, per property, the first value before and the last value after in a step
 // (their properties do not depend on one another); arrays keep every change in order with their
 // length before, since their indices and length do.
 
 const ELENCHI = new Set(["entita", "relazioni", "generalizzazioni"]);
+// Elements in a run of the text's cache, at most: a run written anew costs a millisecond or so.
+const BLOCCO = 500;
 const STRUTTURA = new Set(["entita", "relazioni", "generalizzazioni", "attributi", "componenti", "partecipazioni", "id"]);
 
 function oggetto(v) {
@@ -18,6 +21,8 @@ function oggetto(v) {
 export class Storia {
     constructor(schema) {
         this.reset(schema);
+        // alTocco(radice): told of each top-level element that a change or an undo touches.
+        this.alTocco = null;
     }
 
     // A new schema: no steps, version 0.
@@ -31,7 +36,10 @@ export class Storia {
         this.viste = new WeakMap(); // target -> its recording view
         this.bersagli = new WeakMap(); // view -> target
         this.radici = new WeakMap(); // target -> the top-level element it belongs to (null: the schema itself)
-        this.json = new WeakMap(); // top-level element -> its JSON text
+        // Per list of the schema: its first element -> { elementi, testo }, a run of the list and
+        // its elements' JSON joined by commas, as the last text found them.
+        this.blocchi = new Map();
+        this.sporchi = new Set(); // top-level elements changed since their run was written
     }
 
     // The recording view of an object of the schema; radice: the top-level element it is part of
@@ -78,12 +86,14 @@ export class Storia {
         return false;
     }
 
-    // A value about to be stored: views inside it become the objects they show.
+    // A value about to be stored: views inside it become the objects they show. An object already
+    // known as part of the schema holds none (none is ever stored), so a list of the schema's own
+    // elements is not gone through again.
     spoglia(x, visti = new Set()) {
         if (!oggetto(x)) return x;
         const b = this.bersagli.get(x);
         if (b) return b;
-        if (visti.has(x)) return x;
+        if (visti.has(x) || this.radici.has(x)) return x;
         visti.add(x);
         for (const k of Object.keys(x)) {
             const v = x[k];
@@ -133,7 +143,10 @@ export class Storia {
 
     sporca(t) {
         const r = this.radici.get(t);
-        if (r) this.json.delete(r);
+        if (r) {
+            this.sporchi.add(r);
+            if (this.alTocco) this.alTocco(r);
+        }
     }
 
     // Runs fn(view of the schema) and records what it changes in the step being made.
@@ -189,45 +202,93 @@ export class Storia {
         return { struttura: p.struttura };
     }
 
-    // Fills the cache of the elements' texts a few thousand at a time, one batch per task, so that
-    // the first text asked for (the first autosave of a large schema) does not hold the page.
+    // Fills the cache of the text's runs a few thousand elements at a time, one batch per task, so
+    // that the first text asked for (the first autosave of a large schema) does not hold the page.
     riscalda() {
         const schema = this.schema;
-        const elementi = [...ELENCHI].flatMap((k) => (Array.isArray(schema[k]) ? schema[k] : []));
-        let i = 0;
+        const elenchi = [...ELENCHI].filter((k) => Array.isArray(schema[k]));
+        let e = 0, i = 0;
         const pezzo = () => {
             if (this.schema !== schema) return;
-            for (const fine = Math.min(elementi.length, i + 3000); i < fine; i++) this.jsonDi(elementi[i]);
-            if (i < elementi.length) setTimeout(pezzo, 0);
+            for (let fatti = 0; fatti < 3000 && e < elenchi.length;) {
+                const v = schema[elenchi[e]];
+                if (i >= v.length) { e++; i = 0; continue; }
+                const b = this.blocco(elenchi[e], v, i, Math.min(v.length, i + BLOCCO));
+                fatti += b.elementi.length;
+                i += b.elementi.length;
+            }
+            if (e < elenchi.length) setTimeout(pezzo, 0);
         };
         setTimeout(pezzo, 0);
     }
 
-    // JSON.stringify(schema), from the cached text of each top-level element.
+    // A run of v from i to fine, written now and kept for the list k.
+    blocco(k, v, i, fine) {
+        const elementi = v.slice(i, fine);
+        const b = { elementi, testo: elementi.map((x) => this.jsonDi(x)).join(",") };
+        for (const x of elementi) this.sporchi.delete(x);
+        if (!this.blocchi.has(k)) this.blocchi.set(k, new Map());
+        this.blocchi.get(k).set(v[i], b);
+        return b;
+    }
+
+    // Whether the run b is still the list v from i on, with none of its elements changed.
+    intatto(b, v, i) {
+        const n = b.elementi.length;
+        if (i + n > v.length) return false;
+        const controlla = this.sporchi.size > 0;
+        for (let j = 0; j < n; j++) {
+            const x = v[i + j];
+            if (x !== b.elementi[j] || controlla && this.sporchi.has(x)) return false;
+        }
+        return true;
+    }
+
+    // The JSON of the list k (v), from the runs kept where they still hold; the rest is written
+    // anew in runs that end where a kept one begins.
+    elenco(k, v, parti) {
+        const vecchi = this.blocchi.get(k) || new Map();
+        const nuovi = new Map();
+        this.blocchi.set(k, nuovi);
+        parti.push("[");
+        for (let i = 0; i < v.length;) {
+            let b = vecchi.get(v[i]);
+            if (!b || !this.intatto(b, v, i)) {
+                const fine = Math.min(v.length, i + BLOCCO);
+                let j = i + 1;
+                while (j < fine && !vecchi.has(v[j])) j++;
+                b = this.blocco(k, v, i, j);
+            }
+            nuovi.set(v[i], b);
+            if (i > 0) parti.push(",");
+            parti.push(b.testo);
+            i += b.elementi.length;
+        }
+        parti.push("]");
+    }
+
+    // JSON.stringify(schema), from the cached runs of the lists.
     testo() {
         const s = this.schema;
         const parti = [];
         for (const k of Object.keys(s)) {
             const v = s[k];
-            let j;
             if (ELENCHI.has(k) && Array.isArray(v)) {
-                j = "[" + v.map((x) => this.jsonDi(x)).join(",") + "]";
-            } else {
-                j = JSON.stringify(v);
+                parti.push(parti.length ? "," : "{", JSON.stringify(k), ":");
+                this.elenco(k, v, parti);
+                continue;
             }
-            if (j !== undefined) parti.push(JSON.stringify(k) + ":" + j);
+            const j = JSON.stringify(v);
+            if (j !== undefined) parti.push(parti.length ? "," : "{", JSON.stringify(k), ":", j);
         }
-        return "{" + parti.join(",") + "}";
+        // What a run still kept holds is clean; anything else changed is in no run now.
+        this.sporchi.clear();
+        return parti.length ? parti.join("") + "}" : "{}";
     }
 
     jsonDi(x) {
         if (!oggetto(x)) return JSON.stringify(x) ?? "null";
-        let j = this.json.get(x);
-        if (j === undefined) {
-            j = JSON.stringify(x);
-            this.json.set(x, j);
-            this.radici.set(x, x);
-        }
-        return j;
+        this.radici.set(x, x);
+        return JSON.stringify(x);
     }
 }

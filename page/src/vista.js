@@ -3,9 +3,10 @@
 // and only what changed is touched. The drawing is made from the document and the selection.
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano, attorno } from "./disegno.js";
 import { dentro, unione } from "./geometria.js";
 import { aPezzi } from "./pezzi.js";
+import { IndiceVista } from "./griglia.js";
 
 const $ = (id) => document.getElementById(id);
 const tela = $("tela");
@@ -97,15 +98,44 @@ function* gruppi(schema, p, area, dettaglio, scelti, linee, nodi) {
     for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
 }
 
+function entitaDi(id) {
+    const v = documento.trova(id);
+    return v && v.tipo === "entita" ? v.obj : null;
+}
+
+// Where the elements are (griglia.js), made again after a step that changes the lists, and
+// told in between of each element changed.
+let griglia = null, generazione = -1;
+const toccati = new Set();
+documento.ascoltaTocchi((radice) => { if (griglia) toccati.add(radice); });
+function grigliaAttuale() {
+    const schema = documento.schemaAttuale();
+    if (!griglia || generazione !== documento.generazioneIndice() || griglia.schema !== schema) {
+        griglia = new IndiceVista(schema, entitaDi);
+        generazione = documento.generazioneIndice();
+        toccati.clear();
+    }
+    for (const r of toccati) griglia.tocca(r);
+    toccati.clear();
+    return griglia;
+}
+// A schema whose elements are too many to look at one by one at every change.
+const grande = (s) => s.entita.length + s.relazioni.length > 2000;
+function parteAttorno(area) {
+    return attorno(documento.schemaAttuale(), area, entitaDi, grigliaAttuale().candidati(area));
+}
+
 // pronto: a plan of the whole schema made just before, to draw from instead of planning again.
 export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
-    const schema = documento.schemaAttuale();
     const area = inVista();
     const dettaglio = dettaglioDi(vista.k);
+    // Of a large schema only the part about the view is planned and looked through (see attorno).
+    const tutto = documento.schemaAttuale();
+    const schema = pronto || !grande(tutto) ? tutto : parteAttorno(area);
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || preparato || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    piano = pronto || preparato || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     for (const [strato, chiave, markup] of gruppi(schema, piano, area, dettaglio, scelta.insieme(), $("strato-linee"), $("strato-nodi"))) {
         metti(strato, chiave, markup, visti, nuovi);
@@ -170,12 +200,10 @@ function inquadratura(b) {
     return { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
 }
 
-// A large diagram is not planned whole: its rough bounds are enough to fit it.
-const grande = (schema) => schema.entita.length + schema.relazioni.length > 2000;
-
 // The whole diagram in the window.
 export function adatta() {
     const schema = documento.schemaAttuale();
+    // A large diagram is not planned whole: its rough bounds are enough to fit it.
     const pieno = grande(schema) ? null : pianoDi(schema, { ricorda: true, fermo });
     vista = inquadratura(pieno ? limiti(schema, pieno) : limitiStimati(schema));
     applicaVista();
@@ -280,11 +308,17 @@ export function postoAttributo(id) {
 }
 
 // What the last drawing occupies about the view: the boxes of shapes, labels and circles, and
-// the lines as segments, for placing something new where nothing is.
-export function ingombri() {
+// the lines as segments, for placing something new where nothing is. zona: the shapes that
+// reach into it at least (found through the grid), else every shape.
+export function ingombri(zona = null) {
     if (!piano) disegna();
     const occupati = [], segmenti = [];
-    for (const b of piano.scatole.values()) occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    const tutto = documento.schemaAttuale();
+    const s = zona && grande(tutto) ? grigliaAttuale().candidati(zona) : tutto;
+    for (const x of [...s.entita, ...s.relazioni]) {
+        const b = scatola(x);
+        occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
+    }
     for (const q of piano.attributi.values()) {
         occupati.push(q.testo.s, { x0: q.c.x - 5, y0: q.c.y - 5, x1: q.c.x + 5, y1: q.c.y + 5 });
         segmenti.push([q.da, q.fine]);

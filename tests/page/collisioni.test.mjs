@@ -81,3 +81,24 @@ test("a free place for a new shape: the nearest one, off boxes and lines, inside
         assert.ok(!(s.x0 < occupato.x1 && s.x1 > occupato.x0 && s.y0 < occupato.y1 && s.y1 > occupato.y0) || !opzioni.occupati.length, nome + ": free");
     }
 });
+
+test("the shapes outside the box a search can reach do not change the place it finds", async () => {
+    const { postoLiberoVicino, zonaRicerca, dentro } = await import("../../page/src/geometria.js");
+    let x = 3;
+    const caso = (n) => (x = (x * 1664525 + 1013904223) >>> 0) % n;
+    // Crowded about the point, so that the search goes far, with a connected shape far away.
+    for (const [nome, w, h, raggi] of [["a wide shape", 260, 48, []], ["a tall one, connected far off", 60, 120, [{ x: 5200, y: -3100 }]], ["connected twice", 180, 64, [{ x: -2600, y: 900 }, { x: 400, y: 4800 }]]]) {
+        const occupati = [];
+        for (let i = 0; i < 4000; i++) {
+            const ox = caso(12000) - 6000, oy = caso(12000) - 6000, ow = 40 + caso(200);
+            // Dense near the point, sparse far away.
+            const k = Math.hypot(ox, oy) < 1400 ? 1 : caso(6) === 0 ? 1 : 0;
+            if (k) occupati.push({ x0: ox, y0: oy, x1: ox + ow, y1: oy + 48 });
+        }
+        const richiesta = { w, h, vicino: { x: 0, y: 0 }, raggi, margine: 20 };
+        const zona = zonaRicerca(richiesta);
+        const dentroZona = occupati.filter((o) => dentro(o, zona));
+        assert.ok(dentroZona.length < occupati.length, nome + ": some shapes are outside");
+        assert.deepEqual(postoLiberoVicino({ ...richiesta, occupati: dentroZona }), postoLiberoVicino({ ...richiesta, occupati }), nome);
+    }
+});

@@ -1,0 +1,104 @@
+// Where the elements of a large schema are, in a coarse grid, so that the view finds what is
+// near the area it draws without looking at every element (disegno.js's attorno then tests each
+// one found exactly). Each entity and relationship is kept in the cells that its generous box
+// (ingombro), grown by what attorno allows, covers; a relationship's box takes in its entities'.
+// The grid is made for one state of the lists: after a step that adds, removes or reconnects
+// elements a new one is made; after one that only changes elements, tocca(radice) puts each
+// changed element (and the relationships of a changed entity) where it now is.
+import { ingombro } from "./disegno.js";
+
+const LATO = 4096; // a cell's side, in model units
+const MOLTE = 256; // an element over more cells than this is looked at every time instead
+// A cell's column or row; beyond a few million units from the origin every box counts as large.
+const cella = (v) => { const c = Math.floor(v / LATO); return c >= -4000 && c <= 4000 ? c : NaN; };
+
+export class IndiceVista {
+    // entitaDi(id): the entity of that id.
+    constructor(schema, entitaDi) {
+        this.schema = schema;
+        this.entitaDi = entitaDi;
+        this.celle = new Map(); // cell key -> Set of elements
+        this.grandi = new Set(); // elements over too many cells
+        this.posti = new Map(); // element -> its place in its list
+        this.relazioniDi = new Map(); // entity -> the relationships it takes part in
+        schema.entita.forEach((e, i) => { this.posti.set(e, i); this.metti(e); });
+        schema.relazioni.forEach((r, i) => {
+            for (const p of r.partecipazioni) {
+                const e = entitaDi(p.entita);
+                if (!e) continue;
+                const di = this.relazioniDi.get(e);
+                if (!di) this.relazioniDi.set(e, [r]);
+                else if (di[di.length - 1] !== r) di.push(r);
+            }
+            this.posti.set(r, i);
+            this.metti(r);
+        });
+    }
+
+    // The box attorno tests an element by, grown as it grows it.
+    scatola(x) {
+        const b = ingombro(x);
+        const s = { x0: b.x0 - 760, y0: b.y0 - 760, x1: b.x1 + 760, y1: b.y1 + 760 };
+        if (!x.partecipazioni) return s;
+        const u = { ...b };
+        for (const p of x.partecipazioni) {
+            const e = this.entitaDi(p.entita);
+            if (!e) continue;
+            const q = ingombro(e);
+            u.x0 = Math.min(u.x0, q.x0); u.y0 = Math.min(u.y0, q.y0); u.x1 = Math.max(u.x1, q.x1); u.y1 = Math.max(u.y1, q.y1);
+        }
+        return { x0: Math.min(s.x0, u.x0 - 360), y0: Math.min(s.y0, u.y0 - 360), x1: Math.max(s.x1, u.x1 + 360), y1: Math.max(s.y1, u.y1 + 360) };
+    }
+
+    // Puts x in the cells its box covers now. The cells it covered before keep it: attorno tests
+    // each candidate exactly, so one that is no longer near only costs that test.
+    metti(x) {
+        const s = this.scatola(x);
+        const gx0 = cella(s.x0), gx1 = cella(s.x1), gy0 = cella(s.y0), gy1 = cella(s.y1);
+        // A box that is not made of numbers (a position being typed in), or too large, is looked at every time.
+        if (!((gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= MOLTE)) {
+            this.grandi.add(x);
+            return;
+        }
+        this.grandi.delete(x);
+        for (let gx = gx0; gx <= gx1; gx++) {
+            for (let gy = gy0; gy <= gy1; gy++) {
+                const k = gx * 8192 + gy;
+                let c = this.celle.get(k);
+                if (!c) this.celle.set(k, (c = new Set()));
+                c.add(x);
+            }
+        }
+    }
+
+    // The top-level element radice has changed.
+    tocca(radice) {
+        if (!this.posti.has(radice)) return;
+        this.metti(radice);
+        for (const r of this.relazioniDi.get(radice) || []) this.metti(r);
+    }
+
+    // The entities and relationships whose box may reach the area, each list in the schema's order.
+    candidati(area) {
+        const gx0 = cella(area.x0), gx1 = cella(area.x1), gy0 = cella(area.y0), gy1 = cella(area.y1);
+        let trovati;
+        if ((gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= this.celle.size) {
+            trovati = new Set(this.grandi);
+            for (let gx = gx0; gx <= gx1; gx++) {
+                for (let gy = gy0; gy <= gy1; gy++) {
+                    const c = this.celle.get(gx * 8192 + gy);
+                    if (c) for (const x of c) trovati.add(x);
+                }
+            }
+        } else {
+            // An area over more cells than there are: every element.
+            trovati = this.posti.keys();
+        }
+        const entita = [], relazioni = [];
+        for (const x of trovati) (x.partecipazioni ? relazioni : entita).push(x);
+        const posto = (x) => this.posti.get(x);
+        entita.sort((a, b) => posto(a) - posto(b));
+        relazioni.sort((a, b) => posto(a) - posto(b));
+        return { entita, relazioni, posto };
+    }
+}
