@@ -86,10 +86,11 @@ const posti = new Map();
 
 // The plan of the whole schema: where every line, label and attribute goes. With ricorda, the
 // plan starts from the open document's remembered places, and remembers its own.
+const misureDelPiano = { larghezza, scatola, stimata: (x) => scatola(x, larghezzaStimata) };
 export function pianoDi(schema, opzioni = {}) {
     const { ricorda, ...resto } = opzioni;
-    if (!ricorda) return pianifica(schema, { larghezza, scatola }, resto);
-    const piano = pianifica(schema, { larghezza, scatola }, { ...resto, ricordo: posti });
+    if (!ricorda) return pianifica(schema, misureDelPiano, resto);
+    const piano = pianifica(schema, misureDelPiano, { ...resto, ricordo: posti });
     for (const [id, q] of piano.attributi) if (q.posa) posti.set(id, q.posa);
     return piano;
 }

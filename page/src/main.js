@@ -50,7 +50,6 @@ documento.ascolta((tipo) => {
         dimenticaPosti();
         scelta.svuota();
         chiudiRisultati();
-        vista.disegna();
         vista.adatta();
     } else {
         scelta.pota();

@@ -243,8 +243,9 @@ function percorsoBordo(b, s0, s1, d) {
 
 // --- the plan -------------------------------------------------------------------------------
 
-// misure: { larghezza(testo) in px at 13px, scatola(x) }. With area (a box), only the labels
-// and attributes of what is near it are planned; with soloLinee, none.
+// misure: { larghezza(testo) in px at 13px, scatola(x), and optionally stimata(x): a quick box no
+// smaller than scatola's }. With area (a box), only the lines, labels and attributes of what is
+// near it are planned, and what is far gets its quick box; with soloLinee, no labels or attributes.
 // ricordo: the automatic places of an earlier plan (id -> the `posa` of its attribute in that
 // plan). An attribute keeps its remembered place as long as it is free there, so that the
 // drawing does not shuffle from one change to the next; with fermo (a gesture under way) it
@@ -258,8 +259,12 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
     const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
     const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
     const occ = new Occupato();
+    // Far from the area a shape is neither drawn nor in the way: its rough box (stimata, never
+    // smaller than the measured one) is enough there, and measuring every name of a large
+    // diagram is most of the cost of its first plan.
+    const lontano = (x) => area && misure.stimata && !sovrapposte(gonfia(scatolaR(misure.stimata(x)), 700), area);
     for (const x of [...schema.entita, ...schema.relazioni]) {
-        const b = scatola(x);
+        const b = lontano(x) ? misure.stimata(x) : scatola(x);
         piano.scatole.set(x.id, b);
         if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
     }

@@ -82,7 +82,7 @@ export function disegna(pronto) {
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
