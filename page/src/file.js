@@ -6,6 +6,7 @@ import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFi
 import { avviso, barra, testoBarra, domanda, chiediTesto } from "./avvisi.js";
 import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
 import { el } from "./dom.js";
+import { disegnato } from "./vista.js";
 
 const $ = (id) => document.getElementById(id);
 const corpo = document.body;
@@ -127,9 +128,11 @@ async function apriOra(nomeFile, byte, origine, m) {
         barra(barraPrima);
         return false;
     }
-    const t = performance.now();
+    let t = performance.now();
     nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
-    fase("documento", t);
+    t = fase("documento", t);
+    await disegnato();
+    fase("disegno", t);
     corpo.dataset.stato = "aperto";
     corpo.dataset.origine = origine;
     avviso(conservato ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",

@@ -50,7 +50,7 @@ documento.ascolta((tipo) => {
         dimenticaPosti();
         scelta.svuota();
         chiudiRisultati();
-        vista.adatta();
+        vista.adatta(true);
     } else {
         scelta.pota();
         vista.disegna();

@@ -262,9 +262,10 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
     // Far from the area a shape is neither drawn nor in the way: its rough box (stimata, never
     // smaller than the measured one) is enough there, and measuring every name of a large
     // diagram is most of the cost of its first plan.
-    const lontano = (x) => area && misure.stimata && !sovrapposte(gonfia(scatolaR(misure.stimata(x)), 700), area);
+    const stimata = area && misure.stimata;
     for (const x of [...schema.entita, ...schema.relazioni]) {
-        const b = lontano(x) ? misure.stimata(x) : scatola(x);
+        let b = stimata ? stimata(x) : null;
+        if (!b || sovrapposte(gonfia(scatolaR(b), 700), area)) b = scatola(x);
         piano.scatole.set(x.id, b);
         if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
     }
@@ -273,6 +274,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
     // Participation lines: between the two centres, cut at both shapes; several between the
     // same pair side by side.
     const lineeDi = new Map(); // entity id -> lines that end on it
+    const partecipazioni = new Map(); // id -> the participation of each line planned
     for (const r of schema.relazioni) {
         const rb = piano.scatole.get(r.id), rc = centro(rb);
         const perEntita = new Map();
@@ -297,6 +299,7 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
                 const linea = { id: p.id, rel: r.id, entita: eid, da, fin, ux: (da.x - fin.x) / l, uy: (da.y - fin.y) / l, nx, ny, lung: l,
                     esterno: ent.get(eid).identificatore.relazioni.includes(r.id), lato: off < 0 ? -1 : off > 0 ? 1 : 0 };
                 piano.linee.set(p.id, linea);
+                partecipazioni.set(p.id, p);
                 if (serve(eb) || serve(rb)) occ.segmento(da, fin, p.id);
                 if (!lineeDi.has(eid)) lineeDi.set(eid, []);
                 lineeDi.get(eid).push(linea);
@@ -331,7 +334,6 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
 
     // Labels of the participations: the cardinality beside its line near the entity, the role
     // beside it further along, each on the side with the most room.
-    const partecipazioni = new Map(schema.relazioni.flatMap((r) => r.partecipazioni.map((q) => [q.id, q])));
     for (const linea of piano.linee.values()) {
         if (!vicino(piano.scatole.get(linea.entita))) continue;
         const p = partecipazioni.get(linea.id);

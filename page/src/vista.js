@@ -4,7 +4,7 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi } from "./disegno.js";
-import { dentro, unione } from "./geometria.js";
+import { dentro } from "./geometria.js";
 
 const $ = (id) => document.getElementById(id);
 const tela = $("tela");
@@ -66,11 +66,20 @@ function identificanti(schema) {
 
 // What is in view, with a margin, in model coordinates.
 function inVista() {
-    const m = 300 / vista.k;
+    // 300 pixels about the view; far out, where that would be thousands of shapes more, less.
+    const m = Math.min(300 / vista.k, 2000);
     return { x0: -vista.tx / vista.k - m, y0: -vista.ty / vista.k - m, x1: (schermo.w - vista.tx) / vista.k + m, y1: (schermo.h - vista.ty) / vista.k + m };
 }
 
-// pronto: a plan of the whole schema made just before, to draw from instead of planning again.
+const dettaglioDi = (k) => (k >= 0.35 ? 2 : k >= 0.18 ? 1 : 0);
+
+// Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
+function pianoInVista(schema, area, dettaglio) {
+    return pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+}
+
+// pronto: a plan made just before (of the whole schema, or of the view as it is), to draw from
+// instead of planning again.
 export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
@@ -79,21 +88,34 @@ export function disegna(pronto) {
     const ids = identificanti(schema);
     const perId = new Map(schema.entita.map((e) => [e.id, e]));
     const area = inVista();
-    const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
+    const dettaglio = dettaglioDi(vista.k);
     const linee = $("strato-linee"), nodi = $("strato-nodi");
-    // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    piano = pronto || pianoInVista(schema, area, dettaglio);
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
+    // Whether the boxes of an element and of those it joins, together, overlap the area; for
+    // each relationship of a large diagram, so without making arrays.
+    let u0, v0, u1, v1;
+    const prendi = (id) => {
+        const b = ing.get(id);
+        if (b) { u0 = Math.min(u0, b.x0); v0 = Math.min(v0, b.y0); u1 = Math.max(u1, b.x1); v1 = Math.max(v1, b.y1); }
+    };
+    const inArea = () => u0 < area.x1 && u1 > area.x0 && v0 < area.y1 && v1 > area.y0;
     for (const g of schema.generalizzazioni) {
-        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
+        u0 = v0 = Infinity; u1 = v1 = -Infinity;
+        prendi(g.padre);
+        for (const f of g.figli) prendi(f);
+        if (inArea()) {
             metti(linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, piano), visti, nuovi);
         }
     }
     for (const r of schema.relazioni) {
-        if (dentro(unione([r.id, ...r.partecipazioni.map((p) => p.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
+        u0 = v0 = Infinity; u1 = v1 = -Infinity;
+        prendi(r.id);
+        for (const p of r.partecipazioni) prendi(p.entita);
+        if (inArea()) {
             metti(linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, piano), visti, nuovi);
         }
     }
@@ -153,8 +175,17 @@ function applicaVista() {
     pianificaDisegno();
 }
 
-// The whole diagram in the window.
-export function adatta() {
+let disegnoDopo = 0;
+let finito = null; // resolves the promise of disegnato, once the deferred drawing is made
+
+// Resolves once the drawing asked for is made (at once, unless a large document just opened
+// waits for its own).
+export function disegnato() {
+    return disegnoDopo ? new Promise((fatto) => { const prima = finito; finito = () => { if (prima) prima(); fatto(); }; }) : Promise.resolve();
+}
+
+// The whole diagram in the window. altro: another document has just taken the open one's place.
+export function adatta(altro = false) {
     const schema = documento.schemaAttuale();
     // A large diagram is not planned whole: its rough bounds are enough to fit it.
     const grande = schema.entita.length + schema.relazioni.length > 2000;
@@ -163,7 +194,41 @@ export function adatta() {
     const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
     vista = { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     applicaVista();
-    disegna(pieno);
+    if (disegnoDopo) {
+        clearTimeout(disegnoDopo);
+        disegnoDopo = 0;
+        const f = finito;
+        finito = null;
+        if (f) queueMicrotask(f);
+    }
+    if (grande && altro) {
+        // A large document just opened is planned, then drawn, each in a task of its own after
+        // the one that took it in; the drawing of the one before is gone meanwhile, and so is
+        // its plan. What changes in between (an edit, a zoom) is drawn at once and planned anew.
+        $("strato-linee").replaceChildren();
+        $("strato-nodi").replaceChildren();
+        cache.clear();
+        piano = null;
+        disegnaManiglia();
+        disegnoDopo = setTimeout(() => {
+            const prima = { schema, versione: documento.versione(), ...vista };
+            const pronto = pianoInVista(schema, inVista(), dettaglioDi(vista.k));
+            disegnoDopo = setTimeout(() => {
+                disegnoDopo = 0;
+                const uguale = documento.schemaAttuale() === prima.schema && documento.versione() === prima.versione &&
+                    vista.k === prima.k && vista.tx === prima.tx && vista.ty === prima.ty && !appenaFatti.size;
+                try {
+                    disegna(uguale ? pronto : undefined);
+                } finally {
+                    const f = finito;
+                    finito = null;
+                    if (f) f();
+                }
+            }, 0);
+        }, 0);
+    } else {
+        disegna(pieno);
+    }
     // That drawing is of the whole plan, from the schema and the choice as they are now: the
     // frame's redraw asked for meanwhile would only plan it all again.
     cancelAnimationFrame(disegnoPianificato);
