@@ -7,6 +7,8 @@ import { avviso, barra, testoBarra, domanda, chiediTesto } from "./avvisi.js";
 import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
 import { el } from "./dom.js";
 import { disegnato } from "./vista.js";
+import { chiudiRinomina } from "./rinomina.js";
+import { chiudiGesto } from "./gesti.js";
 
 const $ = (id) => document.getElementById(id);
 const corpo = document.body;
@@ -49,6 +51,9 @@ async function recuperaSostituito() {
 // Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
 // only when its last state has been written; { si, conservato }.
 async function lasciaSchema(perche) {
+    // A name being typed and a drag under way are finished first: they are changes too.
+    chiudiRinomina(true);
+    chiudiGesto();
     if (!documento.modificato()) return { si: true, conservato: false };
     const scritto = await salvaLocale();
     const si = await domanda("Le modifiche a «" + documento.nomeDocumento() + ".er» non sono salvate. " + perche +
@@ -180,11 +185,16 @@ function segnaSalvato() {
     salvaLocale();
 }
 
-export async function nuovo() {
-    if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
-    nuovoDocumento(schemaVuoto(), "senza nome");
-    corpo.dataset.stato = "vuoto";
-    delete corpo.dataset.origine;
+// A new schema asked for while a file is being opened comes after that open.
+export function nuovo() {
+    const questo = aperture.then(async () => {
+        if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
+        nuovoDocumento(schemaVuoto(), "senza nome");
+        corpo.dataset.stato = "vuoto";
+        delete corpo.dataset.origine;
+    });
+    aperture = questo.catch(() => false);
+    return questo;
 }
 
 export async function apri() {

@@ -151,6 +151,16 @@ function fineGesto(e) {
     g.fine(e);
 }
 tela.addEventListener("pointerup", fineGesto);
+
+// The gesture under way ends where it is (a drag becomes its step), before another document
+// takes the open one's place.
+export function chiudiGesto() {
+    fineGesto(null);
+}
+// One that is still under way then belongs to no document: it stops.
+documento.ascolta((tipo) => {
+    if (tipo === "nuovo") gesto = null;
+});
 tela.addEventListener("pointercancel", () => fineGesto(null));
 
 // The canvas holds the pointer's capture from each press, so the event's target is the canvas
