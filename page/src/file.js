@@ -65,7 +65,9 @@ async function lasciaSchema(perche) {
 // A large file is read, checked and drawn in separate tasks: the page answers in between. The
 // open document stays as it is until the new one is whole and sound, and takes its place in one
 // step; changes made meanwhile are the open document's (and are asked about before it goes).
-const libera = () => new Promise((fatto) => setTimeout(fatto, 0));
+// A small one is quicker read at once.
+const GRANDE = 1 << 20;
+const libera = (byte) => (byte.length >= GRANDE ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
 
 // Each stage's time, for the benchmark ("Apertura: ..." in the performance timeline).
 function fase(nome, inizio) {
@@ -102,16 +104,16 @@ async function apriOra(nomeFile, byte, origine, m) {
         }
         if (testo.charCodeAt(0) === 0xfeff) testo = testo.slice(1);
         t = fase("testo", t);
-        await libera();
+        await libera(byte);
         t = performance.now();
         const dati = leggiJSON(testo);
         testo = null;
         t = fase("JSON", t);
-        await libera();
+        await libera(byte);
         t = performance.now();
         convalidaCampi(dati);
         t = fase("campi", t);
-        await libera();
+        await libera(byte);
         t = performance.now();
         schema = controlla(dati);
         fase("riferimenti", t);
@@ -126,7 +128,7 @@ async function apriOra(nomeFile, byte, origine, m) {
         barra(barraPrima);
         return false;
     }
-    await libera();
+    await libera(byte);
     const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
     if (!si) {
         corpo.dataset.stato = statoPrima;
