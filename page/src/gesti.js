@@ -151,6 +151,7 @@ function fineGesto(e) {
     g.fine(e);
 }
 tela.addEventListener("pointerup", fineGesto);
+tela.addEventListener("pointercancel", () => fineGesto(null));
 
 // The gesture under way ends where it is (a drag becomes its step), before another document
 // takes the open one's place.
@@ -161,7 +162,6 @@ export function chiudiGesto() {
 documento.ascolta((tipo) => {
     if (tipo === "nuovo") gesto = null;
 });
-tela.addEventListener("pointercancel", () => fineGesto(null));
 
 // The canvas holds the pointer's capture from each press, so the event's target is the canvas
 // itself: what was double-clicked is what lies under the pointer.

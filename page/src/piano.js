@@ -243,8 +243,8 @@ function percorsoBordo(b, s0, s1, d) {
 
 // --- the plan -------------------------------------------------------------------------------
 
-// misure: { larghezza(testo) in px at 13px, scatola(x), and optionally stimata(x): a quick box no
-// smaller than scatola's }. With area (a box), only the lines, labels and attributes of what is
+// misure: { larghezza(testo) in px at 13px, scatola(x), and optionally stimata(x): a quick box,
+// rather larger than scatola's }. With area (a box), only the lines, labels and attributes of what is
 // near it are planned, and what is far gets its quick box; with soloLinee, no labels or attributes.
 // ricordo: the automatic places of an earlier plan (id -> the `posa` of its attribute in that
 // plan). An attribute keeps its remembered place as long as it is free there, so that the
@@ -259,9 +259,8 @@ export function pianifica(schema, misure, { area = null, soloLinee = false, rico
     const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
     const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
     const occ = new Occupato();
-    // Far from the area a shape is neither drawn nor in the way: its rough box (stimata, never
-    // smaller than the measured one) is enough there, and measuring every name of a large
-    // diagram is most of the cost of its first plan.
+    // Far from the area a shape is neither drawn nor in the way: its quick box is enough there,
+    // and measuring every name of a large diagram is most of the cost of its first plan.
     const stimata = area && misure.stimata;
     for (const x of [...schema.entita, ...schema.relazioni]) {
         let b = stimata ? stimata(x) : null;
