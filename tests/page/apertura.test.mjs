@@ -3,7 +3,7 @@
 // take their turns.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { conBrowser, apriConScelta, schemaDi, costruisci, clic, forma } from "./browser.mjs";
+import { conBrowser, apriConScelta, schemaDi, costruisci, clic, centro, forma } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -142,6 +142,34 @@ test("a rename under way when a large file opens is finished in its own document
     await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
     await p.waitForFunction(() => document.title === "• piccolo.er — Schemora");
     assert.deepEqual((await schemaDi(p)).entita.map((e) => e.nome), ["Rinominato", "Autore"]);
+    assert.deepEqual(p.errori, []);
+    await p.context().close();
+});
+
+// A drag under way when a file takes the document's place: it ends as a step of the document
+// it began in (and is asked about); the rest of it moves nothing in the new document.
+test("a drag under way when a file opens becomes a step of its own document first", async () => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "piccolo.er", PICCOLO);
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const prima = await schemaDi(p);
+    const c = await centro(p, forma("Libro"));
+    await p.mouse.move(c.x, c.y);
+    await p.mouse.down();
+    await p.mouse.move(c.x + 100, c.y + 60, { steps: 5 });
+    const aperta = p.evaluate((t) => window.Schemora.apriTesto("altro.er", t), PICCOLO);
+    await p.locator("#domanda-testo", { hasText: "Le modifiche a «piccolo.er» non sono salvate. Aprire «altro.er» al suo posto?" }).waitFor();
+    await p.keyboard.press("Enter");
+    assert.equal(await aperta, true);
+    await p.mouse.move(c.x + 200, c.y + 120, { steps: 5 });
+    await p.mouse.up();
+    assert.deepEqual(await schemaDi(p), prima);
+    assert.equal(await p.title(), "altro.er — Schemora");
+    await p.getByRole("button", { name: "Recupera lo schema sostituito" }).click();
+    await p.waitForFunction(() => document.title === "• piccolo.er — Schemora");
+    const libro = (s) => s.entita.find((e) => e.nome === "Libro");
+    const spostato = libro(await schemaDi(p));
+    assert.ok(spostato.x > libro(prima).x && spostato.y > libro(prima).y, JSON.stringify([spostato, libro(prima)]));
     assert.deepEqual(p.errori, []);
     await p.context().close();
 });
