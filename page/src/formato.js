@@ -145,6 +145,17 @@ export function leggi(testoFile) {
     return controlla(analizza(testoFile));
 }
 
+// leggi in its three steps, each in a task of its own when the text is long (a million characters
+// or more), so that the page answers in between.
+export async function leggiAPassi(testoFile) {
+    const pausa = () => (testoFile.length >= 1 << 20 ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
+    const dati = leggiJSON(testoFile);
+    await pausa();
+    convalidaCampi(dati);
+    await pausa();
+    return controlla(dati);
+}
+
 // The two halves of leggi, for a caller that lets the page breathe in between: the JSON, its
 // header and its fields' types (analizza, itself leggiJSON then convalidaCampi); then the ids
 // and references (controlla).

@@ -8,7 +8,7 @@
 // Lock while the page lives: the records of a window whose lock is held belong to a live page
 // and are not offered elsewhere.
 import * as documento from "./documento.js";
-import { leggi } from "./formato.js";
+import { leggiAPassi } from "./formato.js";
 
 const BASE = "schemora";
 const ARCHIVIO = "lavori";
@@ -199,7 +199,7 @@ export async function riprendi(id) {
     if (!r) return null;
     let schema;
     try {
-        schema = leggi(r.testo);
+        schema = await leggiAPassi(r.testo);
     } catch (e) {
         return null;
     }
