@@ -10,7 +10,8 @@
 // time of the page's own work for one event, with the style and layout it causes (forced at the
 // end of each one); painting is not counted. Then "Disponi" lays that schema out, first in a page
 // just loaded and again in the same page, under a trace of the browser's main thread.
-// Last a large schema (100,000 entities by default): the time to open it, and for opening, a move,
+// Last a large schema (100,000 entities by default): the time to open it (to the frame that shows
+// it, and to that frame's rendering done, with the page's own measure of each step), and for opening, a move,
 // an undo, Verifica and Traduci the longest task of the main thread (as the long-task API reports
 // it, with everything the action set off: the autosave, a worker's answers); and the heap after
 // opening and after 100 edits, beside the schema's own size.
@@ -263,17 +264,32 @@ async function grande(browser, url, n) {
     // Opened as the user opens a file: chosen in the file input. The clock starts at its change.
     const file = path.join(mkdtempSync(path.join(tmpdir(), "schemora-bench-")), "enorme.er");
     writeFileSync(file, testo);
+    // Once the body says the file is open: the next frame, and the task after that frame (its
+    // style, layout and paint done).
     await pagina.evaluate(() => {
         document.getElementById("scelta-file").addEventListener("change", () => { window.inizio = performance.now(); }, { capture: true });
+        const guarda = new MutationObserver(() => {
+            if (document.body.dataset.stato !== "aperto") return;
+            guarda.disconnect();
+            requestAnimationFrame(() => {
+                const a = performance.now() - window.inizio;
+                setTimeout(() => { window.aperto = [a, performance.now() - window.inizio]; }, 0);
+            });
+        });
+        guarda.observe(document.body, { attributes: true, attributeFilter: ["data-stato"] });
     });
     await azzera();
     await pagina.setInputFiles("#scelta-file", file);
-    await pagina.waitForFunction(() => document.body.dataset.stato === "aperto", null, { timeout: 600000, polling: 50 });
-    const apertura = await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => fatto(performance.now() - window.inizio))));
+    await pagina.waitForFunction(() => window.aperto, null, { timeout: 600000, polling: 50 });
+    const [apertura, mostrata] = await pagina.evaluate(() => window.aperto);
     rmSync(path.dirname(file), { recursive: true, force: true });
     await quiete();
     console.log(`apertura                           ${ms(apertura)}   (obiettivo ≤ 2000 ms)`);
     console.log(`  task più lungo                   ${ms(await piuLungo())}   (obiettivo ≤ 500 ms)`);
+    // The page's own measures of each step of the open, when the build has them.
+    const fasi = await pagina.evaluate(() => performance.getEntriesByType("measure").filter((m) => m.name.startsWith("Apertura: "))
+        .map((m) => m.name.slice(10) + " " + Math.round(m.duration)));
+    console.log(`  disegno mostrato dopo            ${ms(mostrata)}` + (fasi.length ? `; passi (ms): ${fasi.join(", ")}` : ""));
     const dopoApertura = await heap();
     console.log(`heap: pagina vuota ${mb(vuoto)}, dopo l'apertura ${mb(dopoApertura)}`);
 

@@ -47,23 +47,30 @@ export function larghezza(testo) {
 
 // A quick, slightly generous width: the sum of its characters' widths, each measured once. For
 // what needs no exact pixel (what is in view, the bounds of a large diagram), where measuring
-// each of 100,000 names would take a second.
+// each of 100,000 names would take a second. The widths of the characters of the Basic
+// Multilingual Plane are kept in a table (-1: not measured yet), the others in a map; summing
+// them again is quicker than keeping each name's sum.
+const perCodice = new Float32Array(65536).fill(-1);
 const perCarattere = new Map();
-const stime = new Map();
 function larghezzaStimata(testo) {
-    let w = misure.get(testo);
-    if (w !== undefined) return w;
-    w = stime.get(testo);
+    const w = misure.get(testo);
     if (w !== undefined) return w;
     let t = 0;
-    for (const c of testo) {
-        let k = perCarattere.get(c);
-        if (k === undefined) perCarattere.set(c, (k = larghezza(c)));
-        t += k;
+    for (let i = 0; i < testo.length; i++) {
+        const u = testo.charCodeAt(i);
+        if (u < 0xd800 || u > 0xdfff) {
+            let k = perCodice[u];
+            if (k < 0) perCodice[u] = k = larghezza(testo[i]);
+            t += k;
+        } else {
+            const c = String.fromCodePoint(testo.codePointAt(i));
+            if (c.length === 2) i++;
+            let k = perCarattere.get(c);
+            if (k === undefined) perCarattere.set(c, (k = larghezza(c)));
+            t += k;
+        }
     }
-    w = Math.ceil(t * 1.05) + 1;
-    stime.set(testo, w);
-    return w;
+    return Math.ceil(t * 1.05) + 1;
 }
 
 // Box of an entity or a relationship, in model coordinates.
@@ -86,10 +93,11 @@ const posti = new Map();
 
 // The plan of the whole schema: where every line, label and attribute goes. With ricorda, the
 // plan starts from the open document's remembered places, and remembers its own.
+const misureDelPiano = { larghezza, scatola, stimata: (x) => scatola(x, larghezzaStimata) };
 export function pianoDi(schema, opzioni = {}) {
     const { ricorda, ...resto } = opzioni;
-    if (!ricorda) return pianifica(schema, { larghezza, scatola }, resto);
-    const piano = pianifica(schema, { larghezza, scatola }, { ...resto, ricordo: posti });
+    if (!ricorda) return pianifica(schema, misureDelPiano, resto);
+    const piano = pianifica(schema, misureDelPiano, { ...resto, ricordo: posti });
     ricordaPiano(piano);
     return piano;
 }

@@ -2,10 +2,13 @@
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
 import * as documento from "./documento.js";
-import { analizza, controlla, serializza, schemaVuoto, ErroreFile } from "./formato.js";
-import { avviso, barra, domanda, chiediTesto } from "./avvisi.js";
+import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFile } from "./formato.js";
+import { avviso, barra, testoBarra, domanda, chiediTesto } from "./avvisi.js";
 import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
 import { el } from "./dom.js";
+import { disegnato } from "./vista.js";
+import { chiudiRinomina } from "./rinomina.js";
+import { chiudiGesto } from "./gesti.js";
 
 const $ = (id) => document.getElementById(id);
 const corpo = document.body;
@@ -48,6 +51,9 @@ async function recuperaSostituito() {
 // Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
 // only when its last state has been written; { si, conservato }.
 async function lasciaSchema(perche) {
+    // A name being typed and a drag under way are finished first: they are changes too.
+    chiudiRinomina(true);
+    chiudiGesto();
     if (!documento.modificato()) return { si: true, conservato: false };
     const scritto = await salvaLocale();
     const si = await domanda("Le modifiche a «" + documento.nomeDocumento() + ".er» non sono salvate. " + perche +
@@ -56,34 +62,84 @@ async function lasciaSchema(perche) {
     return { si, conservato: si && scritto && (await conservaSostituito()) };
 }
 
-// A large file is read, checked and drawn in separate tasks: the page answers in between.
-const libera = () => new Promise((fatto) => setTimeout(fatto, 0));
+// A large file is read, checked and drawn in separate tasks: the page answers in between. The
+// open document stays as it is until the new one is whole and sound, and takes its place in one
+// step; changes made meanwhile are the open document's (and are asked about before it goes).
+// A small one is quicker read at once.
+const GRANDE = 1 << 20;
+const libera = (byte) => (byte.length >= GRANDE ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
+
+// Each stage's time, for the benchmark ("Apertura: ..." in the performance timeline).
+function fase(nome, inizio) {
+    const fine = performance.now();
+    performance.measure("Apertura: " + nome, { start: inizio, end: fine });
+    return fine;
+}
+
+// Opens one after the other: a file chosen or handed over while another is being opened waits
+// for it, so that each open ends (or fails) on its own and the last one asked for is the last
+// to take the document's place.
+let aperture = Promise.resolve();
 
 // Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
 // False when the file could not be read or the user kept the open schema.
-export async function apriByte(nomeFile, byte, origine, m) {
+export function apriByte(nomeFile, byte, origine, m) {
+    const questa = aperture.then(() => apriOra(nomeFile, byte, origine, m));
+    aperture = questa.catch(() => false);
+    return questa;
+}
+
+async function apriOra(nomeFile, byte, origine, m) {
+    const statoPrima = corpo.dataset.stato, barraPrima = testoBarra();
+    corpo.dataset.stato = "apertura";
+    barra("Apertura di «" + nomeFile + "» in corso…");
     let schema;
     try {
+        let t = performance.now();
         let testo;
         try {
             testo = new TextDecoder("utf-8", { fatal: true }).decode(byte);
         } catch (e) {
             throw new ErroreFile("il contenuto non è testo UTF-8.");
         }
-        await libera();
-        const dati = analizza(testo.replace(/^\uFEFF/, ""));
-        await libera();
+        if (testo.charCodeAt(0) === 0xfeff) testo = testo.slice(1);
+        t = fase("testo", t);
+        await libera(byte);
+        t = performance.now();
+        const dati = leggiJSON(testo);
+        testo = null;
+        t = fase("JSON", t);
+        await libera(byte);
+        t = performance.now();
+        convalidaCampi(dati);
+        t = fase("campi", t);
+        await libera(byte);
+        t = performance.now();
         schema = controlla(dati);
+        fase("riferimenti", t);
     } catch (e) {
-        if (!(e instanceof ErroreFile)) throw e;
+        if (!(e instanceof ErroreFile)) {
+            corpo.dataset.stato = statoPrima;
+            barra(barraPrima);
+            throw e;
+        }
         avviso("Impossibile aprire «" + nomeFile + "»: " + e.message + " Lo schema aperto non è stato toccato.");
         corpo.dataset.stato = "errore";
+        barra(barraPrima);
         return false;
     }
-    await libera();
+    await libera(byte);
     const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
-    if (!si) return false;
+    if (!si) {
+        corpo.dataset.stato = statoPrima;
+        barra(barraPrima);
+        return false;
+    }
+    let t = performance.now();
     nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
+    t = fase("documento", t);
+    await disegnato();
+    fase("disegno", t);
     corpo.dataset.stato = "aperto";
     corpo.dataset.origine = origine;
     avviso(conservato ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",
@@ -131,11 +187,16 @@ function segnaSalvato() {
     salvaLocale();
 }
 
-export async function nuovo() {
-    if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
-    nuovoDocumento(schemaVuoto(), "senza nome");
-    corpo.dataset.stato = "vuoto";
-    delete corpo.dataset.origine;
+// A new schema asked for while a file is being opened comes after that open.
+export function nuovo() {
+    const questo = aperture.then(async () => {
+        if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
+        nuovoDocumento(schemaVuoto(), "senza nome");
+        corpo.dataset.stato = "vuoto";
+        delete corpo.dataset.origine;
+    });
+    aperture = questo.catch(() => false);
+    return questo;
 }
 
 export async function apri() {

@@ -113,8 +113,9 @@ function messaggio(dati, errori) {
     return luogo(dati, percorso) + ": " + campo + " dev'essere " + atteso + ", non " + descrivi(valore) + ".";
 }
 
+// dove(): where the element is, in words; made only for a message.
 function nuovoId(id, ids, dove) {
-    if (ids.has(id)) throw new ErroreFile(dove + ": l'identificativo " + citato(id) + " è ripetuto.");
+    if (ids.has(id)) throw new ErroreFile(dove() + ": l'identificativo " + citato(id) + " è ripetuto.");
     ids.add(id);
 }
 
@@ -131,10 +132,10 @@ function lista(padre, campo) {
 
 function attributi(proprietario, dove, ids) {
     for (const a of lista(proprietario, "attributi")) {
-        const qui = dove + ", attributo " + citato(a.nome);
+        const qui = () => dove() + ", attributo " + citato(a.nome);
         nuovoId(a.id, ids, qui);
         cardinalita(a);
-        for (const c of a.componenti || []) nuovoId(c.id, ids, qui);
+        if (a.componenti) for (const c of a.componenti) nuovoId(c.id, ids, qui);
     }
 }
 
@@ -145,9 +146,25 @@ export function leggi(testoFile) {
     return controlla(analizza(testoFile));
 }
 
+// leggi in its three steps, each in a task of its own when the text is long (a million characters
+// or more), so that the page answers in between.
+export async function leggiAPassi(testoFile) {
+    const pausa = () => (testoFile.length >= 1 << 20 ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
+    const dati = leggiJSON(testoFile);
+    await pausa();
+    convalidaCampi(dati);
+    await pausa();
+    return controlla(dati);
+}
+
 // The two halves of leggi, for a caller that lets the page breathe in between: the JSON, its
-// header and its fields' types; then the ids and references.
+// header and its fields' types (analizza, itself leggiJSON then convalidaCampi); then the ids
+// and references (controlla).
 export function analizza(testoFile) {
+    return convalidaCampi(leggiJSON(testoFile));
+}
+
+export function leggiJSON(testoFile) {
     let dati;
     try {
         dati = JSON.parse(testoFile);
@@ -160,6 +177,10 @@ export function analizza(testoFile) {
         throw new ErroreFile("è stato salvato da una versione più recente di Schemora (formato " + dati.versione +
             "); questa versione legge fino al formato " + VERSIONE + ".");
     }
+    return dati;
+}
+
+export function convalidaCampi(dati) {
     if (!convalida(dati)) throw new ErroreFile(messaggio(dati, convalida.errors));
     return dati;
 }
@@ -168,39 +189,43 @@ export function controlla(dati) {
     const ids = new Set();
     const entita = new Map();
     for (const e of lista(dati, "entita")) {
-        const dove = "entità " + citato(e.nome);
+        const dove = () => "entità " + citato(e.nome);
         nuovoId(e.id, ids, dove);
         attributi(e, dove, ids);
         entita.set(e.id, e);
     }
     const relazioni = new Map();
     for (const r of lista(dati, "relazioni")) {
-        const dove = "relazione " + citato(r.nome);
+        const dove = () => "relazione " + citato(r.nome);
         nuovoId(r.id, ids, dove);
         attributi(r, dove, ids);
         for (const p of lista(r, "partecipazioni")) {
             nuovoId(p.id, ids, dove);
-            if (!entita.has(p.entita)) throw new ErroreFile(dove + ": partecipa un'entità che non esiste.");
+            if (!entita.has(p.entita)) throw new ErroreFile(dove() + ": partecipa un'entità che non esiste.");
             cardinalita(p);
         }
         relazioni.set(r.id, r);
     }
     for (const e of entita.values()) {
-        const dove = "entità " + citato(e.nome);
+        const dove = () => "entità " + citato(e.nome);
         if (e.identificatore === undefined) e.identificatore = { attributi: [], relazioni: [] };
-        const propri = new Set(e.attributi.map((a) => a.id));
-        for (const a of lista(e.identificatore, "attributi")) {
-            if (!propri.has(a)) throw new ErroreFile(dove + ": l'identificatore nomina un attributo che non è dell'entità.");
+        const chiave = lista(e.identificatore, "attributi");
+        // Most identifiers name one attribute or two of a few: a set only for a long list.
+        const propri = chiave.length > 4 ? new Set(e.attributi.map((a) => a.id)) : null;
+        for (const a of chiave) {
+            if (!(propri ? propri.has(a) : e.attributi.some((x) => x.id === a))) {
+                throw new ErroreFile(dove() + ": l'identificatore nomina un attributo che non è dell'entità.");
+            }
         }
         for (const r of lista(e.identificatore, "relazioni")) {
             const rel = relazioni.get(r);
             if (!rel || !rel.partecipazioni.some((p) => p.entita === e.id)) {
-                throw new ErroreFile(dove + ": l'identificatore esterno passa per una relazione a cui l'entità non partecipa.");
+                throw new ErroreFile(dove() + ": l'identificatore esterno passa per una relazione a cui l'entità non partecipa.");
             }
         }
     }
     for (const g of lista(dati, "generalizzazioni")) {
-        nuovoId(g.id, ids, "generalizzazione");
+        nuovoId(g.id, ids, () => "generalizzazione");
         if (!entita.has(g.padre)) throw new ErroreFile("una generalizzazione ha un padre che non esiste.");
         for (const f of lista(g, "figli")) {
             if (!entita.has(f)) throw new ErroreFile("una generalizzazione ha un figlio che non esiste.");

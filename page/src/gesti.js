@@ -153,6 +153,16 @@ function fineGesto(e) {
 tela.addEventListener("pointerup", fineGesto);
 tela.addEventListener("pointercancel", () => fineGesto(null));
 
+// The gesture under way ends where it is (a drag becomes its step), before another document
+// takes the open one's place.
+export function chiudiGesto() {
+    fineGesto(null);
+}
+// One that is still under way then belongs to no document: it stops.
+documento.ascolta((tipo) => {
+    if (tipo === "nuovo") gesto = null;
+});
+
 // The canvas holds the pointer's capture from each press, so the event's target is the canvas
 // itself: what was double-clicked is what lies under the pointer.
 tela.addEventListener("dblclick", (e) => {

@@ -50,8 +50,7 @@ documento.ascolta((tipo) => {
         dimenticaPosti();
         scelta.svuota();
         chiudiRisultati();
-        vista.disegna();
-        vista.adatta();
+        vista.adatta(true);
     } else {
         scelta.pota();
         vista.disegna();

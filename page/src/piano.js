@@ -244,8 +244,9 @@ function percorsoBordo(b, s0, s1, d) {
 
 // --- the plan -------------------------------------------------------------------------------
 
-// misure: { larghezza(testo) in px at 13px, scatola(x) }. With area (a box), only the labels
-// and attributes of what is near it are planned; with soloLinee, none.
+// misure: { larghezza(testo) in px at 13px, scatola(x), and optionally stimata(x): a quick box,
+// rather larger than scatola's }. With area (a box), only the lines, labels and attributes of what is
+// near it are planned, and what is far gets its quick box; with soloLinee, no labels or attributes.
 // ricordo: the automatic places of an earlier plan (id -> the `posa` of its attribute in that
 // plan). An attribute keeps its remembered place as long as it is free there, so that the
 // drawing does not shuffle from one change to the next; with fermo (a gesture under way) it
@@ -265,8 +266,12 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
     const serve = (b) => !soloLinee && (!area || sovrapposte(gonfia(scatolaR(b), 700), area));
     const piano = { scatole: new Map(), linee: new Map(), attributi: new Map(), generalizzazioni: new Map(), barre: new Map() };
     const occ = new Occupato();
+    // Far from the area a shape is neither drawn nor in the way: its quick box is enough there,
+    // and measuring every name of a large diagram is most of the cost of its first plan.
+    const stimata = area && misure.stimata;
     for (const x of [...schema.entita, ...schema.relazioni]) {
-        const b = scatola(x);
+        let b = stimata ? stimata(x) : null;
+        if (!b || sovrapposte(gonfia(scatolaR(b), 700), area)) b = scatola(x);
         piano.scatole.set(x.id, b);
         if (serve(b)) occ.scatola(scatolaR(b), x.id, "forma");
     }
@@ -275,6 +280,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
     // Participation lines: between the two centres, cut at both shapes; several between the
     // same pair side by side.
     const lineeDi = new Map(); // entity id -> lines that end on it
+    const partecipazioni = new Map(); // id -> the participation of each line planned
     for (const r of schema.relazioni) {
         const rb = piano.scatole.get(r.id), rc = centro(rb);
         const perEntita = new Map();
@@ -299,6 +305,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                 const linea = { id: p.id, rel: r.id, entita: eid, da, fin, ux: (da.x - fin.x) / l, uy: (da.y - fin.y) / l, nx, ny, lung: l,
                     esterno: ent.get(eid).identificatore.relazioni.includes(r.id), lato: off < 0 ? -1 : off > 0 ? 1 : 0 };
                 piano.linee.set(p.id, linea);
+                partecipazioni.set(p.id, p);
                 if (serve(eb) || serve(rb)) occ.segmento(da, fin, p.id);
                 if (!lineeDi.has(eid)) lineeDi.set(eid, []);
                 lineeDi.get(eid).push(linea);
@@ -335,7 +342,6 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
 
     // Labels of the participations: the cardinality beside its line near the entity, the role
     // beside it further along, each on the side with the most room.
-    const partecipazioni = new Map(schema.relazioni.flatMap((r) => r.partecipazioni.map((q) => [q.id, q])));
     for (const linea of piano.linee.values()) {
         if (!vicino(piano.scatole.get(linea.entita))) continue;
         const p = partecipazioni.get(linea.id);

@@ -13,7 +13,7 @@
 // Lock while the page lives: the records of a window whose lock is held belong to a live page
 // and are not offered elsewhere.
 import * as documento from "./documento.js";
-import { leggi } from "./formato.js";
+import { leggiAPassi } from "./formato.js";
 
 const BASE = "schemora";
 const ARCHIVIO = "lavori";
@@ -241,7 +241,7 @@ export async function riprendi(id) {
     }
     let schema;
     try {
-        schema = leggi(testo);
+        schema = await leggiAPassi(testo);
     } catch (e) {
         return null;
     }

@@ -49,3 +49,7 @@ campo.addEventListener("keydown", (e) => {
     e.stopPropagation();
 });
 campo.addEventListener("blur", () => chiudiRinomina(true));
+// A name being typed for an element of the document that another has replaced goes nowhere.
+documento.ascolta((tipo) => {
+    if (tipo === "nuovo" && !campo.hidden) chiudiRinomina(false);
+});

@@ -4,7 +4,7 @@
 import * as documento from "./documento.js";
 import * as scelta from "./scelta.js";
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano, attorno } from "./disegno.js";
-import { dentro, unione } from "./geometria.js";
+import { dentro } from "./geometria.js";
 import { aPezzi } from "./pezzi.js";
 import { IndiceVista } from "./griglia.js";
 
@@ -68,13 +68,13 @@ function identificanti(schema) {
     return s;
 }
 
-// What the pan and zoom v show, with a margin, in model coordinates.
+// What the pan and zoom v show, with a margin, in model coordinates: 300 pixels about the view;
+// far out, where that would be thousands of shapes more, less.
 function areaDi(v) {
-    const m = 300 / v.k;
+    const m = Math.min(300 / v.k, 2000);
     return { x0: -v.tx / v.k - m, y0: -v.ty / v.k - m, x1: (schermo.w - v.tx) / v.k + m, y1: (schermo.h - v.ty) / v.k + m };
 }
 const inVista = () => areaDi(vista);
-const dettaglioDi = (k) => (k >= 0.35 ? 2 : k >= 0.18 ? 1 : 0);
 
 // The groups of the drawing of schema from its plan p, about the area: [layer, key, markup] for
 // each, one at a time, so that a drawing can also be made a piece at a time.
@@ -84,15 +84,25 @@ function* gruppi(schema, p, area, dettaglio, scelti, linee, nodi) {
     const ing = new Map();
     for (const x of schema.entita) ing.set(x.id, ingombro(x));
     for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
+    // Whether the boxes of an element and of those it joins, together, overlap the area; for
+    // each relationship of a large diagram, so without making arrays.
+    let u0, v0, u1, v1;
+    const prendi = (id) => {
+        const b = ing.get(id);
+        if (b) { u0 = Math.min(u0, b.x0); v0 = Math.min(v0, b.y0); u1 = Math.max(u1, b.x1); v1 = Math.max(v1, b.y1); }
+    };
+    const inArea = () => u0 < area.x1 && u1 > area.x0 && v0 < area.y1 && v1 > area.y0;
     for (const g of schema.generalizzazioni) {
-        if (dentro(unione([g.padre, ...g.figli].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            yield [linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, p)];
-        }
+        u0 = v0 = Infinity; u1 = v1 = -Infinity;
+        prendi(g.padre);
+        for (const f of g.figli) prendi(f);
+        if (inArea()) yield [linee, "g:" + g.id, disegnaGeneralizzazione(g, perId, scelti, p)];
     }
     for (const r of schema.relazioni) {
-        if (dentro(unione([r.id, ...r.partecipazioni.map((q) => q.entita)].map((id) => ing.get(id)).filter(Boolean)), area)) {
-            yield [linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, p)];
-        }
+        u0 = v0 = Infinity; u1 = v1 = -Infinity;
+        prendi(r.id);
+        for (const q of r.partecipazioni) prendi(q.entita);
+        if (inArea()) yield [linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, p)];
     }
     for (const x of schema.entita) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
     for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
@@ -125,7 +135,15 @@ function parteAttorno(area) {
     return attorno(documento.schemaAttuale(), area, entitaDi, grigliaAttuale().candidati(area));
 }
 
-// pronto: a plan of the whole schema made just before, to draw from instead of planning again.
+const dettaglioDi = (k) => (k >= 0.35 ? 2 : k >= 0.18 ? 1 : 0);
+
+// Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
+function pianoInVista(schema, area, dettaglio) {
+    return pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+}
+
+// pronto: a plan made just before (of the whole schema, or of the view as it is), to draw from
+// instead of planning again.
 export function disegna(pronto) {
     const visti = new Set();
     const nuovi = [];
@@ -133,9 +151,8 @@ export function disegna(pronto) {
     const dettaglio = dettaglioDi(vista.k);
     // Of a large schema only the part about the view is planned and looked through (see attorno).
     const tutto = documento.schemaAttuale();
-    const schema = pronto || !grande(tutto) ? tutto : parteAttorno(area);
-    // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
-    piano = pronto || preparato || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
+    const schema = grande(tutto) ? parteAttorno(area) : tutto;
+    piano = pronto || preparato || pianoInVista(schema, area, dettaglio);
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     for (const [strato, chiave, markup] of gruppi(schema, piano, area, dettaglio, scelta.insieme(), $("strato-linee"), $("strato-nodi"))) {
         metti(strato, chiave, markup, visti, nuovi);
@@ -200,14 +217,57 @@ function inquadratura(b) {
     return { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
 }
 
-// The whole diagram in the window.
-export function adatta() {
+let disegnoDopo = 0;
+let finito = null; // resolves the promise of disegnato, once the deferred drawing is made
+
+// Resolves once the drawing asked for is made (at once, unless a large document just opened
+// waits for its own).
+export function disegnato() {
+    return disegnoDopo ? new Promise((fatto) => { const prima = finito; finito = () => { if (prima) prima(); fatto(); }; }) : Promise.resolve();
+}
+
+// The whole diagram in the window. altro: another document has just taken the open one's place.
+export function adatta(altro = false) {
     const schema = documento.schemaAttuale();
     // A large diagram is not planned whole: its rough bounds are enough to fit it.
     const pieno = grande(schema) ? null : pianoDi(schema, { ricorda: true, fermo });
     vista = inquadratura(pieno ? limiti(schema, pieno) : limitiStimati(schema));
     applicaVista();
-    disegna(pieno);
+    if (disegnoDopo) {
+        clearTimeout(disegnoDopo);
+        disegnoDopo = 0;
+        const f = finito;
+        finito = null;
+        if (f) queueMicrotask(f);
+    }
+    if (grande(schema) && altro) {
+        // A large document just opened is planned, then drawn, each in a task of its own after
+        // the one that took it in; the drawing of the one before is gone meanwhile, and so is
+        // its plan. What changes in between (an edit, a zoom) is drawn at once and planned anew.
+        $("strato-linee").replaceChildren();
+        $("strato-nodi").replaceChildren();
+        cache.clear();
+        piano = null;
+        disegnaManiglia();
+        disegnoDopo = setTimeout(() => {
+            const prima = { schema, versione: documento.versione(), ...vista };
+            const pronto = pianoInVista(parteAttorno(inVista()), inVista(), dettaglioDi(vista.k));
+            disegnoDopo = setTimeout(() => {
+                disegnoDopo = 0;
+                const uguale = documento.schemaAttuale() === prima.schema && documento.versione() === prima.versione &&
+                    vista.k === prima.k && vista.tx === prima.tx && vista.ty === prima.ty && !appenaFatti.size;
+                try {
+                    disegna(uguale ? pronto : undefined);
+                } finally {
+                    const f = finito;
+                    finito = null;
+                    if (f) f();
+                }
+            }, 0);
+        }, 0);
+    } else {
+        disegna(pieno);
+    }
     // That drawing is of the whole plan, from the schema and the choice as they are now: the
     // frame's redraw asked for meanwhile would only plan it all again.
     cancelAnimationFrame(disegnoPianificato);

@@ -153,3 +153,54 @@ test("a plan made in pieces, with other plans made in between, is the plan made 
     }
     assert.ok(compiti > 0, "the plans gave the thread back on their way");
 });
+
+// A grid of n × n entities 400 apart, each with an attribute, and a relationship between each
+// entity and the one to its right.
+function griglia(n) {
+    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
+    for (let i = 0; i < n * n; i++) {
+        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % n) * 400, y: Math.floor(i / n) * 400,
+            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
+        if (i % n < n - 1) {
+            s.relazioni.push({ id: "r" + i, nome: "R" + i, x: (i % n) * 400 + 200, y: Math.floor(i / n) * 400 + 100, attributi: [],
+                partecipazioni: [{ id: "p" + i, entita: "e" + i, min: 0, max: "N" }, { id: "q" + i, entita: "e" + (i + 1), min: 1, max: 1 }] });
+        }
+    }
+    return s;
+}
+
+test("planned about an area, only the shapes near it are measured, and only the lines near it planned", async (t) => {
+    const s = griglia(12);
+    // A quick box 20 px wider than the measured one, so that the two are told apart.
+    const stimata = (x) => ({ ...scatola(x), w: scatola(x).w + 20 });
+    const area = { x0: 1900, y0: 1900, x1: 2700, y1: 2500 };
+    const vicino = (b, d) => b.x - d < area.x1 && b.x + b.w + d > area.x0 && b.y - d < area.y1 && b.y + b.h + d > area.y0;
+    for (const [caso, opzioni] of [["with attributes", {}], ["lines only", { soloLinee: true }]]) {
+        await t.test(caso, () => {
+            const misurate = new Set();
+            const conta = (x) => { misurate.add(x.id); return scatola(x); };
+            const p = pianifica(s, { larghezza, scatola: conta, stimata }, { area, ...opzioni });
+            const tutto = pianifica(s, { larghezza, scatola }, opzioni);
+            for (const x of [...s.entita, ...s.relazioni]) {
+                const b = scatola(x);
+                // Whatever may be drawn about the area has its measured box; what is far, its quick one.
+                if (vicino(b, 400)) assert.ok(misurate.has(x.id), x.id + " near the area is measured");
+                if (!vicino(b, 800)) assert.deepEqual(p.scatole.get(x.id), stimata(x), x.id + " far from the area");
+                if (misurate.has(x.id)) assert.deepEqual(p.scatole.get(x.id), b);
+            }
+            assert.ok(misurate.size < s.entita.length / 2, misurate.size + " measured");
+            // The lines about the area are those of the whole plan; the far ones are left out.
+            for (const [id, l] of tutto.linee) {
+                const r = s.relazioni.find((x) => x.id === l.rel);
+                if (vicino(scatola(r), 0)) assert.deepEqual(p.linee.get(id) && [p.linee.get(id).da, p.linee.get(id).fin], [l.da, l.fin], id);
+                if (!vicino(scatola(r), 1200)) assert.equal(p.linee.has(id), false, id + " is far");
+            }
+            if (!opzioni.soloLinee) {
+                const e = s.entita.find((x) => vicino(scatola(x), 0));
+                assert.ok(p.attributi.has(e.attributi[0].id), "the attribute of " + e.id + " is planned");
+            } else {
+                assert.equal(p.attributi.size, 0);
+            }
+        });
+    }
+});
