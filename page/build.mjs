@@ -1,5 +1,5 @@
 // Bundles the editor page into one HTML file: src/main.js and everything it imports (the file
-// validator compiled from FORMATO-ER.schema.json included) become one inline script, src/stile.css
+// check of the fields made from FORMATO-ER.schema.json included) become one inline script, src/stile.css
 // one inline style sheet, inside src/pagina.html, whose CSP allows those scripts by hash.
 //   node build.mjs OUTPUT.html                      the page
 //   node build.mjs --senza-disposizione OUTPUT.html  the same page without the layout library

@@ -1,28 +1,29 @@
-// The reader's structural check, compiled at build time from FORMATO-ER.schema.json into plain
-// code (Ajv's standalone output): the page runs it without eval, which its CSP forbids. The
-// bundle imports it as "schemora:convalida"; its errors are turned into Italian by formato.js.
-import Ajv2020 from "ajv/dist/2020.js";
-import standaloneModule from "ajv/dist/standalone/index.js";
+// The reader's check of each field's type: the format's JSON Schema (FORMATO-ER.schema.json),
+// its prose left out, read by the page's own interpreter of its keywords (src/campi.js), which
+// needs no eval under the page's CSP. The bundle imports it as "schemora:convalida"; its faults
+// are worded in Italian by formato.js.
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const standalone = standaloneModule.default || standaloneModule;
 export const SPECIFICATORE = "schemora:convalida";
 
-export async function codiceConvalida() {
-    const schema = JSON.parse(await readFile(path.join(here, "FORMATO-ER.schema.json"), "utf8"));
-    // formato.js words each error from its instancePath, keyword and params: Ajv's English
-    // message and the error's place in the JSON Schema are left out.
-    const ajv = new Ajv2020({ code: { source: true, esm: true }, strict: true, allErrors: false, messages: false });
-    const codice = standalone(ajv, ajv.compile(schema)).replace(/schemaPath:"[^"\\]*",/g, "");
-    if (/schemaPath/.test(codice)) throw new Error("the compiled validator still names schema paths");
-    if (/\beval\s*\(|new Function\b/.test(codice)) throw new Error("the compiled validator needs eval");
-    return codice;
+export async function schemaDelFormato() {
+    return JSON.parse(await readFile(path.join(here, "FORMATO-ER.schema.json"), "utf8"));
 }
 
-// esbuild plugin: the compiled validator as a module of the bundle.
+export async function codiceConvalida() {
+    const senzaProsa = JSON.stringify(await schemaDelFormato(), (k, v) => (k === "description" || k === "title" ? undefined : v));
+    const campi = pathToFileURL(path.join(here, "src", "campi.js")).href;
+    // The interpreter refuses, here at build time, a schema that uses what it does not understand.
+    const { convalidatore } = await import(campi);
+    convalidatore(JSON.parse(senzaProsa));
+    // Named from this folder: esbuild resolves it from here, and so does the tests' module hook.
+    return "import { convalidatore } from \"./src/campi.js\";\nexport default convalidatore(" + senzaProsa + ");\n";
+}
+
+// esbuild plugin: the check as a module of the bundle.
 export const pluginConvalida = {
     name: "convalida",
     setup(b) {

@@ -82,7 +82,7 @@ const CAMPI = {
     strategia: ["la strategia", "«padre», «figli» o «relazioni»"],
 };
 
-// The Italian message for the first fault the compiled check found.
+// The Italian message for the first fault the check of the fields found (campi.js).
 function messaggio(dati, errori) {
     // Of the errors of one alternative (anyOf), the last one speaks for the field as a whole.
     const e = errori[errori.length - 1];
