@@ -23,17 +23,14 @@ function definizione(radice, ref) {
     return m && Object.hasOwn(radice.$defs || {}, m[1]) ? radice.$defs[m[1]] : null;
 }
 
-function diTipo(tipo, v) {
-    switch (tipo) {
-        case "object": return v !== null && typeof v === "object" && !Array.isArray(v);
-        case "array": return Array.isArray(v);
-        case "string": return typeof v === "string";
-        case "boolean": return typeof v === "boolean";
-        case "number": return typeof v === "number" && Number.isFinite(v);
-        case "integer": return Number.isInteger(v);
-        default: throw new Error("type " + tipo + " is not understood");
-    }
-}
+const TIPI = {
+    object: (v) => v !== null && typeof v === "object" && !Array.isArray(v),
+    array: (v) => Array.isArray(v),
+    string: (v) => typeof v === "string",
+    boolean: (v) => typeof v === "boolean",
+    number: (v) => typeof v === "number" && Number.isFinite(v),
+    integer: (v) => Number.isInteger(v),
+};
 
 // The JSON values of const and enum: what JSON.parse makes, compared by content.
 function uguali(a, b) {
@@ -43,37 +40,88 @@ function uguali(a, b) {
     return ka.length === kb.length && ka.every((k) => Object.hasOwn(b, k) && uguali(a[k], b[k]));
 }
 
+// Each node of the schema becomes a function of the value once, its references followed once;
+// the place of a value is kept as a stack of keys and written out only for a fault.
 export function convalidatore(radice) {
     controllaSchema(radice, radice, "#");
-    function valida(s, v, percorso, errori) {
-        const errore = (keyword, params = {}) => {
-            errori.push({ instancePath: percorso, keyword, params });
-            return false;
+    let errori = [];
+    const pila = [];
+    const errore = (keyword, params = {}) => {
+        errori.push({ instancePath: pila.map((k) => "/" + k).join(""), keyword, params });
+        return false;
+    };
+    const fatti = new Map();
+    function compila(s) {
+        if (fatti.has(s)) return fatti.get(s);
+        const controlli = [];
+        // Taken through fatti at call time: a reference may lead to a node still being made.
+        const f = (v) => {
+            for (let i = 0; i < controlli.length; i++) if (!controlli[i](v)) return false;
+            return true;
         };
-        if (s.$ref !== undefined && !valida(definizione(radice, s.$ref), v, percorso, errori)) return false;
-        if (s.type !== undefined && !diTipo(s.type, v)) return errore("type", { type: s.type });
-        if (s.const !== undefined && !uguali(s.const, v)) return errore("const", { allowedValue: s.const });
-        if (s.enum !== undefined && !s.enum.some((x) => uguali(x, v))) return errore("enum", { allowedValues: s.enum });
-        if (s.minimum !== undefined && typeof v === "number" && v < s.minimum) return errore("minimum", { comparison: ">=", limit: s.minimum });
+        fatti.set(s, f);
+        if (s.$ref !== undefined) {
+            const d = compila(definizione(radice, s.$ref));
+            controlli.push(d);
+        }
+        if (s.type !== undefined) {
+            const tipo = s.type, diTipo = Object.hasOwn(TIPI, tipo) && TIPI[tipo];
+            if (!diTipo) throw new Error("type " + tipo + " is not understood");
+            controlli.push((v) => diTipo(v) || errore("type", { type: tipo }));
+        }
+        if (s.const !== undefined) controlli.push((v) => uguali(s.const, v) || errore("const", { allowedValue: s.const }));
+        if (s.enum !== undefined) controlli.push((v) => s.enum.some((x) => uguali(x, v)) || errore("enum", { allowedValues: s.enum }));
+        if (s.minimum !== undefined) controlli.push((v) => typeof v !== "number" || v >= s.minimum || errore("minimum", { comparison: ">=", limit: s.minimum }));
         if (s.anyOf !== undefined) {
-            const prima = errori.length;
-            if (!s.anyOf.some((alternativa) => valida(alternativa, v, percorso, errori))) return errore("anyOf");
-            errori.length = prima;
+            const alternative = s.anyOf.map(compila);
+            controlli.push((v) => {
+                const prima = errori.length;
+                for (const a of alternative) {
+                    if (a(v)) {
+                        errori.length = prima;
+                        return true;
+                    }
+                }
+                return errore("anyOf");
+            });
         }
-        if (v !== null && typeof v === "object" && !Array.isArray(v)) {
-            for (const k of s.required || []) if (v[k] === undefined) return errore("required", { missingProperty: k });
-            for (const [k, sk] of Object.entries(s.properties || {})) {
-                if (v[k] !== undefined && !valida(sk, v[k], percorso + "/" + k, errori)) return false;
-            }
+        const richiesti = s.required || [];
+        const voci = Object.entries(s.properties || {}).map(([k, sk]) => [k, compila(sk)]);
+        if (richiesti.length || voci.length) {
+            controlli.push((v) => {
+                if (v === null || typeof v !== "object" || Array.isArray(v)) return true;
+                for (const k of richiesti) if (v[k] === undefined) return errore("required", { missingProperty: k });
+                for (const [k, fk] of voci) {
+                    const x = v[k];
+                    if (x === undefined) continue;
+                    pila.push(k);
+                    const ok = fk(x);
+                    pila.pop();
+                    if (!ok) return false;
+                }
+                return true;
+            });
         }
-        if (s.items !== undefined && Array.isArray(v)) {
-            for (let i = 0; i < v.length; i++) if (!valida(s.items, v[i], percorso + "/" + i, errori)) return false;
+        if (s.items !== undefined) {
+            const fi = compila(s.items);
+            controlli.push((v) => {
+                if (!Array.isArray(v)) return true;
+                for (let i = 0; i < v.length; i++) {
+                    pila.push(i);
+                    const ok = fi(v[i]);
+                    pila.pop();
+                    if (!ok) return false;
+                }
+                return true;
+            });
         }
-        return true;
+        return f;
     }
+    const tutto = compila(radice);
     const convalida = (dati) => {
-        const errori = [];
-        const ok = valida(radice, dati, "", errori);
+        errori = [];
+        pila.length = 0;
+        const ok = tutto(dati);
         convalida.errors = ok ? null : errori;
         return ok;
     };

@@ -102,6 +102,7 @@ test("a schema with a keyword or a reference the interpreter does not follow is 
         { ...schema, additionalProperties: false },
         { ...schema, properties: { ...schema.properties, entita: { type: "array", items: { $ref: "#/$defs/nessuna" } } } },
         { ...schema, $defs: { ...schema.$defs, nome: { type: "string", maxLength: 10 } } },
+        { ...schema, $defs: { ...schema.$defs, id: { type: "text" } } },
     ]) {
         assert.throws(() => convalidatore(cattivo));
     }
