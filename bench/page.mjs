@@ -258,7 +258,8 @@ async function grande(browser, url, n) {
     const azzera = () => pagina.evaluate(() => { window.lunghi.length = 0; });
     const piuLungo = () => pagina.evaluate(() => Math.max(0, ...window.lunghi));
     const mb = (b) => (b / 1048576).toFixed(1) + " MB";
-    const ms = (x) => x.toFixed(0).padStart(6) + " ms";
+    // The long-task API reports only tasks over 50 ms: none is "≤ 50", not 0.
+    const ms = (x) => (x > 0 ? x.toFixed(0).padStart(6) + " ms" : "  ≤ 50 ms (nessun task lungo)");
     console.log(`\nSchema grande: ${n} entità, ${Math.ceil(n / 4)} relazioni, ${n} attributi (${mb(testo.length)} di testo)`);
     const vuoto = await heap();
     // Opened as the user opens a file: chosen in the file input. The clock starts at its change.
