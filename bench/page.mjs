@@ -56,7 +56,7 @@ function schemaEnorme(n) {
         s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: (i % 100) * 400 + 200, y: Math.floor(i / 100) * 300 + 160, attributi: [],
             partecipazioni: [{ id: "p" + i + "a", entita: "e" + i, min: 0, max: "N" }, { id: "p" + i + "b", entita: "e" + (i + 1), min: 1, max: 1 }] });
     }
-    for (let i = 0; i + 3 < n; i += 1000) s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i + 2), figli: ["e" + (i + 3)], totale: false, esclusiva: true, strategia: "padre" });
+    for (let i = 0; i + 3 < n; i += 1000) s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i + 2), figli: ["e" + (i + 3)], totale: false, esclusiva: true, strategia: "relazioni" });
     return JSON.stringify(s);
 }
 
@@ -328,11 +328,16 @@ async function grande(browser, url, n) {
         await pagina.waitForFunction(() => /^Verifica: /.test(document.getElementById("risultati-titolo").textContent), null, { timeout: 600000 });
     });
     console.log(`Verifica, task più lungo           ${ms(verifica)}   (obiettivo ≤ 200 ms)`);
+    let risposta = 0, tradotto = false;
     const traduci = await azione(async () => {
+        const t0 = Date.now();
         await pagina.getByRole("button", { name: "Traduci", exact: true }).click({ timeout: 600000 });
         await pagina.locator("#sql, #risultati-corpo .errore").first().waitFor({ timeout: 600000 });
+        risposta = Date.now() - t0;
+        tradotto = await pagina.locator("#sql").count() > 0;
     });
-    console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms)`);
+    console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms); ` +
+        `${tradotto ? "SQL pronto" : "rifiutata"} dopo ${(risposta / 1000).toFixed(1)} s`);
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
     await pagina.context().close();
 }

@@ -254,6 +254,7 @@ function relazionale(schema) {
     const nomeEnt = (id) => entita.get(id).nome;
     const perEntita = new Map();
     const esterni = new Set(s.entita.flatMap((e) => e.identificatore.relazioni));
+    const relazione = new Map(s.relazioni.map((r) => [r.id, r]));
     const partecipa = (r, e) => r.partecipazioni.find((p) => p.entita === e.id);
     const altra = (r, e) => r.partecipazioni.find((p) => p !== partecipa(r, e)) || r.partecipazioni[1];
 
@@ -270,7 +271,7 @@ function relazionale(schema) {
     const quante = new Map();
     const conta = (da, verso) => quante.set(da + " " + verso, (quante.get(da + " " + verso) || 0) + 1);
     for (const e of s.entita) for (const rid of e.identificatore.relazioni) {
-        const r = s.relazioni.find((x) => x.id === rid);
+        const r = relazione.get(rid);
         const p = altra(r, e);
         if (!p.ruolo) conta(e.id, p.entita);
     }
@@ -344,7 +345,7 @@ function relazionale(schema) {
         if (inCorso.has(e.id)) throw new ErroreTraduzione("Gli identificatori esterni di «" + e.nome + "» girano in tondo: ogni entità sarebbe identificata tramite l'altra.", [e.orig]);
         inCorso.add(e.id);
         const id = e.identificatore;
-        const esterne = id.relazioni.map((rid) => s.relazioni.find((x) => x.id === rid));
+        const esterne = id.relazioni.map((rid) => relazione.get(rid));
         for (const r of esterne) tabellaDi(entita.get(altra(r, e).entita));
         const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
         for (const aid of id.attributi) {
@@ -377,7 +378,7 @@ function relazionale(schema) {
     for (const e of s.entita) {
         multivalori(e, perEntita.get(e.id), e.nome);
         for (const rid of e.identificatore.relazioni) {
-            const r = s.relazioni.find((x) => x.id === rid);
+            const r = relazione.get(rid);
             multivalori(r, perEntita.get(e.id), r.nome);
         }
     }
@@ -488,11 +489,14 @@ function alternative(t, scritte) {
 function ordina(tabelle) {
     const fatte = new Set();
     const out = [];
+    // The first table of each name, as a search from the start would find it.
+    const perNome = new Map();
+    for (const t of tabelle) if (!perNome.has(t.nome)) perNome.set(t.nome, t);
     const visita = (t, sopra) => {
         if (fatte.has(t.nome) || sopra.has(t.nome)) return;
         sopra.add(t.nome);
         for (const f of t.esterne) {
-            const u = tabelle.find((x) => x.nome === f.tabella);
+            const u = perNome.get(f.tabella);
             if (u && u !== t) visita(u, sopra);
         }
         fatte.add(t.nome);
