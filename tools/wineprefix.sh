@@ -67,6 +67,11 @@ create() {
     fi
     # Starts services, explorer and the rest with detached streams, before any test runs.
     norandom wine rundll32.exe </dev/null >/dev/null 2>&1 || true
+    # A process that keeps the desktop in use, so that explorer.exe, started here with detached
+    # streams, is never started again by a test whose streams ctest reads (tests/doubles/desktop_keeper.cpp).
+    if [ -n "${SCHEMORA_DESKTOP_KEEPER:-}" ]; then
+        (norandom wine "$SCHEMORA_DESKTOP_KEEPER" </dev/null >/dev/null 2>&1 &)
+    fi
 }
 
 destroy() {
