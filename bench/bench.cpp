@@ -685,6 +685,8 @@ static int runStepsChild(const wchar_t* towards) {
         hostWindow = createHostWindow(instance);
         if (hostWindow == nullptr) return 1;
         step("create");
+        showHostWindow(hostWindow);
+        step("show");
         // The runtime's library, loaded here first as the loader will load it, so that what
         // loading the stand-in costs (a runtime's own cost) is timed apart from the request.
         const std::wstring runtimeLibrary = besideBenchmark(L"..\\standin-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
@@ -697,8 +699,6 @@ static int runStepsChild(const wchar_t* towards) {
         // own hidden window and posts the completion, which nothing here takes from the queue.
         if (!startEngine()) return 1;
         step("engine-request");
-        showHostWindow(hostWindow);
-        step("show");
         DestroyWindow(hostWindow);
     } else {
         if (openInExternalBrowser(&page, nullptr, &folder) != 0) return 1;
@@ -939,7 +939,7 @@ static bool timeHostStarts(const std::wstring& folder, HostStarts* quick, HostSt
 // The host with the engine answering at once: from the process's creation to the host's first
 // Navigate, less the floor's creation to its entry point. With the slow engine, as a real one is
 // while its browser processes start, Navigate comes later by the engine's own time less the host's
-// work that overlaps it: the environment is asked for before the window is shown.
+// work that overlaps it (the environment is asked for once the window is on screen).
 static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vector<Row>* rows) {
     HostStarts quick = {}, slow = {};
     double entry = 0;
@@ -951,7 +951,7 @@ static bool runHostStart(const std::wstring& folder, double fallbackMs, std::vec
                      "(for information)"});
     rows->push_back({"host: own work to Navigate", quick.navigateMs - entry, "fixed bound", 50.0, "ms", 1.0, nullptr});
     noteSteps(L"host", "where the host's start to Navigate goes", quick.navigateMs, entry, 0);
-    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, before the "
+    addNote("host: creation to Navigate %.2f ms (of which %.2f ms until the environment is requested, after the "
             "window is shown), less an empty program's creation to its entry point %.2f ms; the stand-in runtime "
             "answers at once",
             quick.navigateMs, quick.requestedMs, entry);

@@ -111,12 +111,9 @@ int runBrowserHost(const wchar_t* loaderPath, const EmbeddedPage* page, const Ha
     if (!registerHostWindowClass(instance)) return 0;
     hostWindow = createHostWindow(instance);
     if (hostWindow == nullptr) return 0;
-    // The environment is asked for before the window is shown, so that the engine starts its
-    // processes while the window is maximised and painted. Its completion, like every engine
-    // callback, only comes through the message loop below, once the window is on screen.
-    const bool started = startEngine();
+    // The window shows its empty background before the engine exists.
     showHostWindow(hostWindow);
-    if (!started) requestFallback();
+    if (!startEngine()) requestFallback();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
