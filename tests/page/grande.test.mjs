@@ -116,8 +116,10 @@ test("the dialect and a strategy chosen from the keyboard keep the focus while t
             const prima = await corpo();
             await p.locator(selettore).focus();
             await p.keyboard.press("ArrowDown");
-            // Redrawn: the worker's answer is in, in place of what was there.
+            // Redrawn: the worker's answer is in, in place of what was there. The panel is busy from
+            // the change until then (the list before may still be growing meanwhile).
             await p.waitForFunction((prima) => document.getElementById("risultati-titolo").textContent === "Traduzione nel modello relazionale"
+                && !document.getElementById("risultati-corpo").hasAttribute("aria-busy")
                 && document.getElementById("risultati-corpo").textContent !== prima, prima);
             assert.equal(await p.locator(selettore).inputValue(), valore);
             assert.notEqual(await corpo(), prima);
