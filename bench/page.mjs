@@ -20,6 +20,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { avviaBrowser, cartellaPagina, nuovaPagina, PAGINA } from "../tests/page/browser.mjs";
+import { schemaEnorme } from "../tests/page/schemi.mjs";
 
 const giri = Number(process.argv[2] || 7);
 const quanteGrandi = Number(process.argv[3] || 100000);
@@ -43,22 +44,8 @@ function grandeSchema() {
     return JSON.stringify(s);
 }
 
-// n entities of one attribute each, in rows of 100, with a relationship between every fourth
-// entity and the next one, and a generalization every thousand entities; compact, as the page
-// keeps its work.
-function schemaEnorme(n) {
-    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
-    for (let i = 0; i < n; i++) {
-        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % 100) * 400, y: Math.floor(i / 100) * 300,
-            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
-    }
-    for (let i = 0; i + 1 < n; i += 4) {
-        s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: (i % 100) * 400 + 200, y: Math.floor(i / 100) * 300 + 160, attributi: [],
-            partecipazioni: [{ id: "p" + i + "a", entita: "e" + i, min: 0, max: "N" }, { id: "p" + i + "b", entita: "e" + (i + 1), min: 1, max: 1 }] });
-    }
-    for (let i = 0; i + 3 < n; i += 1000) s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i + 2), figli: ["e" + (i + 3)], totale: false, esclusiva: true, strategia: "relazioni" });
-    return JSON.stringify(s);
-}
+// The large schema: tests/page/schemi.mjs's, with its generalizations.
+const schemaEnormeTesto = (n) => JSON.stringify(schemaEnorme(n, { generalizzazioni: true }));
 
 const mediana = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
@@ -241,7 +228,7 @@ try {
 // --- the large schema ---------------------------------------------------------------------
 
 async function grande(browser, url, n) {
-    const testo = schemaEnorme(n);
+    const testo = schemaEnormeTesto(n);
     const pagina = await nuovaPagina(browser, null);
     await pagina.addInitScript(() => {
         window.lunghi = [];

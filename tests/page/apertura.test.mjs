@@ -4,24 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { conBrowser, apriConScelta, schemaDi, costruisci, clic, centro, forma } from "./browser.mjs";
+import { schemaEnorme } from "./schemi.mjs";
 
 const ambiente = conBrowser();
 
-// n entities of one attribute each in rows of 100, a relationship between every fourth entity
-// and the next one: about 8 MB of text for 40,000.
+// About 8 MB of text for 40,000 entities.
 const N = 40000;
-function enorme(n = N) {
-    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
-    for (let i = 0; i < n; i++) {
-        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % 100) * 400, y: Math.floor(i / 100) * 300,
-            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
-    }
-    for (let i = 0; i + 1 < n; i += 4) {
-        s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: (i % 100) * 400 + 200, y: Math.floor(i / 100) * 300 + 160, attributi: [],
-            partecipazioni: [{ id: "p" + i + "a", entita: "e" + i, min: 0, max: "N" }, { id: "p" + i + "b", entita: "e" + (i + 1), min: 1, max: 1 }] });
-    }
-    return s;
-}
+const enorme = (n = N) => schemaEnorme(n);
 const TESTO_ENORME = JSON.stringify(enorme());
 const PICCOLO = JSON.stringify(costruisci({ ent: { Libro: { attr: ["Titolo"], id: ["Titolo"] }, Autore: { attr: ["Nome"] } },
     rel: { Scrive: { part: [["Autore", 1, "N"], ["Libro", 1, "N"]] } } }));

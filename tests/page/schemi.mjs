@@ -105,3 +105,22 @@ export const GERARCHIA = () => costruisci({
     },
     gen: [{ padre: "Persona", figli: ["Studente", "Docente"], totale: false }, { padre: "Studente", figli: ["Erasmus", "Ordinario"], totale: true }],
 });
+
+// n entities of one attribute each, in rows of 100, a relationship between every fourth entity and
+// the next one and, with generalizzazioni, a generalization every thousand entities (translated
+// by relationships, so that no column names clash): a huge schema, compact as the page keeps it.
+export function schemaEnorme(n, { generalizzazioni = false } = {}) {
+    const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
+    for (let i = 0; i < n; i++) {
+        s.entita.push({ id: "e" + i, nome: "Entità " + i, x: (i % 100) * 400, y: Math.floor(i / 100) * 300,
+            attributi: [{ id: "a" + i, nome: "codice", min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
+    }
+    for (let i = 0; i + 1 < n; i += 4) {
+        s.relazioni.push({ id: "r" + i, nome: "Relazione " + i, x: (i % 100) * 400 + 200, y: Math.floor(i / 100) * 300 + 160, attributi: [],
+            partecipazioni: [{ id: "p" + i + "a", entita: "e" + i, min: 0, max: "N" }, { id: "p" + i + "b", entita: "e" + (i + 1), min: 1, max: 1 }] });
+    }
+    if (generalizzazioni) {
+        for (let i = 0; i + 3 < n; i += 1000) s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i + 2), figli: ["e" + (i + 3)], totale: false, esclusiva: true, strategia: "relazioni" });
+    }
+    return s;
+}
