@@ -14,6 +14,12 @@ const SVG = "http://www.w3.org/2000/svg";
 // Model to screen: screen = model * k + (tx, ty).
 let vista = { tx: 40, ty: 40, k: 1 };
 
+// Zoomed out so far that a 13 px name is drawn less than about 2.4 pixels of the screen high
+// (k times the device's pixel ratio under this), the names and labels are a grey smear, never
+// words. They are then kept out of the layout (the "lontano" rule of stile.css): laying out
+// thousands of texts is most of what a large diagram costs whenever the canvas changes size.
+const LONTANO = 0.18;
+
 // The canvas's size in pixels, kept up to date without asking for a layout on every frame.
 const schermo = { w: tela.getBoundingClientRect().width, h: tela.getBoundingClientRect().height };
 new ResizeObserver(([voce]) => {
@@ -111,6 +117,7 @@ export function disegna(pronto) {
     const perId = new Map(schema.entita.map((e) => [e.id, e]));
     const dettaglio = vista.k >= 0.35 ? 2 : vista.k >= 0.18 ? 1 : 0;
     const linee = $("strato-linee"), nodi = $("strato-nodi");
+    tela.classList.toggle("lontano", vista.k * (window.devicePixelRatio || 1) < LONTANO);
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
     piano = pronto || pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricorda: true, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
