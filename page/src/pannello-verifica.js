@@ -28,12 +28,20 @@ export function mostraVerifica() {
         return;
     }
     const avanzamento = inCorso("Verifica in corso…", mostraVerifica);
-    inLavoratore("verifica", documento.testo(), avanzamento).then((r) => {
-        if (!r) return;
-        if (r.esito) mostraProblemi(r.esito, r.totale);
-        else mostraRisultati("Verifica non riuscita", el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)), mostraVerifica);
-    });
+    // The schema's text (tens of megabytes) is made and copied to the worker in a task of its
+    // own after the frame that draws the panel, not on top of the layout that the panel causes.
+    // A newer request made meanwhile takes its place.
+    const questa = ++richieste;
+    requestAnimationFrame(() => setTimeout(() => {
+        if (questa !== richieste) return;
+        inLavoratore("verifica", documento.testo(), avanzamento).then((r) => {
+            if (!r) return;
+            if (r.esito) mostraProblemi(r.esito, r.totale);
+            else mostraRisultati("Verifica non riuscita", el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)), mostraVerifica);
+        });
+    }));
 }
+let richieste = 0;
 
 export function elencoProblemi(problemi, totale = problemi.length) {
     if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
