@@ -22,10 +22,14 @@ const LONTANO = 0.18;
 
 // The canvas's size in pixels, kept up to date without asking for a layout on every frame.
 const schermo = { w: tela.getBoundingClientRect().width, h: tela.getBoundingClientRect().height };
+// A canvas that only grows narrower or shorter (a side panel opening) keeps its pan and zoom, so
+// it shows part of what is drawn already: that is not drawn again, which in a large diagram
+// would be a long task on top of the panel's own layout; the next drawing leaves out the rest.
 new ResizeObserver(([voce]) => {
+    const cresce = voce.contentRect.width > schermo.w || voce.contentRect.height > schermo.h;
     schermo.w = voce.contentRect.width;
     schermo.h = voce.contentRect.height;
-    pianificaDisegno();
+    if (cresce) pianificaDisegno();
 }).observe(tela);
 
 // The plan of the last drawing (piano.js): where each attribute is drawn.
