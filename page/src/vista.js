@@ -15,12 +15,22 @@ const SVG = "http://www.w3.org/2000/svg";
 // Model to screen: screen = model * k + (tx, ty).
 let vista = { tx: 40, ty: 40, k: 1 };
 
+// Zoomed out so far that a 13 px name is drawn less than about 2.4 pixels of the screen high
+// (k times the device's pixel ratio under this), the names and labels are a grey smear, never
+// words. They are then kept out of the layout (the "lontano" rule of stile.css): laying out
+// thousands of texts is most of what a large diagram costs whenever the canvas changes size.
+const LONTANO = 0.18;
+
 // The canvas's size in pixels, kept up to date without asking for a layout on every frame.
 const schermo = { w: tela.getBoundingClientRect().width, h: tela.getBoundingClientRect().height };
+// A canvas that only grows narrower or shorter (a side panel opening) keeps its pan and zoom, so
+// it shows part of what is drawn already: that is not drawn again, which in a large diagram
+// would be a long task on top of the panel's own layout; the next drawing leaves out the rest.
 new ResizeObserver(([voce]) => {
+    const cresce = voce.contentRect.width > schermo.w || voce.contentRect.height > schermo.h;
     schermo.w = voce.contentRect.width;
     schermo.h = voce.contentRect.height;
-    pianificaDisegno();
+    if (cresce) pianificaDisegno();
 }).observe(tela);
 
 // The plan of the last drawing (piano.js): where each attribute is drawn.
@@ -152,6 +162,7 @@ export function disegna(pronto) {
     // Of a large schema only the part about the view is planned and looked through (see attorno).
     const tutto = documento.schemaAttuale();
     const schema = grande(tutto) ? parteAttorno(area) : tutto;
+    tela.classList.toggle("lontano", vista.k * (window.devicePixelRatio || 1) < LONTANO);
     piano = pronto || preparato || pianoInVista(schema, area, dettaglio);
     for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
     for (const [strato, chiave, markup] of gruppi(schema, piano, area, dettaglio, scelta.insieme(), $("strato-linee"), $("strato-nodi"))) {

@@ -64,6 +64,31 @@ test("Verifica and Traduci of a large schema and of a small one run in the worke
     }
 });
 
+test("Verifica asked for again before its text went to the worker sends the schema once", async () => {
+    const p = await ambiente.pagina();
+    await p.addInitScript(() => {
+        window.alLavoratore = [];
+        const invia = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (m, ...resto) {
+            window.alLavoratore.push(m.tipo);
+            return invia.call(this, m, ...resto);
+        };
+    });
+    await p.reload();
+    await apriConScelta(p, "grande.er", JSON.stringify(schema(3000)));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    // Twice in one task: the panel is shown twice, the schema's text is made and copied once.
+    await p.evaluate(() => {
+        const b = document.querySelector('[data-azione="verifica"]');
+        b.click();
+        b.click();
+    });
+    await p.waitForFunction(() => /^Verifica: \d+ problemi$/.test(document.getElementById("risultati-titolo").textContent));
+    assert.deepEqual(await p.evaluate(() => window.alLavoratore), ["verifica"]);
+    assert.deepEqual(p.errori, []);
+    await p.context().close();
+});
+
 test("the SQL of a large schema comes from the worker, whole in Scarica, cut in the panel", async () => {
     const s = schema(3000);
     for (const e of s.entita) e.identificatore.attributi = ["a" + e.id.slice(1)];
