@@ -4,7 +4,7 @@
 // convalidatore(schema) gives a function that answers true, or false with the faults in its
 // `errors` (instancePath, keyword, params), as a compiled validator stopping at the first fault
 // does: a failed anyOf lists each alternative's fault, then its own, last.
-export const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum"];
+const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum"];
 
 // Throws on a keyword the interpreter does not know, or a reference it cannot follow: a schema
 // that grew one must not be half checked.

@@ -140,10 +140,10 @@ function attributi(proprietario, dove, ids) {
 }
 
 // Text of a file -> schema; throws ErroreFile with an Italian message that names the fault.
-// First the header, then the type of every field the editor knows (the check compiled from
+// First the header, then the type of every field the editor knows (the check made from
 // FORMATO-ER.schema.json), then what types cannot say: unique ids and references that hold.
 export function leggi(testoFile) {
-    return controlla(analizza(testoFile));
+    return controlla(convalidaCampi(leggiJSON(testoFile)));
 }
 
 // leggi in its three steps, each in a task of its own when the text is long (a million characters
@@ -157,13 +157,8 @@ export async function leggiAPassi(testoFile) {
     return controlla(dati);
 }
 
-// The two halves of leggi, for a caller that lets the page breathe in between: the JSON, its
-// header and its fields' types (analizza, itself leggiJSON then convalidaCampi); then the ids
-// and references (controlla).
-export function analizza(testoFile) {
-    return convalidaCampi(leggiJSON(testoFile));
-}
-
+// The steps of leggi, for a caller that lets the page breathe in between: the JSON and its
+// header (leggiJSON), its fields' types (convalidaCampi), then the ids and references (controlla).
 export function leggiJSON(testoFile) {
     let dati;
     try {

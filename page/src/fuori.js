@@ -54,6 +54,22 @@ function avvia() {
 // Verifica's errors when they are the reason) or { guasto }, or null when superseded.
 // opzioni go to the worker as they are (Traduci's dialect).
 export function inLavoratore(tipo, testo, avanzamento = () => {}, opzioni = {}) {
+    // The schema's text (tens of megabytes) is made, by testo(), and copied to the worker in a
+    // task of its own after the next frame, not on top of the layout that the panel's opening
+    // causes; a newer request of the kind made meanwhile takes its place before anything is sent.
+    const questa = (richieste.get(tipo) || 0) + 1;
+    richieste.set(tipo, questa);
+    return new Promise((fatto) => requestAnimationFrame(() => setTimeout(() => {
+        if (richieste.get(tipo) !== questa) {
+            fatto(null);
+            return;
+        }
+        fatto(invia(tipo, testo(), avanzamento, opzioni));
+    })));
+}
+const richieste = new Map(); // tipo -> number of the newest request
+
+function invia(tipo, testo, avanzamento, opzioni) {
     for (const [id, a] of attese) {
         if (a.tipo === tipo) {
             attese.delete(id);

@@ -28,25 +28,18 @@ let dialetto = "sqlite";
 export function mostraTraduzione() {
     const schema = documento.schemaAttuale();
     const risultato = inArrivo("Traduzione in corso…", mostraTraduzione);
-    // As for Verifica: the text is made and copied to the worker in a task of its own, and only
-    // for the newest request.
-    const questa = ++richieste;
-    requestAnimationFrame(() => setTimeout(() => {
-        if (questa !== richieste) return;
-        inLavoratore("traduci", documento.testo(), risultato.avanzamento, { dialetto }).then((r) => {
-            if (!r) return;
-            const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
-                if (r.esito) return r.esito;
-                if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
-                throw new Error(r.guasto);
-            }));
-            if (!mostrato) return;
-            segnaScelti();
-            riprendiFuoco();
-        });
-    }));
+    inLavoratore("traduci", documento.testo, risultato.avanzamento, { dialetto }).then((r) => {
+        if (!r) return;
+        const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
+            if (r.esito) return r.esito;
+            if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
+            throw new Error(r.guasto);
+        }));
+        if (!mostrato) return;
+        segnaScelti();
+        riprendiFuoco();
+    });
 }
-let richieste = 0;
 
 // A select of the panel that was just changed, to have the focus again once the panel is drawn
 // anew, when the worker answers (a panel in between that shows the progress takes the select, and

@@ -17,20 +17,12 @@ function titoloProblemi(totale) {
 // that takes a while.
 export function mostraVerifica() {
     const risultato = inArrivo("Verifica in corso…", mostraVerifica);
-    // The schema's text (tens of megabytes) is made and copied to the worker in a task of its
-    // own after the next frame, not on top of the layout that opening the panel causes. A newer
-    // request made meanwhile takes its place.
-    const questa = ++richieste;
-    requestAnimationFrame(() => setTimeout(() => {
-        if (questa !== richieste) return;
-        inLavoratore("verifica", documento.testo(), risultato.avanzamento).then((r) => {
-            if (!r) return;
-            if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
-            else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
-        });
-    }));
+    inLavoratore("verifica", documento.testo, risultato.avanzamento).then((r) => {
+        if (!r) return;
+        if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
+        else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
+    });
 }
-let richieste = 0;
 
 export function elencoProblemi(problemi, totale = problemi.length) {
     if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");

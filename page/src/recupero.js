@@ -83,9 +83,6 @@ function segnaProtezione(ok) {
     const a = $("avviso-protezione");
     if (a) a.hidden = ok;
 }
-export function lavoroProtetto() {
-    return protetto;
-}
 
 // --- writing ------------------------------------------------------------------------------------
 
