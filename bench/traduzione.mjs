@@ -4,8 +4,8 @@
 // many-to-many relationships and 20 generalizations, one of each strategy in turn: Verifica (which
 // translates too), Traduci, and the SQL of each dialect.
 import { performance } from "node:perf_hooks";
-import { verifica } from "../page/src/verifica.js";
-import { traduci, sqlDdl, testoRelazionale, markdownRelazionale, DIALETTI } from "../page/src/traduci.js";
+import { verifica } from "../page/src/verifica/verifica.js";
+import { traduci, sqlDdl, testoRelazionale, markdownRelazionale, DIALETTI } from "../page/src/lavoratori/traduci.js";
 
 const giri = Number(process.argv[2] || 9);
 

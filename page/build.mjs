@@ -7,20 +7,20 @@
 //                                                   then says it cannot lay out)
 //
 // Two workers' scripts are not part of the start: the layout's (elkjs's worker script and
-// src/disponi-lavoro.js) and Verifica/Traduci's (src/lavoratore.js). Each is LZMA-compressed (by
-// xz) and stored in the page as a text of 7-bit characters (src/codifica7.js), in a data block of
+// src/lavoratori/disponi-lavoro.js) and Verifica/Traduci's (src/lavoratori/lavoratore.js). Each is LZMA-compressed (by
+// xz) and stored in the page as a text of 7-bit characters (src/lavoratori/codifica7.js), in a data block of
 // its own (<script type="text/plain">, which the browser neither runs nor compiles). The first
-// time one is wanted the page starts a Web Worker from src/avvio-lavoro.js (bundled apart too,
+// time one is wanted the page starts a Web Worker from src/lavoratori/avvio-lavoro.js (bundled apart too,
 // and kept in the page as a string) with that text before it; that worker decodes it
-// (src/lzma.js) and starts the worker from it (src/compresso.js).
+// (src/lavoratori/lzma.js) and starts the worker from it (src/lavoratori/compresso.js).
 import { build, transform, transformSync } from "esbuild";
 import { createHash } from "node:crypto";
 import { readFile, writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { codifica7 } from "./src/codifica7.js";
-import { crc32 } from "./src/lzma.js";
+import { codifica7 } from "./src/lavoratori/codifica7.js";
+import { crc32 } from "./src/lavoratori/lzma.js";
 import { pluginConvalida } from "./convalida.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -63,13 +63,13 @@ async function codiceDisposizione() {
     // then ours that talks to it.
     const elk = await readFile(path.join(here, "node_modules", "elkjs", "lib", "elk-worker.min.js"), "utf8");
     const elkMinimo = await transform(senzaDescrizioni(elk), { loader: "js", minify: true, target: ["chrome100"], charset: "utf8", legalComments: "none", logLevel: "error" });
-    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "disponi-lavoro.js")] });
+    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "disponi-lavoro.js")] });
     return compresso(elkMinimo.code + ";\n" + lavoro.outputFiles[0].text);
 }
 
 // The Verifica/Traduci worker's script, compressed.
 async function codiceVerifica() {
-    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratore.js")] });
+    const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "lavoratore.js")] });
     return compresso(lavoro.outputFiles[0].text);
 }
 
@@ -164,7 +164,7 @@ function* stringhe(t) {
 
 // The script of the worker that decodes them, as a string literal.
 async function avvioLavoro() {
-    const avvio = await build({ ...opzioni, entryPoints: [path.join(here, "src", "avvio-lavoro.js")] });
+    const avvio = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "avvio-lavoro.js")] });
     return JSON.stringify(avvio.outputFiles[0].text);
 }
 

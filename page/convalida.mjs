@@ -1,5 +1,5 @@
 // The reader's check of each field's type: the format's JSON Schema (FORMATO-ER.schema.json),
-// its prose left out, read by the page's own interpreter of its keywords (src/campi.js), which
+// its prose left out, read by the page's own interpreter of its keywords (src/modello/campi.js), which
 // needs no eval under the page's CSP. The bundle imports it as "schemora:convalida"; its faults
 // are worded in Italian by formato.js.
 import { readFile } from "node:fs/promises";
@@ -15,12 +15,12 @@ export async function schemaDelFormato() {
 
 export async function codiceConvalida() {
     const senzaProsa = JSON.stringify(await schemaDelFormato(), (k, v) => (k === "description" || k === "title" ? undefined : v));
-    const campi = pathToFileURL(path.join(here, "src", "campi.js")).href;
+    const campi = pathToFileURL(path.join(here, "src", "modello", "campi.js")).href;
     // The interpreter refuses, here at build time, a schema that uses what it does not understand.
     const { convalidatore } = await import(campi);
     convalidatore(JSON.parse(senzaProsa));
     // Named from this folder: esbuild resolves it from here, and so does the tests' module hook.
-    return "import { convalidatore } from \"./src/campi.js\";\nexport default convalidatore(" + senzaProsa + ");\n";
+    return "import { convalidatore } from \"./src/modello/campi.js\";\nexport default convalidatore(" + senzaProsa + ");\n";
 }
 
 // esbuild plugin: the check as a module of the bundle.

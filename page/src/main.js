@@ -13,19 +13,19 @@
 //   tema.js              the canvas's colours follow the page's colour scheme
 //   pannello-*.js        the panels: properties, Verifica, Traduci (risultati.js: their side panel)
 //   avvisi.js            notices, the status bar, questions
-import * as documento from "./documento.js";
-import * as scelta from "./scelta.js";
-import * as vista from "./vista.js";
-import * as file from "./file.js";
-import * as ospite from "./ospite.js";
-import { collegaPulsanti } from "./comandi.js";
-import { pianificaLocale, avvia as avviaRecupero } from "./recupero.js";
-import { aggiornaPannello } from "./pannello-proprieta.js";
-import { aggiornaRisultati, chiudiRisultati } from "./risultati.js";
-import { STILE_SVG, dimenticaPosti } from "./disegno.js";
-import { stileConTema } from "./tema.js";
-import { collisioniSchema } from "./misura.js";
-import "./gesti.js";
+import * as documento from "./modello/documento.js";
+import * as scelta from "./interfaccia/scelta.js";
+import * as vista from "./interfaccia/vista.js";
+import * as file from "./ospite/file.js";
+import * as ospite from "./ospite/ospite.js";
+import { collegaPulsanti } from "./interfaccia/comandi.js";
+import { pianificaLocale, avvia as avviaRecupero } from "./ospite/recupero.js";
+import { aggiornaPannello } from "./interfaccia/pannello-proprieta.js";
+import { aggiornaRisultati, chiudiRisultati } from "./interfaccia/risultati.js";
+import { STILE_SVG, dimenticaPosti } from "./disegno/disegno.js";
+import { stileConTema } from "./disegno/tema.js";
+import { collisioniSchema } from "./disegno/misura.js";
+import "./interfaccia/gesti.js";
 
 const $ = (id) => document.getElementById(id);
 

@@ -7,9 +7,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 globalThis.document = { createElement: () => ({ getContext: () => ({ measureText: (t) => ({ width: [...t].length * 7 }) }) }) };
-const { attorno, pianoDi, ingombro } = await import("../../page/src/disegno.js");
-const { dentro, unione } = await import("../../page/src/geometria.js");
-const { IndiceVista } = await import("../../page/src/griglia.js");
+const { attorno, pianoDi, ingombro } = await import("../../page/src/disegno/disegno.js");
+const { dentro, unione } = await import("../../page/src/disegno/geometria.js");
+const { IndiceVista } = await import("../../page/src/disegno/griglia.js");
 
 function generatore(seme) {
     let x = seme >>> 0;

@@ -1,4 +1,4 @@
-// The page's check of each field's type (page/src/campi.js reading FORMATO-ER.schema.json)
+// The page's check of each field's type (page/src/modello/campi.js reading FORMATO-ER.schema.json)
 // against Ajv's compiled validator of the same schema, stopping at the first fault as the page
 // does: on every file, the same verdict, and the same fault for the Italian message (the last
 // error's place, keyword and missing field). No browser: plain Node.
@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { convalidatore } from "../../page/src/campi.js";
+import { convalidatore } from "../../page/src/modello/campi.js";
 import { schemaDelFormato } from "../../page/convalida.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));

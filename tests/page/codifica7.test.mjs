@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import { codifica7, decodifica7, decodificatore7, PROIBITI } from "../../page/src/codifica7.js";
+import { codifica7, decodifica7, decodificatore7, PROIBITI } from "../../page/src/lavoratori/codifica7.js";
 
 const VIETATI = /[\0\n\r"<\\]/;
 

@@ -1,8 +1,8 @@
 // The collision measure on plain geometry, without a browser.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { contaCollisioni, segmentoInScatola, poligoniSiSovrappongono, rettangolo } from "../../page/src/collisioni.js";
-import { puntiDiPercorso } from "../../page/src/misura.js";
+import { contaCollisioni, segmentoInScatola, poligoniSiSovrappongono, rettangolo } from "../../page/src/disegno/collisioni.js";
+import { puntiDiPercorso } from "../../page/src/disegno/misura.js";
 
 const box = (x0, y0, x1, y1) => ({ x0, y0, x1, y1 });
 const rombo = (cx, cy, w, h) => [{ x: cx, y: cy - h / 2 }, { x: cx + w / 2, y: cy }, { x: cx, y: cy + h / 2 }, { x: cx - w / 2, y: cy }];
@@ -66,7 +66,7 @@ test("paths of the drawing read back as polylines", () => {
 });
 
 test("a free place for a new shape: the nearest one, off boxes and lines, inside the view when it can", async () => {
-    const { postoLiberoVicino } = await import("../../page/src/geometria.js");
+    const { postoLiberoVicino } = await import("../../page/src/disegno/geometria.js");
     const occupato = { x0: 0, y0: 0, x1: 100, y1: 50 };
     const casi = [
         ["nothing in the way: centred on the point", { vicino: { x: 300, y: 300 }, occupati: [occupato] }, { x: 250, y: 280 }],
@@ -83,7 +83,7 @@ test("a free place for a new shape: the nearest one, off boxes and lines, inside
 });
 
 test("the shapes outside the box a search can reach do not change the place it finds", async () => {
-    const { postoLiberoVicino, zonaRicerca, dentro } = await import("../../page/src/geometria.js");
+    const { postoLiberoVicino, zonaRicerca, dentro } = await import("../../page/src/disegno/geometria.js");
     let x = 3;
     const caso = (n) => (x = (x * 1664525 + 1013904223) >>> 0) % n;
     // Crowded about the point, so that the search goes far, with a connected shape far away.

@@ -9,8 +9,8 @@ import { randomBytes } from "node:crypto";
 import { crc32 as crcDiNode } from "node:zlib";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { decomprimiLzma, crc32, decodificaCodice } from "../../page/src/lzma.js";
-import { codifica7, decodifica7 } from "../../page/src/codifica7.js";
+import { decomprimiLzma, crc32, decodificaCodice } from "../../page/src/lavoratori/lzma.js";
+import { codifica7, decodifica7 } from "../../page/src/lavoratori/codifica7.js";
 
 const xz = (bytes, opzioni) => new Uint8Array(execFileSync("xz", ["--format=lzma", "--stdout", ...opzioni], { input: bytes, maxBuffer: 1 << 26 }));
 
@@ -21,7 +21,7 @@ function conDimensione(compresso, n) {
     return c;
 }
 
-const testo = readFileSync(fileURLToPath(new URL("../../page/src/piano.js", import.meta.url)));
+const testo = readFileSync(fileURLToPath(new URL("../../page/src/disegno/piano.js", import.meta.url)));
 const INGRESSI = [
     ["nothing", new Uint8Array(0)],
     ["one byte", Uint8Array.of(7)],

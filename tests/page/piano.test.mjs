@@ -2,9 +2,9 @@
 // character. The plan's own geometry is measured with collisioni.js.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { pianifica, pianificaAPassi, ALTO_TESTO } from "../../page/src/piano.js";
-import { aPezzi } from "../../page/src/pezzi.js";
-import { contaCollisioni, rettangolo } from "../../page/src/collisioni.js";
+import { pianifica, pianificaAPassi, ALTO_TESTO } from "../../page/src/disegno/piano.js";
+import { aPezzi } from "../../page/src/comune/pezzi.js";
+import { contaCollisioni, rettangolo } from "../../page/src/disegno/collisioni.js";
 import { costruisci } from "./browser.mjs";
 import { AZIENDA, UNIVERSITA } from "./schemi.mjs";
 

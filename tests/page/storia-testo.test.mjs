@@ -5,7 +5,7 @@
 // undone and redone, with the cache filled in the background in between.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Storia } from "../../page/src/storia.js";
+import { Storia } from "../../page/src/modello/storia.js";
 
 function schema(n) {
     const s = { formato: "schemora-er", versione: 1, entita: [], relazioni: [], generalizzazioni: [] };
@@ -99,7 +99,7 @@ test("a text asked for while the background filling is half way is whole, and so
 });
 
 test("deleting through the history, reading the schema directly, leaves what deleting a plain copy does, and undoes exactly", async () => {
-    const { elimina } = await import("../../page/src/modello.js");
+    const { elimina } = await import("../../page/src/modello/modello.js");
     const ricco = () => {
         const s = schema(300);
         // External identifiers, composite attributes, generalizations with several children.

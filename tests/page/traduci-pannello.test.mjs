@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { conBrowser, apriConScelta, clic, forma, cartellaUscita, risultatiPronti } from "./browser.mjs";
 import { AZIENDA } from "./schemi.mjs";
-import { traduci, sqlDdl, markdownRelazionale, testoRelazionale } from "../../page/src/traduci.js";
+import { traduci, sqlDdl, markdownRelazionale, testoRelazionale } from "../../page/src/lavoratori/traduci.js";
 import { costruisci } from "./schemi.mjs";
 
 const ambiente = conBrowser();

@@ -1,11 +1,11 @@
 // The SQL of every textbook schema, loaded into a real engine and exercised with the rows of
 // righe.mjs: each case must go in, or be refused for its own reason.
 import assert from "node:assert/strict";
-import { traduci, sqlDdl } from "../../page/src/traduci.js";
+import { traduci, sqlDdl } from "../../page/src/lavoratori/traduci.js";
 import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA } from "../page/schemi.mjs";
 import { caricamento, casi } from "./righe.mjs";
 import { rifiuto } from "./motori.mjs";
-import { cicli } from "../../page/src/relazionale.js";
+import { cicli } from "../../page/src/traduzione/relazionale.js";
 
 export const SCHEMI = [
     ["azienda", AZIENDA],

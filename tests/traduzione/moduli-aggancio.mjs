@@ -9,7 +9,7 @@ const accanto = pathToFileURL(path.join(path.dirname(fileURLToPath(import.meta.u
 
 export async function resolve(specificatore, contesto, prossimo) {
     if (specificatore === VIRTUALE) return { url: VIRTUALE, shortCircuit: true };
-    // What the check's module imports (its interpreter, page/src/campi.js) is found from the page's folder.
+    // What the check's module imports (its interpreter, page/src/modello/campi.js) is found from the page's folder.
     if (contesto.parentURL === VIRTUALE) return prossimo(specificatore, { ...contesto, parentURL: accanto });
     return prossimo(specificatore, contesto);
 }

@@ -3,12 +3,12 @@
 // table and column, the texts. The real engines run the SQL in the other files here.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { traduci, tabelleDi, testoRelazionale, markdownRelazionale, sqlDdl, provenienze, ErroreTraduzione, DIALETTI } from "../../page/src/traduci.js";
-import { verifica } from "../../page/src/verifica.js";
-import { leggi, ErroreFile } from "../../page/src/formato.js";
-import { applicaCampo } from "../../page/src/proprieta.js";
-import { indicizza } from "../../page/src/modello.js";
-import { leggiTipo } from "../../page/src/tipi.js";
+import { traduci, tabelleDi, testoRelazionale, markdownRelazionale, sqlDdl, provenienze, ErroreTraduzione, DIALETTI } from "../../page/src/lavoratori/traduci.js";
+import { verifica } from "../../page/src/verifica/verifica.js";
+import { leggi, ErroreFile } from "../../page/src/modello/formato.js";
+import { applicaCampo } from "../../page/src/interfaccia/proprieta.js";
+import { indicizza } from "../../page/src/modello/modello.js";
+import { leggiTipo } from "../../page/src/modello/tipi.js";
 import { costruisci, AZIENDA, UNIVERSITA, PERSONE, RICORSIVE } from "../page/schemi.mjs";
 
 // Each table as "Name(_key_, optional*, other)", as the textbook writes it.

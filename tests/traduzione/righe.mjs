@@ -7,7 +7,7 @@
 // never collide; set 9 is never inserted and gives references to nothing. Under "accorpa i figli
 // nel padre" set k is of the child valori[(k - 1) % n], and the columns of the other children are
 // NULL.
-import { DIALETTI } from "../../page/src/sql/ddl.js";
+import { DIALETTI } from "../../page/src/traduzione/sql/ddl.js";
 
 const MANCANTE = 9;
 

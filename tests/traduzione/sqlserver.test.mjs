@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { traduci, sqlDdl } from "../../page/src/traduci.js";
+import { traduci, sqlDdl } from "../../page/src/lavoratori/traduci.js";
 import { costruisci } from "../page/schemi.mjs";
 import { SCHEMI } from "./esercizio.mjs";
 

@@ -1,6 +1,6 @@
 // Printing: the whole diagram as one picture, only while the page is printed.
-import * as documento from "./documento.js";
-import { svgCompleto } from "./esporta.js";
+import * as documento from "../modello/documento.js";
+import { svgCompleto } from "../disegno/esporta.js";
 
 window.addEventListener("beforeprint", () => {
     const img = document.createElement("img");

@@ -1,9 +1,9 @@
 // SVG markup of the diagram, from its plan (piano.js). Each entity, relationship, participation
 // and generalization is drawn as one string of markup; the view (vista.js) compares strings to
 // touch only what changed.
-import { testoCard } from "./modello.js";
+import { testoCard } from "../modello/modello.js";
 import { pianifica, pianificaAPassi, uscita } from "./piano.js";
-import { h } from "./dom.js";
+import { h } from "../comune/dom.js";
 
 const CARATTERE = '13px "Segoe UI", system-ui, "DejaVu Sans", Arial, sans-serif';
 export const STILE_SVG = `

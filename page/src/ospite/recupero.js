@@ -12,8 +12,8 @@
 // A window is an id kept in the tab's session storage (a reload keeps it) and held as a Web
 // Lock while the page lives: the records of a window whose lock is held belong to a live page
 // and are not offered elsewhere.
-import * as documento from "./documento.js";
-import { leggiAPassi } from "./formato.js";
+import * as documento from "../modello/documento.js";
+import { leggiAPassi } from "../modello/formato.js";
 
 const BASE = "schemora";
 const ARCHIVIO = "lavori";

@@ -1,8 +1,8 @@
 // The quick pick of a participation's cardinality, opened from its label on the canvas (a
 // click, or C with the participation chosen): the usual four values and "Altro…" for any
 // other. Each choice is one step of the document.
-import * as documento from "./documento.js";
-import { testoCard } from "./modello.js";
+import * as documento from "../modello/documento.js";
+import { testoCard } from "../modello/modello.js";
 import { apriMenu, chiudiMenu } from "./menu.js";
 import { avviso, chiediTesto } from "./avvisi.js";
 

@@ -1,7 +1,7 @@
 // The page's doors to the program that hosts it: files handed over by the program (through
 // erFileEsterno in pagina.html, or a script named by #apri=), and links to other sites, which
 // the program opens in the default browser.
-import { avviso } from "./avvisi.js";
+import { avviso } from "../interfaccia/avvisi.js";
 import { apriByte } from "./file.js";
 
 const corpo = document.body;

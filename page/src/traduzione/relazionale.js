@@ -9,8 +9,8 @@
 // Generalizations are first replaced in a copy of the schema, each by the strategy it names,
 // the deepest ones first; every piece of that copy keeps the id of the piece it comes from
 // (`orig`). Then every entity becomes a table, and each relationship a foreign key or a table.
-import { ErroreTraduzione } from "./errori.js";
-import { leggiTipo, TIPO_PREDEFINITO } from "./tipi.js";
+import { ErroreTraduzione } from "../modello/errori.js";
+import { leggiTipo, TIPO_PREDEFINITO } from "../modello/tipi.js";
 
 export { ErroreTraduzione };
 

@@ -1,6 +1,6 @@
 // The properties panel: the fields of the chosen element (built in proprieta.js); each change
 // of a field is one step of the document.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import { nodiProprieta, applicaCampo } from "./proprieta.js";
 import { pannelloComponente } from "./pannello-componente.js";

@@ -1,7 +1,7 @@
 // Exports of the whole diagram (not only the part in view): a standalone SVG, and a PNG drawn
 // from it at a multiple of the screen's scale.
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, STILE_SVG } from "./disegno.js";
-import { h } from "./dom.js";
+import { h } from "../comune/dom.js";
 
 // The open document's schema, with its attributes where the canvas shows them.
 export function svgCompleto(schema) {

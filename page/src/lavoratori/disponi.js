@@ -8,8 +8,8 @@
 //
 // The worker is started first: it unpacks the code while the editor's thread measures each
 // shape with its attributes for the graph, a few milliseconds per task (pezzi.js).
-import { scatola, limiti } from "./disegno.js";
-import { aPezzi } from "./pezzi.js";
+import { scatola, limiti } from "../disegno/disegno.js";
+import { aPezzi } from "../comune/pezzi.js";
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
 let lavoratore = null;  // Promise of the running worker

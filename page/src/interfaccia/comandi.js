@@ -8,17 +8,17 @@
 //   (not given)    anywhere but in a text field
 //   "tela"         on the canvas or on nothing in particular (the page's body)
 //   "solo-tela"    only with the canvas focused
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
 import * as modifica from "./modifica.js";
-import * as file from "./file.js";
-import * as M from "./modello.js";
+import * as file from "../ospite/file.js";
+import * as M from "../modello/modello.js";
 import { barra, avviso, domandaAperta } from "./avvisi.js";
 import { rinomina } from "./rinomina.js";
 import { tieniSpazio, lascia } from "./gesti.js";
-import { disponi } from "./disponi.js";
-import { svgCompleto, scaricaPng } from "./esporta.js";
+import { disponi } from "../lavoratori/disponi.js";
+import { svgCompleto, scaricaPng } from "../disegno/esporta.js";
 import { mostraVerifica } from "./pannello-verifica.js";
 import { mostraTraduzione } from "./pannello-traduci.js";
 import { stampa } from "./stampa.js";

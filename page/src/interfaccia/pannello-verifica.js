@@ -1,9 +1,9 @@
 // The Verifica panel: the problems of the schema; a click on one chooses the elements it is about.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { el, aPezzi, frammento } from "./dom.js";
-import { inLavoratore } from "./fuori.js";
+import { el, aPezzi, frammento } from "../comune/dom.js";
+import { inLavoratore } from "../lavoratori/fuori.js";
 import { inArrivo } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");

@@ -4,16 +4,16 @@
 // drawing, and a click chooses them; what is chosen in the drawing lights up what it became.
 // The translation is made in the worker (fuori.js), the panel saying what it is doing when that
 // takes a while.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { vincoliReferenziali } from "./vincoli.js";
-import { ErroreTraduzione } from "./errori.js";
-import { el, frammento, aPezzi } from "./dom.js";
-import { inLavoratore } from "./fuori.js";
+import { vincoliReferenziali } from "../traduzione/vincoli.js";
+import { ErroreTraduzione } from "../modello/errori.js";
+import { el, frammento, aPezzi } from "../comune/dom.js";
+import { inLavoratore } from "../lavoratori/fuori.js";
 import { sceltaStrategia } from "./proprieta.js";
 import { barra } from "./avvisi.js";
-import { scarica } from "./file.js";
+import { scarica } from "../ospite/file.js";
 import { inArrivo } from "./risultati.js";
 
 const corpo = document.getElementById("risultati-corpo");

@@ -1,27 +1,6 @@
-// "Traduci": from the E-R schema to relational tables (relazionale.js) and to SQL DDL in one of
-// four dialects (sql/). A schema that Verifica finds errors in is not translated: the refusal
-// carries Verifica's own words. The results: the textbook text of the relational schema, the
-// same as Markdown, the SQL, and, for the panel, which construct made each table and column.
-import { verifica } from "./verifica.js";
-import { tabelleDi, ErroreTraduzione, STRATEGIE } from "./relazionale.js";
-import { sqlDdl, DIALETTI } from "./sql/ddl.js";
+// The translation's texts, from the tables alone: the textbook text of the relational schema, the
+// same as Markdown, and which construct made each table and column (for the Traduci panel).
 import { vincoliReferenziali } from "./vincoli.js";
-
-export { ErroreTraduzione, STRATEGIE, DIALETTI, sqlDdl, tabelleDi, vincoliReferenziali };
-
-// The schema's tables; throws ErroreTraduzione, whose `problemi` are Verifica's errors when
-// those are the reason.
-export function traduci(schema) {
-    const errori = verifica(schema).filter((p) => p.livello === "errore");
-    if (errori.length) {
-        const e = new ErroreTraduzione("Lo schema non si può tradurre finché Verifica vi trova " + (errori.length === 1 ? "un errore" : errori.length + " errori") + ": " +
-            errori.map((p) => p.testo).join(" "), errori.flatMap((p) => p.ids));
-        e.problemi = errori;
-        throw e;
-    }
-    return tabelleDi(schema);
-}
-
 
 function nonImposti(tabelle) {
     return tabelle.flatMap((t) => t.note.map((n) => ({ tabella: t.nome, ...n })));

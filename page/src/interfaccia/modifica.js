@@ -1,11 +1,11 @@
 // The editing operations the commands and the gestures run: new elements, connections,
 // generalizations, deleting, copy and paste, nudging. Each is one step of the document.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import * as M from "./modello.js";
-import { scatola } from "./disegno.js";
-import { postoLiberoVicino, zonaRicerca } from "./geometria.js";
+import * as M from "../modello/modello.js";
+import { scatola } from "../disegno/disegno.js";
+import { postoLiberoVicino, zonaRicerca } from "../disegno/geometria.js";
 import { barra } from "./avvisi.js";
 import { rinomina } from "./rinomina.js";
 

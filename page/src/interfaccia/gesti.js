@@ -1,10 +1,10 @@
 // Pointer gestures on the canvas, as small states. A press picks the state (panning, dragging
 // what is chosen, a rubber band, connecting from the handle); the state then handles the moves
 // and the release. The wheel pans and, with Ctrl, zooms; a double click renames or makes an entity.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 import * as vista from "./vista.js";
-import { scatola } from "./disegno.js";
+import { scatola } from "../disegno/disegno.js";
 import { rinomina, chiudiRinomina, inCorso } from "./rinomina.js";
 import { collega, nuovaEntita, preparaSpostamento } from "./modifica.js";
 import { apriCardinalita } from "./cardinalita.js";

@@ -4,9 +4,9 @@
 // plans. Free means: not over a shape, a label or a circle, not crossed by a line, and not
 // crossing a label with its own line. Each piece is placed against what was placed before it,
 // kept in a coarse grid so that a large diagram stays quick to plan.
-import { testoCard } from "./modello.js";
+import { testoCard } from "../modello/modello.js";
 import { segmentoInScatola as taglia, dentro as sovrapposte } from "./geometria.js";
-import { tutto } from "./pezzi.js";
+import { tutto } from "../comune/pezzi.js";
 
 export const ALTO_TESTO = 16; // the height of a label's box
 const LINEA = 20; // from an owner's border to its attribute's circle

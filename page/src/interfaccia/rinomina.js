@@ -1,6 +1,6 @@
 // Renaming in place: a text field over the element, confirmed with Enter or by leaving it,
 // dropped with Escape.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
 
 const $ = (id) => document.getElementById(id);

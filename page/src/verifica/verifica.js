@@ -1,8 +1,8 @@
 // "Verifica": the problems of a schema. Each names the elements it is about (ids), so that the
 // panel can choose them. A schema without errors is also translated (relazionale.js): what the
 // translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
-import { tipoValido, REGOLA_TIPO } from "./tipi.js";
-import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "./relazionale.js";
+import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
+import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
 
 function maggiore(min, max) {
     return max !== "N" && min > max;

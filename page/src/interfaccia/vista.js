@@ -1,12 +1,12 @@
 // The view: zoom and pan, and the drawn SVG. Only what is in view (with a margin) is in the
 // document, so a large diagram stays quick to draw; each element's markup is kept and compared,
 // and only what changed is touched. The drawing is made from the document and the selection.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import * as scelta from "./scelta.js";
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano, attorno } from "./disegno.js";
-import { dentro } from "./geometria.js";
-import { aPezzi } from "./pezzi.js";
-import { IndiceVista } from "./griglia.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, scatola, limiti, limitiStimati, ingombro, pianoDi, pianoDiAPassi, ricordaPiano, attorno } from "../disegno/disegno.js";
+import { dentro } from "../disegno/geometria.js";
+import { aPezzi } from "../comune/pezzi.js";
+import { IndiceVista } from "../disegno/griglia.js";
 
 const $ = (id) => document.getElementById(id);
 const tela = $("tela");

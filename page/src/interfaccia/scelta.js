@@ -1,6 +1,6 @@
 // The selection: the ids of the chosen elements, in the order they were chosen (a
 // generalization takes its parent first). Listeners hear of every change of it.
-import * as documento from "./documento.js";
+import * as documento from "../modello/documento.js";
 import { barra, testoBarra } from "./avvisi.js";
 
 let scelti = new Set();

@@ -5,9 +5,9 @@
 //   out: { id, avanzamento: text } ..., { id, tabelle: a piece of Traduci's tables } ..., then { id, esito }
 //        (Traduci's with the dialects to choose from, { id, nome }) or
 //        { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
-import { verifica } from "./verifica.js";
+import { verifica } from "../verifica/verifica.js";
 import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, DIALETTI } from "./traduci.js";
-import { ErroreFile } from "./errori.js";
+import { ErroreFile } from "../modello/errori.js";
 
 self.onmessage = (e) => {
     const { id, tipo, testo, opzioni = {} } = e.data;

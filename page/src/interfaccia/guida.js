@@ -1,9 +1,9 @@
 // The guide, in the side panel: the notation's legend, each sign drawn by the same code as the
 // canvas, then the mouse's gestures and the keys (given by the command table). It is part of
 // the page: nothing is fetched.
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi } from "./disegno.js";
+import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi } from "../disegno/disegno.js";
 import { mostraRisultati } from "./risultati.js";
-import { el, h } from "./dom.js";
+import { el, h } from "../comune/dom.js";
 
 const nessuno = { has: () => false };
 

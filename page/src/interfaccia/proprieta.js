@@ -1,8 +1,8 @@
 // The properties panel: the fields of the chosen element, built as DOM from its values, and the
 // change one of its fields makes.
-import { el, frammento } from "./dom.js";
-import { testoCard } from "./modello.js";
-import { tipoValido, REGOLA_TIPO } from "./tipi.js";
+import { el, frammento } from "../comune/dom.js";
+import { testoCard } from "../modello/modello.js";
+import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
 
 const SCELTE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
 

@@ -1,14 +1,14 @@
 // Files: opening (the picker, the file input, a drop, bytes from the host), saving (in place
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
-import * as documento from "./documento.js";
-import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFile } from "./formato.js";
-import { avviso, barra, testoBarra, domanda, chiediTesto } from "./avvisi.js";
+import * as documento from "../modello/documento.js";
+import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFile } from "../modello/formato.js";
+import { avviso, barra, testoBarra, domanda, chiediTesto } from "../interfaccia/avvisi.js";
 import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
-import { el } from "./dom.js";
-import { disegnato } from "./vista.js";
-import { chiudiRinomina } from "./rinomina.js";
-import { chiudiGesto } from "./gesti.js";
+import { el } from "../comune/dom.js";
+import { disegnato } from "../interfaccia/vista.js";
+import { chiudiRinomina } from "../interfaccia/rinomina.js";
+import { chiudiGesto } from "../interfaccia/gesti.js";
 
 const $ = (id) => document.getElementById(id);
 const corpo = document.body;

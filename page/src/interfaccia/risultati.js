@@ -1,6 +1,6 @@
 // The side panel of results that Verifica and Traduci share. The one open follows the schema:
 // its owner gives a function that fills it again.
-import { el } from "./dom.js";
+import { el } from "../comune/dom.js";
 
 const $ = (id) => document.getElementById(id);
 

@@ -1,0 +1,87 @@
+// The page's folders and the directions their imports may take, read from esbuild's own graph of
+// the bundle (every module that the page and its workers reach), so that a new import against
+// the grain fails here rather than in a review.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { readdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+const pagina = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "page");
+const { build } = createRequire(path.join(pagina, "package.json"))("esbuild");
+const sorgenti = path.join(pagina, "src");
+
+// Each folder of page/src, and the folders its modules may import from (their own included).
+// The model and the shared helpers stand alone; the drawing sees the model; the translation
+// sees the model; the checks see the model and the translation (Verifica translates to find
+// clashes of names and cycles of keys); the workers see all of those; the interface and the
+// host link see everything but the entry module, which alone wires the editor together.
+const SOTTO = ["modello", "comune", "disegno", "traduzione", "verifica", "lavoratori"];
+const PERMESSI = {
+    modello: ["modello"],
+    comune: ["comune"],
+    disegno: ["modello", "comune", "disegno"],
+    traduzione: ["modello", "traduzione"],
+    verifica: ["modello", "traduzione", "verifica"],
+    lavoratori: ["modello", "comune", "disegno", "traduzione", "verifica", "lavoratori"],
+    interfaccia: [...SOTTO, "interfaccia", "ospite"],
+    ospite: [...SOTTO, "interfaccia", "ospite"],
+    "": [...SOTTO, "interfaccia", "ospite", ""],
+};
+
+const cartella = (file) => {
+    const rel = path.relative(sorgenti, file).split(path.sep);
+    return rel.length === 1 ? "" : rel[0];
+};
+
+// The import graph of every entry point the build bundles: the page and its workers.
+async function grafo() {
+    const esterno = { name: "esterno", setup(b) { b.onResolve({ filter: /^schemora:/ }, (a) => ({ path: a.path, external: true })); } };
+    const r = await build({
+        entryPoints: ["main.js", "lavoratori/lavoratore.js", "lavoratori/disponi-lavoro.js", "lavoratori/avvio-lavoro.js"].map((f) => path.join(sorgenti, f)),
+        bundle: true, write: false, metafile: true, outdir: "/nessuna", format: "esm", logLevel: "silent", plugins: [esterno],
+    });
+    const archi = [];
+    for (const [da, dati] of Object.entries(r.metafile.inputs)) {
+        for (const i of dati.imports) if (!i.external) archi.push([path.resolve(da), path.resolve(i.path)]);
+    }
+    return { archi, moduli: Object.keys(r.metafile.inputs).map((f) => path.resolve(f)) };
+}
+
+test("every module of the page sits in one of its folders", () => {
+    const fuoriPosto = [];
+    for (const voce of readdirSync(sorgenti, { recursive: true, withFileTypes: true })) {
+        if (!voce.isFile() || !voce.name.endsWith(".js")) continue;
+        const c = cartella(path.join(voce.parentPath ?? voce.path, voce.name));
+        if (!(c in PERMESSI) || (c === "" && voce.name !== "main.js")) fuoriPosto.push(path.join(voce.parentPath ?? voce.path, voce.name));
+    }
+    assert.deepEqual(fuoriPosto, []);
+});
+
+// The imports among the page's modules that go against the folders' directions.
+function controCorrente(archi) {
+    const contro = [];
+    for (const [da, a] of archi) {
+        if (!da.startsWith(sorgenti) || !a.startsWith(sorgenti)) continue;
+        if (!PERMESSI[cartella(da)].includes(cartella(a))) contro.push(path.relative(sorgenti, da) + " → " + path.relative(sorgenti, a));
+    }
+    return contro;
+}
+
+test("imports go only the ways the folders allow", async () => {
+    const { archi, moduli } = await grafo();
+    // The graph must hold the whole page: a build that saw little would pass for nothing.
+    assert.ok(moduli.filter((m) => m.startsWith(sorgenti)).length >= 50, "the graph holds " + moduli.length + " modules");
+    assert.deepEqual(controCorrente(archi), []);
+});
+
+test("an import against the grain is named", () => {
+    const f = (p) => path.join(sorgenti, p);
+    assert.deepEqual(controCorrente([
+        [f("modello/documento.js"), f("interfaccia/vista.js")],
+        [f("traduzione/relazionale.js"), f("verifica/verifica.js")],
+        [f("disegno/piano.js"), f("modello/modello.js")],
+        [f("interfaccia/vista.js"), f("main.js")],
+    ]), ["modello/documento.js → interfaccia/vista.js", "traduzione/relazionale.js → verifica/verifica.js", "interfaccia/vista.js → main.js"]);
+});
