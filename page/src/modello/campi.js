@@ -4,10 +4,28 @@
 // convalidatore(schema) gives a function that answers true, or false with the faults in its
 // `errors` (instancePath, keyword, params), as a compiled validator stopping at the first fault
 // does: a failed anyOf lists each alternative's fault, then its own, last.
+/**
+ * A node of the JSON Schema, with the keywords the interpreter knows.
+ * @typedef {{ $schema?: string, $id?: string, $defs?: Record<string, NodoSchema>, $ref?: string, title?: string,
+ *   description?: string, type?: string, required?: string[], properties?: Record<string, NodoSchema>,
+ *   items?: NodoSchema, const?: unknown, enum?: unknown[], anyOf?: NodoSchema[], minimum?: number }} NodoSchema
+ */
+/**
+ * A fault, as a compiled validator reports it.
+ * @typedef {{ instancePath: string, keyword: string, params: Record<string, unknown> }} Fallo
+ */
+/** @typedef {(v: any) => boolean} Controllo */
+/** @typedef {Controllo & { errors: Fallo[] | null }} Convalida */
+
 const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum"];
 
 // Throws on a keyword the interpreter does not know, or a reference it cannot follow: a schema
 // that grew one must not be half checked.
+/**
+ * @param {NodoSchema} nodo
+ * @param {NodoSchema} radice
+ * @param {string} dove
+ */
 function controllaSchema(nodo, radice, dove) {
     if (typeof nodo !== "object" || nodo === null) throw new Error("schema node expected at " + dove);
     for (const k of Object.keys(nodo)) if (!PAROLE.includes(k)) throw new Error("keyword " + k + " at " + dove + " is not understood");
@@ -18,11 +36,17 @@ function controllaSchema(nodo, radice, dove) {
     (nodo.anyOf || []).forEach((s, i) => controllaSchema(s, radice, dove + "/anyOf/" + i));
 }
 
+/**
+ * @param {NodoSchema} radice
+ * @param {string} ref
+ * @returns {NodoSchema | null}
+ */
 function definizione(radice, ref) {
     const m = /^#\/\$defs\/([^/~]+)$/.exec(ref);
-    return m && Object.hasOwn(radice.$defs || {}, m[1]) ? radice.$defs[m[1]] : null;
+    return m && radice.$defs && Object.hasOwn(radice.$defs, m[1]) ? radice.$defs[m[1]] : null;
 }
 
+/** @type {Record<string, (v: unknown) => boolean>} */
 const TIPI = {
     object: (v) => v !== null && typeof v === "object" && !Array.isArray(v),
     array: (v) => Array.isArray(v),
@@ -33,6 +57,11 @@ const TIPI = {
 };
 
 // The JSON values of const and enum: what JSON.parse makes, compared by content.
+/**
+ * @param {any} a
+ * @param {any} b
+ * @returns {boolean}
+ */
 function uguali(a, b) {
     if (a === b) return true;
     if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
@@ -42,26 +71,42 @@ function uguali(a, b) {
 
 // Each node of the schema becomes a function of the value once, its references followed once;
 // the place of a value is kept as a stack of keys and written out only for a fault.
+/**
+ * @param {NodoSchema} radice
+ * @returns {Convalida}
+ */
 export function convalidatore(radice) {
     controllaSchema(radice, radice, "#");
+    /** @type {Fallo[]} */
     let errori = [];
+    /** @type {(string | number)[]} */
     const pila = [];
+    /** @type {(keyword: string, params?: Record<string, unknown>) => false} */
     const errore = (keyword, params = {}) => {
         errori.push({ instancePath: pila.map((k) => "/" + k).join(""), keyword, params });
         return false;
     };
+    /** @type {Map<NodoSchema, Controllo>} */
     const fatti = new Map();
+    /**
+     * @param {NodoSchema} s
+     * @returns {Controllo}
+     */
     function compila(s) {
-        if (fatti.has(s)) return fatti.get(s);
+        const gia = fatti.get(s);
+        if (gia) return gia;
+        /** @type {Controllo[]} */
         const controlli = [];
         // Taken through fatti at call time: a reference may lead to a node still being made.
+        /** @type {Controllo} */
         const f = (v) => {
             for (let i = 0; i < controlli.length; i++) if (!controlli[i](v)) return false;
             return true;
         };
         fatti.set(s, f);
         if (s.$ref !== undefined) {
-            const d = compila(definizione(radice, s.$ref));
+            // controllaSchema has made sure that every reference leads somewhere.
+            const d = compila(/** @type {NodoSchema} */ (definizione(radice, s.$ref)));
             controlli.push(d);
         }
         if (s.type !== undefined) {
@@ -70,8 +115,9 @@ export function convalidatore(radice) {
             controlli.push((v) => diTipo(v) || errore("type", { type: tipo }));
         }
         if (s.const !== undefined) controlli.push((v) => uguali(s.const, v) || errore("const", { allowedValue: s.const }));
-        if (s.enum !== undefined) controlli.push((v) => s.enum.some((x) => uguali(x, v)) || errore("enum", { allowedValues: s.enum }));
-        if (s.minimum !== undefined) controlli.push((v) => typeof v !== "number" || v >= s.minimum || errore("minimum", { comparison: ">=", limit: s.minimum }));
+        const valori = s.enum, minimo = s.minimum;
+        if (valori !== undefined) controlli.push((v) => valori.some((x) => uguali(x, v)) || errore("enum", { allowedValues: valori }));
+        if (minimo !== undefined) controlli.push((v) => typeof v !== "number" || v >= minimo || errore("minimum", { comparison: ">=", limit: minimo }));
         if (s.anyOf !== undefined) {
             const alternative = s.anyOf.map(compila);
             controlli.push((v) => {
@@ -86,7 +132,7 @@ export function convalidatore(radice) {
             });
         }
         const richiesti = s.required || [];
-        const voci = Object.entries(s.properties || {}).map(([k, sk]) => [k, compila(sk)]);
+        const voci = Object.entries(s.properties || {}).map(([k, sk]) => /** @type {const} */ ([k, compila(sk)]));
         if (richiesti.length || voci.length) {
             controlli.push((v) => {
                 if (v === null || typeof v !== "object" || Array.isArray(v)) return true;
@@ -118,13 +164,13 @@ export function convalidatore(radice) {
         return f;
     }
     const tutto = compila(radice);
-    const convalida = (dati) => {
+    const convalida = /** @type {Convalida} */ ((/** @type {unknown} */ dati) => {
         errori = [];
         pila.length = 0;
         const ok = tutto(dati);
         convalida.errors = ok ? null : errori;
         return ok;
-    };
+    });
     convalida.errors = null;
     return convalida;
 }

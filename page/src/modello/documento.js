@@ -5,32 +5,46 @@ import { schemaVuoto } from "./formato.js";
 import * as M from "./modello.js";
 import { Storia } from "./storia.js";
 
+/** @typedef {import("./schema").Schema} Schema */
+/** @typedef {import("./schema").Elemento} Elemento */
+/** @typedef {"passo" | "provvisorio" | "nuovo"} TipoAnnuncio */
+/**
+ * The index as a change sees it: what it finds is seen through the history's recording views.
+ * @typedef {{ get(id: string): import("./schema").ElementoVivo | null | undefined, has(id: string): boolean, set(id: string, v: Elemento | null): void }} IndiceVivo
+ */
+
 let schema = schemaVuoto();
 let indice = M.indicizza(schema);
 let nome = "senza nome";
+/** @type {Storia<Schema>} */
 const storia = new Storia(schema);
 // The version of the history last saved; -1 when none is (work restored with unsaved changes).
 let salvato = 0;
+/** @type {((tipo: TipoAnnuncio) => void)[]} */
 const ascoltatori = [];
 // How many times the index has been made: a new one follows a step that adds, removes or
 // reconnects elements.
 let generazione = 0;
+/** @type {((radice: unknown) => void)[]} */
 const tocchi = [];
 storia.alTocco = (radice) => { for (const fn of tocchi) fn(radice); };
 
 // fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
 // "nuovo" when another document takes the place of this one.
+/** @param {(tipo: TipoAnnuncio) => void} fn */
 export function ascolta(fn) {
     ascoltatori.push(fn);
 }
 // fn(radice): each entity, relationship or generalization that a change or an undo touches, as
 // it happens.
+/** @param {(radice: unknown) => void} fn */
 export function ascoltaTocchi(fn) {
     tocchi.push(fn);
 }
 export function generazioneIndice() {
     return generazione;
 }
+/** @param {TipoAnnuncio} tipo */
 function annuncia(tipo) {
     for (const fn of ascoltatori) fn(tipo);
 }
@@ -39,9 +53,14 @@ function annuncia(tipo) {
 export function schemaAttuale() {
     return schema;
 }
+/**
+ * @param {string} id
+ * @returns {Elemento | null}
+ */
 export function trova(id) {
     return indice.get(id) || null;
 }
+/** @param {string} id */
 export function esiste(id) {
     return indice.has(id);
 }
@@ -49,6 +68,7 @@ export function esiste(id) {
 export function nomeDocumento() {
     return nome;
 }
+/** @param {string} n */
 export function cambiaNome(n) {
     nome = n;
 }
@@ -70,6 +90,10 @@ export function segnaSalvato() {
 
 // A new document: from a file, a restored copy, or empty. conModifiche: it has changes that
 // were never saved (restored work).
+/**
+ * @param {Schema} nuovo
+ * @param {string} n
+ */
 export function imposta(nuovo, n, conModifiche = false) {
     schema = nuovo;
     indice = M.indicizza(schema);
@@ -82,15 +106,17 @@ export function imposta(nuovo, n, conModifiche = false) {
 }
 
 // The index as the changes see it: each element through the history's recording view.
+/** @type {IndiceVivo} */
 const indiceVivo = {
     get(id) {
         const v = indice.get(id);
-        return v ? { tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) } : v;
+        return v ? /** @type {import("./schema").ElementoVivo} */ ({ tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) }) : v;
     },
     has: (id) => indice.has(id),
     set: (id, v) => { indice.set(id, v); },
 };
 
+/** @param {{ struttura: boolean } | null} esito */
 function dopoPasso(esito) {
     if (esito && esito.struttura) {
         indice = M.indicizza(schema);
@@ -100,6 +126,7 @@ function dopoPasso(esito) {
 
 // One history step: fn(schema, index) changes the schema in place, through views that record
 // each change. With correggi the change joins the last step (a name typed right after a creation).
+/** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
 export function cambia(fn, correggi = false) {
     storia.registra((s) => fn(s, indiceVivo));
     dopoPasso(storia.chiudi(correggi));
@@ -107,6 +134,7 @@ export function cambia(fn, correggi = false) {
 }
 
 // A change that is not a step yet: the gesture that makes it ends with a cambia.
+/** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
 export function provvisorio(fn) {
     storia.registra((s) => fn(s, indiceVivo));
     annuncia("provvisorio");

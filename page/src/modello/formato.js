@@ -8,20 +8,34 @@ export const VERSIONE = 1;
 
 export { ErroreFile };
 
+/** @typedef {import("./schema").Schema} Schema */
+/** @typedef {import("./formato-er").FileEr} FileEr */
+/**
+ * A file's JSON once its header is known good; its fields are still to be checked.
+ * @typedef {{ formato: "schemora-er", versione: number, [campo: string]: unknown }} Grezzo
+ */
+
+/** @returns {Schema} */
 export function schemaVuoto() {
     return { formato: FORMATO, versione: VERSIONE, entita: [], relazioni: [], generalizzazioni: [] };
 }
 
+/** @param {import("./schema").Letto<Schema>} schema */
 export function serializza(schema) {
     return JSON.stringify(schema, null, 2) + "\n";
 }
 
+/**
+ * @param {unknown} v
+ * @returns {v is Record<string, unknown>}
+ */
 function oggetto(v) {
     return v !== null && typeof v === "object" && !Array.isArray(v);
 }
 
 // A value of a file in a message: a text is quoted (shortened when long); anything else is only
 // named by its type, since it may be anything at all (an object with its own toString, say).
+/** @param {unknown} v */
 export function descrivi(v) {
     if (typeof v === "string") return "il testo «" + (v.length > 60 ? v.slice(0, 60) + "…" : v) + "»";
     if (v === null) return "null";
@@ -32,17 +46,24 @@ export function descrivi(v) {
     return "un valore";
 }
 
+/** @param {unknown} v */
 function citato(v) {
     return typeof v === "string" ? "«" + (v.length > 60 ? v.slice(0, 60) + "…" : v) + "»" : null;
 }
 
 // Where a value is in the file, in words: "entità «Studente», attributo «Età»"; an element whose
 // name is not a text is named by its place in its list.
+/** @type {Record<string, string>} */
 const ELEMENTI = { entita: "entità", relazioni: "relazione", generalizzazioni: "generalizzazione", attributi: "attributo",
     componenti: "componente", partecipazioni: "partecipazione", figli: "figlio" };
 
+/**
+ * @param {unknown} dati
+ * @param {string[]} percorso
+ */
 function luogo(dati, percorso) {
     const parti = [];
+    /** @type {any} a value of the file, of any shape */
     let v = dati;
     for (let i = 0; i < percorso.length; i++) {
         const k = percorso[i];
@@ -58,6 +79,7 @@ function luogo(dati, percorso) {
 }
 
 // What each field the editor knows must be, for the messages.
+/** @type {Record<string, [string, string]>} */
 const CAMPI = {
     id: ["l'identificativo «id»", "un testo"],
     nome: ["il nome", "un testo"],
@@ -83,6 +105,10 @@ const CAMPI = {
 };
 
 // The Italian message for the first fault the check of the fields found (campi.js).
+/**
+ * @param {unknown} dati
+ * @param {import("./campi.js").Fallo[]} errori
+ */
 function messaggio(dati, errori) {
     // Of the errors of one alternative (anyOf), the last one speaks for the field as a whole.
     const e = errori[errori.length - 1];
@@ -93,11 +119,12 @@ function messaggio(dati, errori) {
         const finoA = posto >= 0 ? percorso.slice(0, posto) : percorso.slice(0, -1);
         return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y.";
     }
+    /** @type {any} a value of the file, of any shape */
     let valore = dati;
     for (const k of percorso) valore = valore == null ? undefined : valore[k];
     const ultimo = percorso[percorso.length - 1];
     if (e.keyword === "required") {
-        const manca = e.params.missingProperty;
+        const manca = String(e.params.missingProperty);
         return luogo(dati, percorso) + ": manca " + (Object.hasOwn(CAMPI, manca) ? CAMPI[manca][0] : "«" + manca + "»") + ".";
     }
     if (/^\d+$/.test(ultimo || "")) {
@@ -114,22 +141,40 @@ function messaggio(dati, errori) {
 }
 
 // dove(): where the element is, in words; made only for a message.
+/**
+ * @param {string} id
+ * @param {Set<string>} ids
+ * @param {() => string} dove
+ */
 function nuovoId(id, ids, dove) {
     if (ids.has(id)) throw new ErroreFile(dove() + ": l'identificativo " + citato(id) + " è ripetuto.");
     ids.add(id);
 }
 
+/** @param {{ min?: number, max?: import("./schema").Max }} o */
 function cardinalita(o) {
     if (o.min === undefined) o.min = 1;
     if (o.max === undefined) o.max = 1;
 }
 
 // A list field: missing is empty (and is written so, when the editor needs it there).
+/**
+ * @template {object} O
+ * @template {keyof O} K
+ * @param {O} padre
+ * @param {K} campo
+ * @returns {NonNullable<O[K]>}
+ */
 function lista(padre, campo) {
-    if (padre[campo] === undefined) padre[campo] = [];
-    return padre[campo];
+    if (padre[campo] === undefined) /** @type {Record<K, unknown[]>} */ (/** @type {unknown} */ (padre))[campo] = [];
+    return /** @type {NonNullable<O[K]>} */ (padre[campo]);
 }
 
+/**
+ * @param {{ attributi?: import("./formato-er").Attributo[] }} proprietario
+ * @param {() => string} dove
+ * @param {Set<string>} ids
+ */
 function attributi(proprietario, dove, ids) {
     for (const a of lista(proprietario, "attributi")) {
         const qui = () => dove() + ", attributo " + citato(a.nome);
@@ -142,12 +187,20 @@ function attributi(proprietario, dove, ids) {
 // Text of a file -> schema; throws ErroreFile with an Italian message that names the fault.
 // First the header, then the type of every field the editor knows (the check made from
 // FORMATO-ER.schema.json), then what types cannot say: unique ids and references that hold.
+/**
+ * @param {string} testoFile
+ * @returns {Schema}
+ */
 export function leggi(testoFile) {
     return controlla(convalidaCampi(leggiJSON(testoFile)));
 }
 
 // leggi in its three steps, each in a task of its own when the text is long (a million characters
 // or more), so that the page answers in between.
+/**
+ * @param {string} testoFile
+ * @returns {Promise<Schema>}
+ */
 export async function leggiAPassi(testoFile) {
     const pausa = () => (testoFile.length >= 1 << 20 ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
     const dati = leggiJSON(testoFile);
@@ -159,7 +212,12 @@ export async function leggiAPassi(testoFile) {
 
 // The steps of leggi, for a caller that lets the page breathe in between: the JSON and its
 // header (leggiJSON), its fields' types (convalidaCampi), then the ids and references (controlla).
+/**
+ * @param {string} testoFile
+ * @returns {Grezzo}
+ */
 export function leggiJSON(testoFile) {
+    /** @type {unknown} */
     let dati;
     try {
         dati = JSON.parse(testoFile);
@@ -167,21 +225,33 @@ export function leggiJSON(testoFile) {
         throw new ErroreFile("il contenuto è danneggiato o non è JSON.");
     }
     if (!oggetto(dati) || dati.formato !== FORMATO) throw new ErroreFile("non è uno schema E-R di Schemora.");
-    if (!Number.isInteger(dati.versione) || dati.versione < 1) throw new ErroreFile("la versione del formato non è valida.");
-    if (dati.versione > VERSIONE) {
-        throw new ErroreFile("è stato salvato da una versione più recente di Schemora (formato " + dati.versione +
+    const versione = dati.versione;
+    if (typeof versione !== "number" || !Number.isInteger(versione) || versione < 1) throw new ErroreFile("la versione del formato non è valida.");
+    if (versione > VERSIONE) {
+        throw new ErroreFile("è stato salvato da una versione più recente di Schemora (formato " + versione +
             "); questa versione legge fino al formato " + VERSIONE + ".");
     }
-    return dati;
+    return /** @type {Grezzo} */ (dati);
 }
 
+/**
+ * @param {Grezzo} dati
+ * @returns {FileEr}
+ */
 export function convalidaCampi(dati) {
-    if (!convalida(dati)) throw new ErroreFile(messaggio(dati, convalida.errors));
-    return dati;
+    if (!convalida(dati)) throw new ErroreFile(messaggio(dati, convalida.errors || []));
+    return /** @type {FileEr} */ (dati);
 }
 
+// Fills in every list and default as it checks, so that what it returns is a whole Schema.
+/**
+ * @param {FileEr} dati
+ * @returns {Schema}
+ */
 export function controlla(dati) {
+    /** @type {Set<string>} */
     const ids = new Set();
+    /** @type {Map<string, import("./formato-er").Entita>} */
     const entita = new Map();
     for (const e of lista(dati, "entita")) {
         const dove = () => "entità " + citato(e.nome);
@@ -189,6 +259,7 @@ export function controlla(dati) {
         attributi(e, dove, ids);
         entita.set(e.id, e);
     }
+    /** @type {Map<string, import("./formato-er").Relazione>} */
     const relazioni = new Map();
     for (const r of lista(dati, "relazioni")) {
         const dove = () => "relazione " + citato(r.nome);
@@ -205,16 +276,17 @@ export function controlla(dati) {
         const dove = () => "entità " + citato(e.nome);
         if (e.identificatore === undefined) e.identificatore = { attributi: [], relazioni: [] };
         const chiave = lista(e.identificatore, "attributi");
+        const propriAttributi = lista(e, "attributi");
         // Most identifiers name one attribute or two of a few: a set only for a long list.
-        const propri = chiave.length > 4 ? new Set(e.attributi.map((a) => a.id)) : null;
+        const propri = chiave.length > 4 ? new Set(propriAttributi.map((a) => a.id)) : null;
         for (const a of chiave) {
-            if (!(propri ? propri.has(a) : e.attributi.some((x) => x.id === a))) {
+            if (!(propri ? propri.has(a) : propriAttributi.some((x) => x.id === a))) {
                 throw new ErroreFile(dove() + ": l'identificatore nomina un attributo che non è dell'entità.");
             }
         }
         for (const r of lista(e.identificatore, "relazioni")) {
             const rel = relazioni.get(r);
-            if (!rel || !rel.partecipazioni.some((p) => p.entita === e.id)) {
+            if (!rel || !lista(rel, "partecipazioni").some((p) => p.entita === e.id)) {
                 throw new ErroreFile(dove() + ": l'identificatore esterno passa per una relazione a cui l'entità non partecipa.");
             }
         }
@@ -229,5 +301,5 @@ export function controlla(dati) {
         if (g.esclusiva === undefined) g.esclusiva = true;
         if (g.strategia === undefined) g.strategia = "padre";
     }
-    return dati;
+    return /** @type {Schema} */ (dati);
 }

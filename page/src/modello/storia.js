@@ -9,49 +9,99 @@
 // (their properties do not depend on one another); arrays keep every change in order with their
 // length before, since their indices and length do.
 
+/**
+ * Any object of the schema, as the recorder sees it: keys and values of any kind.
+ * @typedef {Record<PropertyKey, unknown>} Oggetto
+ */
+/**
+ * One change of one property: the object, the key, whether it had the key (c), the values
+ * before and after, whether it was removed (via), and for an array its length before.
+ * @typedef {{ t: Oggetto, k: PropertyKey, c: boolean, prima: unknown, dopo?: unknown, via: boolean, lunghezza?: number }} Op
+ */
+/** @typedef {{ ops: Op[], perChiave: Map<Oggetto, Map<PropertyKey, Op>>, struttura: boolean }} PassoAperto */
+/** @typedef {{ ops: Op[], struttura: boolean, prima: number, dopo?: number }} Passo */
+/** @typedef {{ elementi: unknown[], testo: string }} Blocco */
+
+/** @type {Set<PropertyKey>} */
 const ELENCHI = new Set(["entita", "relazioni", "generalizzazioni"]);
 // Elements in a run of the text's cache, at most: a run written anew costs a millisecond or so.
 const BLOCCO = 500;
+/** @type {Set<PropertyKey>} */
 const STRUTTURA = new Set(["entita", "relazioni", "generalizzazioni", "attributi", "componenti", "partecipazioni", "id"]);
 
+/**
+ * @param {unknown} v
+ * @returns {v is Oggetto}
+ */
 function oggetto(v) {
     return v !== null && typeof v === "object";
 }
 
+// S: the type of the schema it records.
+/** @template {object} S */
 export class Storia {
+    /** @param {S} schema */
     constructor(schema) {
+        /** @type {Oggetto} */
+        this.schema = /** @type {Oggetto} */ (schema);
+        /** @type {Passo[]} */
+        this.indietro = [];
+        /** @type {Passo[]} */
+        this.avanti = [];
+        /** @type {PassoAperto | null} the step being recorded */
+        this.aperto = null;
+        this.versione = 0;
+        this.ultimaVersione = 0;
+        /** @type {WeakMap<object, Oggetto>} target -> its recording view */
+        this.viste = new WeakMap();
+        /** @type {WeakMap<object, Oggetto>} view -> target */
+        this.bersagli = new WeakMap();
+        /** @type {WeakMap<object, unknown>} target -> the top-level element it belongs to (null: the schema itself) */
+        this.radici = new WeakMap();
+        // Per list of the schema: its first element -> { elementi, testo }, a run of the list and
+        // its elements' JSON joined by commas, as the last text found them.
+        /** @type {Map<PropertyKey, Map<unknown, Blocco>>} */
+        this.blocchi = new Map();
+        /** @type {Set<unknown>} top-level elements changed since their run was written */
+        this.sporchi = new Set();
         this.reset(schema);
-        // alTocco(radice): told of each top-level element that a change or an undo touches.
+        /** @type {((radice: unknown) => void) | null} told of each top-level element that a change or an undo touches */
         this.alTocco = null;
     }
 
     // A new schema: no steps, version 0.
+    /** @param {S} schema */
     reset(schema) {
-        this.schema = schema;
+        this.schema = /** @type {Oggetto} */ (schema);
         this.indietro = [];
         this.avanti = [];
-        this.aperto = null; // the step being recorded
+        this.aperto = null;
         this.versione = 0;
         this.ultimaVersione = 0;
-        this.viste = new WeakMap(); // target -> its recording view
-        this.bersagli = new WeakMap(); // view -> target
-        this.radici = new WeakMap(); // target -> the top-level element it belongs to (null: the schema itself)
-        // Per list of the schema: its first element -> { elementi, testo }, a run of the list and
-        // its elements' JSON joined by commas, as the last text found them.
+        this.viste = new WeakMap();
+        this.bersagli = new WeakMap();
+        this.radici = new WeakMap();
         this.blocchi = new Map();
-        this.sporchi = new Set(); // top-level elements changed since their run was written
+        this.sporchi = new Set();
     }
 
     // The recording view of an object of the schema; radice: the top-level element it is part of
     // (the object itself for an entity, a relationship or a generalization).
+    /**
+     * @template T
+     * @param {T} obj
+     * @param {unknown} [radice]
+     * @returns {T}
+     */
     vivo(obj, radice) {
         if (!oggetto(obj)) return obj;
         const gia = this.viste.get(obj);
-        if (gia) return gia;
+        if (gia) return /** @type {T} */ (gia);
         if (this.bersagli.has(obj)) return obj;
         if (radice !== undefined) this.radici.set(obj, radice);
         const storia = this;
-        const v = new Proxy(obj, {
+        /** @type {Oggetto} */
+        const v = new Proxy(/** @type {Oggetto} */ (obj), {
             get(t, k) {
                 const x = t[k];
                 if (!oggetto(x) || typeof k === "symbol") return x;
@@ -78,9 +128,10 @@ export class Storia {
         });
         this.viste.set(obj, v);
         this.bersagli.set(v, obj);
-        return v;
+        return /** @type {T} */ (v);
     }
 
+    /** @param {unknown} t */
     elencoRadice(t) {
         for (const k of ELENCHI) if (this.schema[k] === t) return true;
         return false;
@@ -89,6 +140,11 @@ export class Storia {
     // A value about to be stored: views inside it become the objects they show. An object already
     // known as part of the schema holds none (none is ever stored), so a list of the schema's own
     // elements is not gone through again.
+    /**
+     * @param {unknown} x
+     * @param {Set<unknown>} [visti]
+     * @returns {unknown}
+     */
     spoglia(x, visti = new Set()) {
         if (!oggetto(x)) return x;
         const b = this.bersagli.get(x);
@@ -105,16 +161,22 @@ export class Storia {
         return x;
     }
 
+    /**
+     * @param {Oggetto} t
+     * @param {PropertyKey} k
+     * @param {unknown} x
+     * @param {boolean} via
+     */
     scrivi(t, k, x, via) {
         const c = Object.prototype.hasOwnProperty.call(t, k);
         const prima = t[k];
         if (!via && c && prima === x) return;
         // An array put in place of one with the same elements changes nothing.
         if (!via && c && Array.isArray(prima) && Array.isArray(x) && prima.length === x.length && prima.every((y, i) => y === x[i])) return;
-        const passo = this.aperto || (this.aperto = { ops: [], perChiave: new Map(), struttura: false });
+        const passo = this.aperto || (this.aperto = /** @type {PassoAperto} */ ({ ops: [], perChiave: new Map(), struttura: false }));
         if (ELENCHI.has(k) && t === this.schema || STRUTTURA.has(k) || Array.isArray(t)) passo.struttura = true;
         if (Array.isArray(t)) {
-            if (k === "length" && !via && x < t.length) {
+            if (k === "length" && !via && typeof x === "number" && x < t.length) {
                 // A shorter length drops elements: each is recorded, so undo brings it back.
                 for (let i = t.length - 1; i >= x; i--) {
                     if (Object.prototype.hasOwnProperty.call(t, i)) {
@@ -132,6 +194,7 @@ export class Storia {
                 op.dopo = x;
                 op.via = via;
             } else {
+                /** @type {Op} */
                 const nuovo = { t, k, c, prima, dopo: x, via };
                 perT.set(k, nuovo);
                 passo.ops.push(nuovo);
@@ -141,6 +204,7 @@ export class Storia {
         this.sporca(t);
     }
 
+    /** @param {object} t */
     sporca(t) {
         const r = this.radici.get(t);
         if (r) {
@@ -150,8 +214,13 @@ export class Storia {
     }
 
     // Runs fn(view of the schema) and records what it changes in the step being made.
+    /**
+     * @template R
+     * @param {(schema: S) => R} fn
+     * @returns {R}
+     */
     registra(fn) {
-        return fn(this.vivo(this.schema, null));
+        return fn(/** @type {S} */ (/** @type {unknown} */ (this.vivo(this.schema, null))));
     }
 
     // Closes the step being made: true when it changed something. With unisci the changes join
@@ -181,7 +250,7 @@ export class Storia {
         for (let i = p.ops.length - 1; i >= 0; i--) {
             const o = p.ops[i];
             if (o.c) o.t[o.k] = o.prima; else delete o.t[o.k];
-            if (o.lunghezza !== undefined) o.t.length = o.lunghezza;
+            if (o.lunghezza !== undefined) /** @type {unknown[]} */ (/** @type {unknown} */ (o.t)).length = o.lunghezza;
             this.sporca(o.t);
         }
         this.avanti.push(p);
@@ -198,7 +267,7 @@ export class Storia {
             this.sporca(o.t);
         }
         this.indietro.push(p);
-        this.versione = p.dopo;
+        this.versione = /** @type {number} */ (p.dopo);
         return { struttura: p.struttura };
     }
 
@@ -207,11 +276,13 @@ export class Storia {
     riscalda() {
         const schema = this.schema;
         const elenchi = [...ELENCHI].filter((k) => Array.isArray(schema[k]));
+        /** @param {PropertyKey} k */
+        const lista = (k) => /** @type {unknown[]} */ (schema[k]);
         let e = 0, i = 0;
         const pezzo = () => {
             if (this.schema !== schema) return;
             for (let fatti = 0; fatti < 3000 && e < elenchi.length;) {
-                const v = schema[elenchi[e]];
+                const v = lista(elenchi[e]);
                 if (i >= v.length) { e++; i = 0; continue; }
                 const b = this.blocco(elenchi[e], v, i, Math.min(v.length, i + BLOCCO));
                 fatti += b.elementi.length;
@@ -223,16 +294,29 @@ export class Storia {
     }
 
     // A run of v from i to fine, written now and kept for the list k.
+    /**
+     * @param {PropertyKey} k
+     * @param {unknown[]} v
+     * @param {number} i
+     * @param {number} fine
+     * @returns {Blocco}
+     */
     blocco(k, v, i, fine) {
         const elementi = v.slice(i, fine);
         const b = { elementi, testo: elementi.map((x) => this.jsonDi(x)).join(",") };
         for (const x of elementi) this.sporchi.delete(x);
-        if (!this.blocchi.has(k)) this.blocchi.set(k, new Map());
-        this.blocchi.get(k).set(v[i], b);
+        let perLista = this.blocchi.get(k);
+        if (!perLista) this.blocchi.set(k, (perLista = new Map()));
+        perLista.set(v[i], b);
         return b;
     }
 
     // Whether the run b is still the list v from i on, with none of its elements changed.
+    /**
+     * @param {Blocco} b
+     * @param {unknown[]} v
+     * @param {number} i
+     */
     intatto(b, v, i) {
         const n = b.elementi.length;
         if (i + n > v.length) return false;
@@ -246,6 +330,11 @@ export class Storia {
 
     // The JSON of the list k (v), from the runs kept where they still hold; the rest is written
     // anew in runs that end where a kept one begins.
+    /**
+     * @param {PropertyKey} k
+     * @param {unknown[]} v
+     * @param {string[]} parti
+     */
     elenco(k, v, parti) {
         const vecchi = this.blocchi.get(k) || new Map();
         const nuovi = new Map();
@@ -270,6 +359,7 @@ export class Storia {
     // JSON.stringify(schema), from the cached runs of the lists.
     testo() {
         const s = this.schema;
+        /** @type {string[]} */
         const parti = [];
         for (const k of Object.keys(s)) {
             const v = s[k];
@@ -286,6 +376,7 @@ export class Storia {
         return parti.length ? parti.join("") + "}" : "{}";
     }
 
+    /** @param {unknown} x */
     jsonDi(x) {
         if (!oggetto(x)) return JSON.stringify(x) ?? "null";
         this.radici.set(x, x);

@@ -12,7 +12,15 @@ const VIETATE = new Set(["NOT", "NULL", "PRIMARY", "KEY", "UNIQUE", "CHECK", "DE
 
 const FORMA = /^([A-Za-z]+(?: +[A-Za-z]+)*) *(?:\( *(\d{1,5}) *(?:, *(\d{1,5}) *)?\))?$/;
 
+/** @typedef {"testo" | "intero" | "decimale" | "data" | "ora" | "booleano"} Genere */
+/**
+ * A type as read: its portable kind (null for a type passed through as written), its numbers
+ * and its text, tidied.
+ * @typedef {{ genere: Genere | null, n?: number, m?: number, scritto: string }} Tipo
+ */
+
 // Portable types: the names that mean each one.
+/** @type {[Genere, string[]][]} */
 const PORTABILI = [
     ["testo", ["VARCHAR", "CHARACTER VARYING", "CHAR VARYING", "TESTO"]],
     ["intero", ["INTEGER", "INT", "INTERO"]],
@@ -23,12 +31,18 @@ const PORTABILI = [
 ];
 const GENERE = new Map(PORTABILI.flatMap(([g, nomi]) => nomi.map((n) => [n, g])));
 // Which of them take a length or a precision, and how many numbers at most.
+/** @type {Record<Genere, number>} */
 const NUMERI = { testo: 1, intero: 0, decimale: 2, data: 0, ora: 0, booleano: 0 };
 
+/** @type {Tipo & { genere: "testo", n: number }} */
 export const TIPO_PREDEFINITO = { genere: "testo", n: 100, scritto: "VARCHAR(100)" };
 
 // The type as written -> { genere, n, m, scritto } (genere null for a type passed through), or
 // null when it does not read as a type.
+/**
+ * @param {unknown} scritto
+ * @returns {Tipo | null}
+ */
 export function leggiTipo(scritto) {
     if (typeof scritto !== "string") return null;
     const t = scritto.trim();
@@ -40,11 +54,13 @@ export function leggiTipo(scritto) {
     let genere = GENERE.get(nome) || null;
     if (genere && numeri.length > NUMERI[genere]) genere = null;
     if (genere === "testo" && !numeri.length) genere = nome === "TESTO" ? "testo" : null;
+    /** @type {Tipo} */
     const tipo = { genere, n: numeri[0], m: numeri[1], scritto: t.replace(/ +/g, " ") };
     if (genere === "testo" && tipo.n === undefined) tipo.n = TIPO_PREDEFINITO.n;
     return tipo;
 }
 
+/** @param {unknown} scritto */
 export function tipoValido(scritto) {
     return leggiTipo(scritto) !== null;
 }

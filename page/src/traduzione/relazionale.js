@@ -14,20 +14,44 @@ import { leggiTipo, TIPO_PREDEFINITO } from "../modello/tipi.js";
 
 export { ErroreTraduzione };
 
+/** @typedef {import("../modello/schema").Schema} Schema */
+/** @typedef {import("../modello/schema").Letto<Schema>} SchemaLetto */
+/** @typedef {import("./tabelle").EntitaL} EntitaL */
+/** @typedef {import("./tabelle").RelazioneL} RelazioneL */
+/** @typedef {import("./tabelle").AttributoL} AttributoL */
+/** @typedef {import("./tabelle").PartecipazioneL} PartecipazioneL */
+/** @typedef {import("./tabelle").GeneralizzazioneL} GeneralizzazioneL */
+/** @typedef {import("./tabelle").SchemaL} SchemaL */
+/** @typedef {import("./tabelle").NotaGen} NotaGen */
+/** @typedef {import("./tabelle").Colonna} Colonna */
+/** @typedef {import("./tabelle").Esterna} Esterna */
+/** @typedef {import("./tabelle").Espressione} Espressione */
+/** @typedef {import("./tabelle").TabellaDati} TabellaDati */
+
+/** @type {[import("../modello/schema").Strategia, string][]} */
 export const STRATEGIE = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
 
+/** @param {{ readonly max: import("../modello/schema").Max }} a */
 export function multivalore(a) {
     return a.max === "N" || a.max > 1;
 }
 
+/** @param {{ min: number, max: import("../modello/schema").Max }} c */
 const card = (c) => "(" + c.min + "," + c.max + ")";
+/** @param {string} s */
 const lc = (s) => s.toLowerCase();
 
 // --- generalizations ------------------------------------------------------------------------
 
+/**
+ * @param {SchemaLetto} schema
+ * @returns {SchemaL}
+ */
 function copiaConOrigini(schema) {
+    /** @type {SchemaL} */
     const s = JSON.parse(JSON.stringify(schema));
     // Names as the user reads them: spaces at the ends would make MariaDB refuse the table.
+    /** @param {{ id: string, orig?: string, nome?: string, ruolo?: string }} x */
     const segna = (x) => { x.orig = x.id; if (typeof x.nome === "string") x.nome = x.nome.trim(); if (typeof x.ruolo === "string") x.ruolo = x.ruolo.trim() || undefined; };
     for (const e of s.entita) {
         segna(e);
@@ -43,11 +67,23 @@ function copiaConOrigini(schema) {
 }
 
 let contatore = 0;
+/** @param {string} p */
 const nuovoId = (p) => "_t" + p + (++contatore);
+/**
+ * @template T
+ * @param {T} x
+ * @returns {T}
+ */
 const clona = (x) => JSON.parse(JSON.stringify(x));
 
 // A name for the type column that no attribute of the entity or of its children has yet; named
 // after the parent when the parent is itself a child (its own parent's type is "Tipo").
+/**
+ * @param {EntitaL} padre
+ * @param {GeneralizzazioneL} g
+ * @param {EntitaL[]} figli
+ * @param {boolean} figlioAncheLui
+ */
 function nomeDelTipo(padre, g, figli, figlioAncheLui) {
     const usati = new Set([padre, ...figli].flatMap((e) => e.attributi.map((a) => lc(a.nome))));
     const nomi = ["Tipo", "Tipo" + padre.nome, "Tipo" + figli.map((f) => f.nome).join("")];
@@ -56,25 +92,35 @@ function nomeDelTipo(padre, g, figli, figlioAncheLui) {
     throw new ErroreTraduzione("La generalizzazione di «" + padre.nome + "» non trova un nome libero per la colonna del tipo: rinomina l'attributo «Tipo» di «" + padre.nome + "».", [g.orig]);
 }
 
+/**
+ * @param {SchemaLetto} schema
+ * @param {NotaGen[]} note
+ * @returns {SchemaL}
+ */
 function senzaGeneralizzazioni(schema, note) {
     const s = copiaConOrigini(schema);
     // Where the rows of an entity that a strategy took away went (for the notes).
+    /** @type {Map<string, string>} */
     const andata = new Map();
-    s.dove = (id) => { for (let i = 0; andata.has(id) && i < 1000; i++) id = andata.get(id); return id; };
+    s.dove = (id) => { for (let i = 0; andata.has(id) && i < 1000; i++) id = /** @type {string} */ (andata.get(id)); return id; };
+    /** @param {string} id */
     const ent = (id) => s.entita.find((e) => e.id === id);
     // Deepest first: a generalization whose parent has more ancestors comes earlier.
+    /** @type {Map<string, string>} */
     const genitore = new Map();
     for (const g of s.generalizzazioni) for (const f of g.figli) genitore.set(f, g.padre);
-    const profondita = (id) => { let n = 0; for (let x = id; genitore.has(x) && n <= genitore.size; x = genitore.get(x)) n++; return n; };
-    const ordine = s.generalizzazioni.map((g, i) => [g, profondita(g.padre), i]).sort((a, b) => b[1] - a[1] || a[2] - b[2]).map(([g]) => g);
+    /** @param {string} id */
+    const profondita = (id) => { let n = 0; for (let x = id; genitore.has(x) && n <= genitore.size; x = /** @type {string} */ (genitore.get(x))) n++; return n; };
+    const ordine = s.generalizzazioni.map((g, i) => /** @type {const} */ ([g, profondita(g.padre), i])).sort((a, b) => b[1] - a[1] || a[2] - b[2]).map(([g]) => g);
     for (const g of ordine) {
         const padre = ent(g.padre);
-        const figli = g.figli.map(ent).filter(Boolean);
+        const figli = /** @type {EntitaL[]} */ (g.figli.map(ent).filter(Boolean));
         if (!padre || !figli.length) continue;
         const nomi = figli.map((f) => "«" + f.nome + "»").join(", ");
         if (g.strategia === "figli") {
             // The parent's attributes, identifier and relationships go to each child.
-            const copie = new Map(); // relationship id + child id -> copy
+            /** @type {Map<string, RelazioneL>} relationship id + child id -> copy */
+            const copie = new Map();
             for (const r of s.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === padre.id))) {
                 s.relazioni = s.relazioni.filter((x) => x !== r);
                 for (const f of figli) {
@@ -98,12 +144,14 @@ function senzaGeneralizzazioni(schema, note) {
                 }
             }
             for (const f of figli) {
+                /** @type {Map<string, string>} */
                 const mappa = new Map();
                 const attributi = padre.attributi.map((a) => { const c = { ...clona(a), id: nuovoId("a"), diPadre: a.diPadre || padre.nome }; mappa.set(a.id, c.id); return c; });
                 f.attributi = [...attributi, ...f.attributi];
+                // Every attribute and relationship of the parent's identifier has its copy just made.
                 f.identificatore = {
-                    attributi: padre.identificatore.attributi.map((a) => mappa.get(a)),
-                    relazioni: padre.identificatore.relazioni.map((r) => copie.get(r + " " + f.id).id),
+                    attributi: padre.identificatore.attributi.map((a) => /** @type {string} */ (mappa.get(a))),
+                    relazioni: padre.identificatore.relazioni.map((r) => /** @type {RelazioneL} */ (copie.get(r + " " + f.id)).id),
                 };
             }
             if (g.esclusiva && figli.length > 1) note.push({ entita: figli[0].id, testo: "nessuna istanza di «" + padre.nome + "» sta in due fra " + nomi + " (la generalizzazione è esclusiva)", origine: [g.orig] });
@@ -114,7 +162,8 @@ function senzaGeneralizzazioni(schema, note) {
             s.entita = s.entita.filter((e) => e !== padre);
         } else if (g.strategia === "relazioni") {
             for (const f of figli) {
-                const r = { id: nuovoId("r"), orig: g.orig, nome: f.nome + "_" + padre.nome, attributi: [], daGeneralizzazione: true,
+                /** @type {RelazioneL} */
+                const r = { id: nuovoId("r"), orig: g.orig, nome: f.nome + "_" + padre.nome, x: 0, y: 0, attributi: [], daGeneralizzazione: true,
                     partecipazioni: [{ id: nuovoId("p"), orig: g.orig, entita: f.id, min: 1, max: 1 }, { id: nuovoId("p"), orig: g.orig, entita: padre.id, min: 0, max: 1 }] };
                 s.relazioni.push(r);
                 f.identificatore = { attributi: [], relazioni: [r.id] };
@@ -124,6 +173,7 @@ function senzaGeneralizzazioni(schema, note) {
         } else {
             // The children's attributes and relationships go to the parent, optional, with a
             // column that says which child each row is.
+            /** @type {AttributoL} */
             const tipo = { id: nuovoId("a"), orig: g.orig, nome: nomeDelTipo(padre, g, figli, genitore.has(padre.id)), min: g.totale ? 1 : 0, max: g.esclusiva ? 1 : "N",
                 tipo: "VARCHAR(" + Math.max(30, ...figli.map((f) => f.nome.length)) + ")",
                 discriminatore: { g: g.orig, padre: padre.nome, valori: figli.map((f) => f.nome), esclusiva: g.esclusiva, totale: g.totale } };
@@ -157,19 +207,40 @@ function senzaGeneralizzazioni(schema, note) {
 
 // --- tables ---------------------------------------------------------------------------------
 
+/** @implements {TabellaDati} */
 class Tabella {
+    /**
+     * @param {string} nome
+     * @param {string[]} origine
+     * @param {string} regola
+     */
     constructor(nome, origine, regola) {
         this.nome = nome;
         this.origine = origine;
         this.regola = regola;
+        /** @type {Colonna[]} */
         this.colonne = [];
+        /** @type {string[]} */
         this.chiave = [];
         this.regolaChiave = "";
+        /** @type {Esterna[]} */
         this.esterne = [];
+        /** @type {import("./tabelle").Unica[]} */
         this.uniche = [];
+        /** @type {import("./tabelle").Controllo[]} */
         this.controlli = [];
+        /** @type {import("./tabelle").Nota[]} */
         this.note = [];
     }
+    /**
+     * @param {string} nome
+     * @param {import("../modello/tipi.js").Tipo} tipo
+     * @param {boolean} nulla
+     * @param {string[]} origine
+     * @param {string} regola
+     * @param {Partial<Colonna>} [extra]
+     * @returns {Colonna}
+     */
     colonna(nome, tipo, nulla, origine, regola, extra = {}) {
         const gia = this.colonne.find((c) => lc(c.nome) === lc(nome));
         if (gia) {
@@ -180,37 +251,86 @@ class Tabella {
         this.colonne.push(c);
         return c;
     }
+    /** @param {string} nome */
     libera(nome) {
         return !this.colonne.some((c) => lc(c.nome) === lc(nome));
     }
     // Columns that refer to the key of table u. Each candidate is a base name; the first whose
     // columns are all free is taken (one key column: the base itself; more: base_column).
+    /**
+     * @param {TabellaDati} u
+     * @param {string[]} candidati
+     * @param {boolean} nulla
+     * @param {string[]} origine
+     * @param {string} regola
+     * @param {Partial<Colonna>} [extra]
+     * @returns {Esterna}
+     */
     riferimento(u, candidati, nulla, origine, regola, extra = {}) {
+        /** @param {string} b */
         const nomi = (b) => (u.chiave.length === 1 ? [b] : u.chiave.map((k) => b + "_" + k));
         const base = candidati.find((b) => nomi(b).every((n) => this.libera(n))) ?? candidati[0];
         const cols = u.chiave.map((k, i) => {
-            const c = u.colonne.find((x) => x.nome === k);
+            const c = colonnaDi(u, k);
             return this.colonna(nomi(base)[i], c.tipo, nulla, origine, regola, extra).nome;
         });
+        /** @type {Esterna} */
         const f = { colonne: cols, tabella: u.nome, riferite: u.chiave.slice(), nulla, origine, regola };
         this.esterne.push(f);
         return f;
     }
 }
 
+// The column of a table with the name given, which the caller knows to be there (a key's, or
+// one just made).
+/**
+ * @param {TabellaDati} t
+ * @param {string} nome
+ * @returns {Colonna}
+ */
+function colonnaDi(t, nome) {
+    const c = t.colonne.find((x) => x.nome === nome);
+    if (!c) throw new Error("no column " + nome + " in " + t.nome);
+    return c;
+}
+
+// A value of a map that the caller knows to hold the key.
+/**
+ * @template K, V
+ * @param {Map<K, V>} m
+ * @param {K} k
+ * @returns {V}
+ */
+function di(m, k) {
+    const v = m.get(k);
+    if (v === undefined) throw new Error("missing " + String(k));
+    return v;
+}
+
 // CHECK expressions, as small trees that each dialect writes: in, null, notnull, eq, ne, and, or.
 export const X = {
+    /** @type {(nome: string, valori: string[]) => Espressione} */
     in: (nome, valori) => ({ op: "in", nome, valori }),
+    /** @type {(nome: string) => Espressione} */
     nullo: (nome) => ({ op: "null", nome }),
+    /** @type {(nome: string) => Espressione} */
     nonNullo: (nome) => ({ op: "notnull", nome }),
+    /** @type {(nome: string, valore: string) => Espressione} */
     eq: (nome, valore) => ({ op: "eq", nome, valore }),
+    /** @type {(nome: string, valore: string) => Espressione} */
     ne: (nome, valore) => ({ op: "ne", nome, valore }),
+    /** @type {(...args: Espressione[]) => Espressione} */
     e: (...args) => (args.length === 1 ? args[0] : { op: "and", args }),
+    /** @type {(...args: Espressione[]) => Espressione} */
     o: (...args) => (args.length === 1 ? args[0] : { op: "or", args }),
 };
 
 // The translation itself, for a schema without errors. A fault of the translation code still
 // gives a message, never a half result.
+/**
+ * @param {SchemaLetto} schema
+ * @returns {Tabella[]}
+ */
 export function tabelleDi(schema) {
     try {
         const tabelle = relazionale(schema);
@@ -218,14 +338,16 @@ export function tabelleDi(schema) {
         return tabelle;
     } catch (e) {
         if (e instanceof ErroreTraduzione) throw e;
-        throw new ErroreTraduzione("La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.");
+        throw new ErroreTraduzione("La traduzione si è fermata per un errore interno (" + (e instanceof Error ? e.message : String(e)) + "): non c'è un risultato da mostrare.");
     }
 }
 
 // PostgreSQL cuts names longer than 63 bytes (and two long names could become one); MariaDB
 // refuses names longer than 64 characters.
 const LIMITE = 63;
+/** @param {TabellaDati[]} tabelle */
 function nomiAccettabili(tabelle) {
+    /** @param {string} s */
     const byte = (s) => new TextEncoder().encode(s).length;
     for (const t of tabelle) {
         if (byte(t.nome) > LIMITE) throw new ErroreTraduzione("Il nome della tabella «" + t.nome + "» (" + t.regola + ") è più lungo di " + LIMITE + " byte, più di quanto un database accetti: accorcia il nome.", t.origine);
@@ -235,11 +357,19 @@ function nomiAccettabili(tabelle) {
     }
 }
 
+/**
+ * @param {SchemaLetto} schema
+ * @returns {Tabella[]}
+ */
 function relazionale(schema) {
+    /** @type {NotaGen[]} */
     const noteGen = [];
     const s = senzaGeneralizzazioni(schema, noteGen);
+    /** @type {Tabella[]} */
     const tabelle = [];
+    /** @type {Map<string, Tabella>} */
     const perNome = new Map();
+    /** @type {(nome: string, origine: string[], regola: string) => Tabella} */
     const nuovaTabella = (nome, origine, regola) => {
         const gia = perNome.get(lc(nome));
         if (gia) {
@@ -251,15 +381,20 @@ function relazionale(schema) {
         return t;
     };
     const entita = new Map(s.entita.map((e) => [e.id, e]));
-    const nomeEnt = (id) => entita.get(id).nome;
+    /** @param {string} id */
+    const nomeEnt = (id) => di(entita, id).nome;
+    /** @type {Map<string, Tabella>} */
     const perEntita = new Map();
     const esterni = new Set(s.entita.flatMap((e) => e.identificatore.relazioni));
     const relazione = new Map(s.relazioni.map((r) => [r.id, r]));
+    /** @type {(r: RelazioneL, e: EntitaL) => PartecipazioneL | undefined} */
     const partecipa = (r, e) => r.partecipazioni.find((p) => p.entita === e.id);
+    /** @type {(r: RelazioneL, e: EntitaL) => PartecipazioneL} */
     const altra = (r, e) => r.partecipazioni.find((p) => p !== partecipa(r, e)) || r.partecipazioni[1];
 
     // Where each relationship goes: one-to-many and one-to-one into the table of one side.
-    const lato = new Map(); // relationship id -> index of the participation whose table takes the key
+    /** @type {Map<string, number>} relationship id -> index of the participation whose table takes the key */
+    const lato = new Map();
     for (const r of s.relazioni) {
         if (esterni.has(r.id)) continue;
         const ps = r.partecipazioni;
@@ -268,18 +403,22 @@ function relazionale(schema) {
     }
     // How many times each entity's table refers to each other entity without a role: a second
     // reference is named after its relationship.
+    /** @type {Map<string, number>} */
     const quante = new Map();
+    /** @type {(da: string, verso: string) => unknown} */
     const conta = (da, verso) => quante.set(da + " " + verso, (quante.get(da + " " + verso) || 0) + 1);
     for (const e of s.entita) for (const rid of e.identificatore.relazioni) {
-        const r = relazione.get(rid);
+        const r = di(relazione, rid);
         const p = altra(r, e);
         if (!p.ruolo) conta(e.id, p.entita);
     }
     for (const r of s.relazioni) {
-        if (!lato.has(r.id)) continue;
-        const qui = r.partecipazioni[lato.get(r.id)], la = r.partecipazioni[1 - lato.get(r.id)];
+        const l = lato.get(r.id);
+        if (l === undefined) continue;
+        const qui = r.partecipazioni[l], la = r.partecipazioni[1 - l];
         if (!la.ruolo && qui.entita !== la.entita) conta(qui.entita, la.entita);
     }
+    /** @type {(da: string, r: RelazioneL, p: PartecipazioneL, proprio: boolean) => string[]} */
     const candidati = (da, r, p, proprio) => {
         const verso = nomeEnt(p.entita);
         if (p.ruolo) return [p.ruolo, p.ruolo + r.nome, r.nome + "_" + p.ruolo];
@@ -288,6 +427,7 @@ function relazionale(schema) {
         return [verso, verso + r.nome, r.nome + "_" + verso];
     };
 
+    /** @type {(t: Tabella, a: AttributoL, nulla: boolean, regola: string, extra?: Partial<Colonna>) => string[]} */
     const colonneAttributo = (t, a, nulla, regola, extra = {}) => {
         const tipo = a.tipo === undefined || a.tipo === "" ? TIPO_PREDEFINITO : leggiTipo(a.tipo);
         // Verifica refuses such a type first; nothing that is not one ever reaches the SQL.
@@ -298,19 +438,23 @@ function relazionale(schema) {
         }
         const col = t.colonna(a.nome, tipo, nulla, [a.orig], (a.discriminatore ? "dalla generalizzazione di «" + a.discriminatore.padre + "», accorpata nel padre: dice di quale figlio è la riga" : "dall'attributo «" + a.nome + "»" + regola),
             { ...conCoperture, ...extra });
-        if (a.discriminatore) {
-            col.discriminatore = a.discriminatore;
-            t.controlli.push({ espressione: X.in(col.nome, a.discriminatore.valori), origine: [a.orig], regola: "i valori del tipo: " + a.discriminatore.valori.map((v) => "«" + v + "»").join(", ") });
+        const d = a.discriminatore;
+        if (d) {
+            col.discriminatore = d;
+            t.controlli.push({ espressione: X.in(col.nome, d.valori), origine: [a.orig], regola: "i valori del tipo: " + d.valori.map((v) => "«" + v + "»").join(", ") });
         }
         return [col.nome];
     };
+    /** @param {{ nome: string }} x */
     const daDi = (x) => " di «" + x.nome + "»";
     // Whose attribute it was before a generalization moved it.
+    /** @type {(a: AttributoL, e: EntitaL) => string} */
     const diChi = (a, e) => (a.coperture ? " di «" + a.coperture[0].figlio + "», accorpato in «" + e.nome + "»"
         : a.diPadre ? " di «" + a.diPadre + "», accorpato nel figlio «" + e.nome + "»" : daDi(e));
 
     // Multivalued attributes of an entity or a relationship: a table each, keyed by the key of
     // the table that holds the owner and the value.
+    /** @type {(proprietario: EntitaL | RelazioneL, t: Tabella, nomeBase: string) => void} */
     const multivalori = (proprietario, t, nomeBase) => {
         for (const a of proprietario.attributi.filter(multivalore)) {
             const m = nuovaTabella(nomeBase + "_" + a.nome, [a.orig, proprietario.orig], "dall'attributo multivalore «" + a.nome + "»" + daDi(proprietario) + " " + card(a) + ": una tabella con la chiave di «" + t.nome + "» e il valore");
@@ -325,37 +469,45 @@ function relazionale(schema) {
 
     // A reference to a parent's row that stands for one of its children (merged into it): the
     // row referred to must be of that child, which no constraint of the referring table can see.
+    /** @type {(t: Tabella, r: RelazioneL, p: PartecipazioneL) => void} */
     const diFiglio = (t, r, p) => {
         for (const k of p.coperture || []) {
             t.note.push({ testo: "le righe di «" + nomeEnt(p.entita) + "» a cui «" + t.nome + "» si riferisce tramite «" + r.nome + "» sono di tipo «" + k.figlio + "»", origine: [r.orig, p.orig, k.g] });
         }
     };
+    /** @type {(r: RelazioneL, p: PartecipazioneL) => void} */
     const nonImposto = (r, p) => {
-        const t = perEntita.get(p.entita);
-        const e = entita.get(p.entita);
+        const t = di(perEntita, p.entita);
+        const e = di(entita, p.entita);
         if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad almeno " + (p.min === 1 ? "un'istanza" : p.min + " istanze") + " di «" + r.nome + "»", origine: [r.orig, p.orig] });
         if (p.max !== "N" && p.max > 1) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad al più " + p.max + " istanze di «" + r.nome + "»", origine: [r.orig, p.orig] });
     };
 
     // An entity's table, with its key: its identifier's attributes, and the keys of the
     // entities it is identified through (their tables first).
+    /** @type {Set<string>} */
     const inCorso = new Set();
+    // The identifier's attributes are the entity's own (the reader makes sure of it).
+    /** @type {(e: EntitaL, aid: string) => AttributoL} */
+    const attributoDi = (e, aid) => /** @type {AttributoL} */ (e.attributi.find((x) => x.id === aid));
+    /** @type {(e: EntitaL) => Tabella} */
     const tabellaDi = (e) => {
-        if (perEntita.has(e.id)) return perEntita.get(e.id);
+        const gia = perEntita.get(e.id);
+        if (gia) return gia;
         if (inCorso.has(e.id)) throw new ErroreTraduzione("Gli identificatori esterni di «" + e.nome + "» girano in tondo: ogni entità sarebbe identificata tramite l'altra.", [e.orig]);
         inCorso.add(e.id);
         const id = e.identificatore;
-        const esterne = id.relazioni.map((rid) => relazione.get(rid));
-        for (const r of esterne) tabellaDi(entita.get(altra(r, e).entita));
+        const esterne = id.relazioni.map((rid) => di(relazione, rid));
+        for (const r of esterne) tabellaDi(di(entita, altra(r, e).entita));
         const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
         for (const aid of id.attributi) {
-            const a = e.attributi.find((x) => x.id === aid);
+            const a = attributoDi(e, aid);
             t.chiave.push(...colonneAttributo(t, a, false, diChi(a, e) + ", nell'identificatore"));
         }
-        const parti = id.attributi.map((aid) => "«" + e.attributi.find((x) => x.id === aid).nome + "»");
+        const parti = id.attributi.map((aid) => "«" + attributoDi(e, aid).nome + "»");
         for (const r of esterne) {
             const p = altra(r, e);
-            const u = perEntita.get(p.entita);
+            const u = di(perEntita, p.entita);
             const regola = r.daGeneralizzazione
                 ? "dalla generalizzazione di «" + u.nome + "», sostituita con relazioni: chiave esterna verso «" + u.nome + "», che è anche la chiave"
                 : "dall'identificatore esterno di «" + e.nome + "» tramite «" + r.nome + "»: chiave esterna verso «" + u.nome + "», parte della chiave";
@@ -376,23 +528,24 @@ function relazionale(schema) {
     };
     for (const e of s.entita) tabellaDi(e);
     for (const e of s.entita) {
-        multivalori(e, perEntita.get(e.id), e.nome);
+        multivalori(e, di(perEntita, e.id), e.nome);
         for (const rid of e.identificatore.relazioni) {
-            const r = relazione.get(rid);
-            multivalori(r, perEntita.get(e.id), r.nome);
+            const r = di(relazione, rid);
+            multivalori(r, di(perEntita, e.id), r.nome);
         }
     }
 
     for (const r of s.relazioni) {
         if (esterni.has(r.id)) continue;
         const ps = r.partecipazioni;
-        if (lato.has(r.id)) {
+        const l = lato.get(r.id);
+        if (l !== undefined) {
             // One-to-many: the key goes to the side with maximum 1; one-to-one: to the (1,1) side.
-            const qui = ps[lato.get(r.id)], la = ps[1 - lato.get(r.id)];
-            const t = perEntita.get(qui.entita);
+            const qui = ps[l], la = ps[1 - l];
+            const t = di(perEntita, qui.entita);
             const regola = (r.daGeneralizzazione ? "dalla generalizzazione di «" + nomeEnt(la.entita) + "», sostituita con relazioni" : "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la)) +
                 ": chiave esterna in «" + t.nome + "»" + (qui.min === 0 ? ", facoltativa" : "");
-            const f = t.riferimento(perEntita.get(la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
+            const f = t.riferimento(di(perEntita, la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
                 qui.coperture ? { coperture: qui.coperture } : {});
             if (r.sdoppiata && la.delFiglio) f.sdoppiata = r.sdoppiata;
             diFiglio(t, r, la);
@@ -410,7 +563,7 @@ function relazionale(schema) {
         }
         const t = nuovaTabella(r.nome, [r.orig], "dalla relazione «" + r.nome + "» " + ps.map(card).join("–") + ": una tabella propria, con le chiavi delle entità che lega");
         for (const p of ps) {
-            const f = t.riferimento(perEntita.get(p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig], "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna, parte della chiave");
+            const f = t.riferimento(di(perEntita, p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig], "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna, parte della chiave");
             t.chiave.push(...f.colonne);
             nonImposto(r, p);
             diFiglio(t, r, p);
@@ -419,23 +572,29 @@ function relazionale(schema) {
         for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));
         multivalori(r, t, r.nome);
     }
+    /** @type {Set<string>} */
     const scritte = new Set();
     for (const t of tabelle) { coperture(t); alternative(t, scritte); }
-    for (const n of noteGen) if (!scritte.has(n.sdoppiata)) perEntita.get(s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
+    for (const n of noteGen) if (n.sdoppiata === undefined || !scritte.has(n.sdoppiata)) di(perEntita, s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
     return ordina(tabelle);
 }
 
 // Under "accorpa i figli nel padre", a column that came from a child has a value only for that
 // child's rows, and a mandatory one always has it there: CHECKs on the type column.
+/** @param {Tabella} t */
 function coperture(t) {
-    const tipi = new Map(t.colonne.filter((c) => c.discriminatore && c.discriminatore.esclusiva).map((c) => [c.discriminatore.g, c]));
+    /** @type {Map<string, Colonna & { discriminatore: import("./tabelle").Discriminatore }>} */
+    const tipi = new Map();
+    for (const c of t.colonne) if (c.discriminatore && c.discriminatore.esclusiva) tipi.set(c.discriminatore.g, /** @type {Colonna & { discriminatore: import("./tabelle").Discriminatore }} */ (c));
+    /** @type {Map<string, { tipo: Colonna & { discriminatore: import("./tabelle").Discriminatore }, figlio: string, colonne: string[], obbligatorie: string[] }>} */
     const gruppi = new Map();
     for (const c of t.colonne) {
         for (const k of c.coperture || []) {
-            if (!tipi.has(k.g)) continue;
+            const tipo = tipi.get(k.g);
+            if (!tipo) continue;
             const chiave = k.g + "\u0000" + k.figlio;
-            if (!gruppi.has(chiave)) gruppi.set(chiave, { tipo: tipi.get(k.g), figlio: k.figlio, colonne: [], obbligatorie: [] });
-            const gr = gruppi.get(chiave);
+            let gr = gruppi.get(chiave);
+            if (!gr) gruppi.set(chiave, (gr = { tipo, figlio: k.figlio, colonne: [], obbligatorie: [] }));
             if (!gr.colonne.includes(c.nome)) gr.colonne.push(c.nome);
             if (k.obbligatorio && !gr.obbligatorie.includes(c.nome)) gr.obbligatorie.push(c.nome);
         }
@@ -459,17 +618,25 @@ function coperture(t) {
 // Under "accorpa il padre nei figli" a relationship of the parent becomes one for each child. Where
 // the copies are foreign keys of one table, a CHECK says that a row refers to one child at most
 // (exclusive generalization), and to one at least (where every row took part with the parent).
+/**
+ * @param {Tabella} t
+ * @param {Set<string>} scritte
+ */
 function alternative(t, scritte) {
+    /** @type {Map<string, { d: import("./tabelle").Sdoppiata, fs: Esterna[] }>} */
     const gruppi = new Map();
-    for (const f of t.esterne.filter((f) => f.sdoppiata)) {
-        if (!gruppi.has(f.sdoppiata.chiave)) gruppi.set(f.sdoppiata.chiave, []);
-        gruppi.get(f.sdoppiata.chiave).push(f);
+    for (const f of t.esterne) {
+        const d = f.sdoppiata;
+        if (!d) continue;
+        let gr = gruppi.get(d.chiave);
+        if (!gr) gruppi.set(d.chiave, (gr = { d, fs: [] }));
+        gr.fs.push(f);
     }
-    for (const [chiave, fs] of gruppi) {
+    for (const [chiave, { fs }] of gruppi) {
         if (fs.length < 2) continue;
-        const d = fs[0].sdoppiata;
+        const d = /** @type {import("./tabelle").Sdoppiata} */ (fs[0].sdoppiata);
         const colonne = fs.map((f) => f.colonne);
-        fs.forEach((f, indice) => f.colonne.forEach((n) => { t.colonne.find((c) => c.nome === n).alternativa = { chiave, indice, di: fs.length }; }));
+        fs.forEach((f, indice) => f.colonne.forEach((n) => { colonnaDi(t, n).alternativa = { chiave, indice, di: fs.length }; }));
         const elenco = colonne.map((c) => c.join(", ")).map((c) => "«" + c + "»").join(", ");
         const origine = [fs[0].origine[0], d.g];
         if (d.esclusiva) {
@@ -486,12 +653,21 @@ function alternative(t, scritte) {
 
 // Referenced tables first, where the references allow it; the tables of a cycle of references
 // in the order they came.
+/**
+ * @template {TabellaDati} T
+ * @param {T[]} tabelle
+ * @returns {T[]}
+ */
 function ordina(tabelle) {
+    /** @type {Set<string>} */
     const fatte = new Set();
+    /** @type {T[]} */
     const out = [];
     // The first table of each name, as a search from the start would find it.
+    /** @type {Map<string, T>} */
     const perNome = new Map();
     for (const t of tabelle) if (!perNome.has(t.nome)) perNome.set(t.nome, t);
+    /** @type {(t: T, sopra: Set<string>) => void} */
     const visita = (t, sopra) => {
         if (fatte.has(t.nome) || sopra.has(t.nome)) return;
         sopra.add(t.nome);
@@ -508,22 +684,37 @@ function ordina(tabelle) {
 
 // The strongly connected groups of tables by their foreign keys (only the mandatory ones when
 // soloObbligatorie): each group of two or more tables is a cycle. Tarjan's algorithm.
+/**
+ * @template {TabellaDati} T
+ * @param {T[]} tabelle
+ * @returns {{ tabelle: string[], vincoli: { tabella: T, vincolo: Esterna }[] }[]}
+ */
 export function cicli(tabelle, soloObbligatorie = false) {
-    const indice = new Map(), basso = new Map(), pila = [], inPila = new Set(), gruppi = [];
+    /** @type {Map<T, number>} */
+    const indice = new Map(), basso = new Map();
+    /** @type {T[]} */
+    const pila = [];
+    /** @type {Set<T>} */
+    const inPila = new Set();
+    /** @type {T[][]} */
+    const gruppi = [];
     let n = 0;
     const perNome = new Map(tabelle.map((t) => [t.nome, t]));
-    const archi = (t) => t.esterne.filter((f) => !soloObbligatorie || !f.nulla).map((f) => perNome.get(f.tabella)).filter(Boolean);
+    /** @param {T} t */
+    const archi = (t) => /** @type {T[]} */ (t.esterne.filter((f) => !soloObbligatorie || !f.nulla).map((f) => perNome.get(f.tabella)).filter(Boolean));
+    /** @param {T} t */
     const visita = (t) => {
         indice.set(t, n); basso.set(t, n); n++;
         pila.push(t); inPila.add(t);
         for (const u of archi(t)) {
-            if (!indice.has(u)) { visita(u); basso.set(t, Math.min(basso.get(t), basso.get(u))); }
-            else if (inPila.has(u)) basso.set(t, Math.min(basso.get(t), indice.get(u)));
+            if (!indice.has(u)) { visita(u); basso.set(t, Math.min(di(basso, t), di(basso, u))); }
+            else if (inPila.has(u)) basso.set(t, Math.min(di(basso, t), di(indice, u)));
         }
         if (basso.get(t) === indice.get(t)) {
+            /** @type {T[]} */
             const g = [];
             let u;
-            do { u = pila.pop(); inPila.delete(u); g.push(u); } while (u !== t);
+            do { u = /** @type {T} */ (pila.pop()); inPila.delete(u); g.push(u); } while (u !== t);
             gruppi.push(g);
         }
     };

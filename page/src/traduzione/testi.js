@@ -2,12 +2,16 @@
 // same as Markdown, and which construct made each table and column (for the Traduci panel).
 import { vincoliReferenziali } from "./vincoli.js";
 
+/** @typedef {import("./tabelle").TabellaDati} TabellaDati */
+
+/** @param {TabellaDati[]} tabelle */
 function nonImposti(tabelle) {
     return tabelle.flatMap((t) => t.note.map((n) => ({ tabella: t.nome, ...n })));
 }
 
 // Textbook form: key columns between underscores, optional ones with an asterisk, then the
 // referential constraints and what the tables cannot enforce.
+/** @param {TabellaDati[]} tabelle */
 export function testoRelazionale(tabelle) {
     const righe = tabelle.map((t) => t.nome + "(" + t.colonne.map((c) =>
         (t.chiave.includes(c.nome) ? "_" + c.nome + "_" : c.nome) + (c.nulla ? "*" : "")).join(", ") + ")");
@@ -22,7 +26,9 @@ export function testoRelazionale(tabelle) {
 
 // Markdown: a table of columns for each relational table, with where each column comes from.
 // Inline Markdown: the characters that would start emphasis, code, a link, HTML or a cell.
+/** @param {unknown} s */
 const md = (s) => String(s).replace(/[\\`*_[\]<>|~]/g, (c) => "\\" + c).replace(/[\r\n]+/g, " ");
+/** @param {TabellaDati[]} tabelle */
 export function markdownRelazionale(tabelle) {
     const parti = ["# Schema relazionale", ""];
     for (const t of tabelle) {
@@ -47,11 +53,17 @@ export function markdownRelazionale(tabelle) {
 }
 
 // Which tables and columns each construct of the schema became: id -> [{ tabella, colonna? }].
+/**
+ * @param {TabellaDati[]} tabelle
+ * @returns {Map<string, { tabella: string, colonna?: string }[]>}
+ */
 export function provenienze(tabelle) {
+    /** @type {Map<string, { tabella: string, colonna?: string }[]>} */
     const mappa = new Map();
+    /** @type {(id: string, x: { tabella: string, colonna?: string }) => void} */
     const aggiungi = (id, x) => {
-        if (!mappa.has(id)) mappa.set(id, []);
-        const l = mappa.get(id);
+        let l = mappa.get(id);
+        if (!l) mappa.set(id, (l = []));
         if (!l.some((y) => y.tabella === x.tabella && y.colonna === x.colonna)) l.push(x);
     };
     for (const t of tabelle) {

@@ -4,16 +4,47 @@
 import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
 import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
 
+/**
+ * @param {number} min
+ * @param {import("../modello/schema").Max} max
+ */
 function maggiore(min, max) {
     return max !== "N" && min > max;
 }
 
+/** @typedef {import("../modello/errori.js").Problema} Problema */
+/** @typedef {import("../modello/schema").Letto<import("../modello/schema").Schema>} SchemaLetto */
+/**
+ * What every check reads and writes: the schema, the entities' names by id, the problems found
+ * so far, and how an error is added.
+ * @typedef {{ schema: SchemaLetto, nomeEnt: Map<string, string>, problemi: Problema[],
+ *   errore: (tipo: string, testo: string, ids: string[]) => void }} Contesto
+ */
+
+/** @type {((c: Contesto) => void)[]} */
+const CONTROLLI = [nomiDoppi, nomiImpossibili, identificatori, relazioni, cicliDiGeneralizzazioni, generalizzazioni, isolati, traduzione];
+
+/**
+ * @param {SchemaLetto} schema
+ * @returns {Problema[]}
+ */
 export function verifica(schema) {
+    /** @type {Problema[]} */
     const problemi = [];
-    const errore = (tipo, testo, ids) => problemi.push({ livello: "errore", tipo, testo, ids });
+    /** @type {Contesto["errore"]} */
+    const errore = (tipo, testo, ids) => void problemi.push({ livello: "errore", tipo, testo, ids });
     const nomeEnt = new Map(schema.entita.map((e) => [e.id, e.nome]));
 
-    // Duplicate names: entities and relationships share one name space; attributes, their owner's.
+    const contesto = { schema, nomeEnt, problemi, errore };
+    // In this order: the translation runs only when the checks before it found no error.
+    for (const controllo of CONTROLLI) controllo(contesto);
+    return problemi;
+}
+
+// Duplicate names: entities and relationships share one name space; attributes, their owner's.
+/** @param {Contesto} c */
+function nomiDoppi({ schema, errore }) {
+    /** @type {Map<string, { id: string, nome: string }[]>} */
     const perNome = new Map();
     for (const x of [...schema.entita, ...schema.relazioni]) {
         const k = x.nome.trim().toLowerCase();
@@ -36,11 +67,17 @@ export function verifica(schema) {
             if (maggiore(a.min, a.max)) errore("min-max", "L'attributo «" + a.nome + "» di «" + x.nome + "» ha la cardinalità minima maggiore della massima " + "(" + a.min + "," + a.max + ").", [a.id]);
         }
     }
+}
 
-    // Names that no table or column could take: empty, or with characters that a database
-    // refuses in a name (control characters; MariaDB also takes none outside the BMP).
+// Names that no table or column could take: empty, or with characters that a database
+// refuses in a name (control characters; MariaDB also takes none outside the BMP).
+/** @param {Contesto} c */
+function nomiImpossibili({ schema, errore }) {
+    /** @param {string} n */
     const nomeCattivo = (n) => !n.trim() ? "è vuoto" : /[\u0000-\u001f\u007f]/.test(n) ? "contiene caratteri di controllo" : /[\u{10000}-\u{10ffff}]/u.test(n) ? "contiene caratteri (come le emoji) che un database non accetta nei nomi" : null;
-    for (const x of [...schema.entita, ...schema.relazioni]) {
+    /** @type {(import("../modello/schema").Letto<import("../modello/schema").Entita> & { partecipazioni?: undefined } | import("../modello/schema").Letto<import("../modello/schema").Relazione>)[]} */
+    const elementi = [...schema.entita, ...schema.relazioni];
+    for (const x of elementi) {
         const c = nomeCattivo(x.nome);
         if (c) errore("nome", "Il nome del" + (x.partecipazioni ? "la relazione" : "l'entità") + " «" + x.nome + "» " + c + ".", [x.id]);
         for (const a of x.attributi) {
@@ -53,11 +90,14 @@ export function verifica(schema) {
         }
         for (const p of x.partecipazioni || []) {
             const cr = p.ruolo ? nomeCattivo(p.ruolo) : null;
-            if (cr && p.ruolo.trim()) errore("nome", "Un ruolo in «" + x.nome + "» («" + p.ruolo + "») " + cr + ".", [p.id]);
+            if (cr && p.ruolo && p.ruolo.trim()) errore("nome", "Un ruolo in «" + x.nome + "» («" + p.ruolo + "») " + cr + ".", [p.id]);
         }
     }
+}
 
-    // Identifiers. A child of a generalization takes its parent's.
+// Identifiers. A child of a generalization takes its parent's.
+/** @param {Contesto} c */
+function identificatori({ schema, errore }) {
     const figli = new Set(schema.generalizzazioni.flatMap((g) => g.figli));
     for (const e of schema.entita) {
         const id = e.identificatore;
@@ -84,8 +124,11 @@ export function verifica(schema) {
             }
         }
     }
+}
 
-    // Relationships.
+// Relationships.
+/** @param {Contesto} c */
+function relazioni({ schema, nomeEnt, problemi, errore }) {
     for (const r of schema.relazioni) {
         if (r.partecipazioni.length < 2) {
             errore("poche-partecipazioni", "La relazione «" + r.nome + "» ha " + (r.partecipazioni.length === 1 ? "una sola partecipazione" : "nessuna partecipazione") + ": ne servono almeno due.", [r.id]);
@@ -95,6 +138,7 @@ export function verifica(schema) {
                 errore("min-max", "La partecipazione di «" + nomeEnt.get(p.entita) + "» a «" + r.nome + "» ha la cardinalità minima maggiore della massima (" + p.min + "," + p.max + ").", [p.id]);
             }
         }
+        /** @type {Map<string, import("../modello/schema").Letto<import("../modello/schema").Partecipazione>[]>} */
         const perEntita = new Map();
         for (const p of r.partecipazioni) perEntita.set(p.entita, [...(perEntita.get(p.entita) || []), p]);
         for (const [eid, ps] of perEntita) {
@@ -103,12 +147,19 @@ export function verifica(schema) {
             }
         }
     }
+}
 
-    // Cycles in the generalizations: a parent that is, through them, its own descendant.
+// Cycles in the generalizations: a parent that is, through them, its own descendant.
+/** @param {Contesto} c */
+function cicliDiGeneralizzazioni({ schema, nomeEnt, errore }) {
+    /** @type {Map<string, string[]>} */
     const sotto = new Map();
     for (const g of schema.generalizzazioni) sotto.set(g.padre, [...(sotto.get(g.padre) || []), ...g.figli]);
+    /** @type {Map<string, number>} */
     const colore = new Map();
+    /** @type {string[][]} */
     const cicli = [];
+    /** @type {(id: string, cammino: string[]) => void} */
     const visita = (id, cammino) => {
         colore.set(id, 1);
         for (const f of sotto.get(id) || []) {
@@ -121,13 +172,18 @@ export function verifica(schema) {
     for (const c of cicli) {
         errore("ciclo", "Le generalizzazioni formano un ciclo: " + c.map((id) => "«" + nomeEnt.get(id) + "»").join(" → ") + ".", c);
     }
+}
 
-    // Generalizations that a translation would get wrong.
+// Generalizations that a translation would get wrong.
+/** @param {Contesto} c */
+function generalizzazioni({ schema, nomeEnt, errore }) {
+    /** @type {Map<string, string>} */
     const padreDi = new Map();
     for (const g of schema.generalizzazioni) {
         for (const f of g.figli) {
-            if (padreDi.has(f) && padreDi.get(f) !== g.padre) {
-                errore("figlio-di-due", "«" + nomeEnt.get(f) + "» è figlia di due generalizzazioni, di «" + nomeEnt.get(padreDi.get(f)) + "» e di «" + nomeEnt.get(g.padre) + "»: un'entità può specializzarne una sola.", [f, g.id]);
+            const altro = padreDi.get(f);
+            if (altro !== undefined && altro !== g.padre) {
+                errore("figlio-di-due", "«" + nomeEnt.get(f) + "» è figlia di due generalizzazioni, di «" + nomeEnt.get(altro) + "» e di «" + nomeEnt.get(g.padre) + "»: un'entità può specializzarne una sola.", [f, g.id]);
             }
             padreDi.set(f, g.padre);
         }
@@ -158,8 +214,11 @@ export function verifica(schema) {
             errore("strategia", quale + "«" + padre.nome + "» è padre anche di un'altra generalizzazione, che resterebbe senza padre." + altre, [g.id]);
         }
     }
+}
 
-    // Isolated elements.
+// Isolated elements.
+/** @param {Contesto} c */
+function isolati({ schema, problemi }) {
     const legate = new Set();
     for (const r of schema.relazioni) for (const p of r.partecipazioni) legate.add(p.entita);
     for (const g of schema.generalizzazioni) { legate.add(g.padre); g.figli.forEach((f) => legate.add(f)); }
@@ -171,8 +230,11 @@ export function verifica(schema) {
     for (const r of schema.relazioni) {
         if (!r.partecipazioni.length) problemi.push({ livello: "avviso", tipo: "isolato", testo: "La relazione «" + r.nome + "» non è collegata a nulla.", ids: [r.id] });
     }
+}
 
-    // The translation, once nothing else is wrong.
+// The translation, once nothing else is wrong.
+/** @param {Contesto} c */
+function traduzione({ schema, problemi, errore }) {
     if (!problemi.some((p) => p.livello === "errore")) {
         try {
             const tabelle = tabelleDi(schema);
@@ -188,5 +250,4 @@ export function verifica(schema) {
             errore("traduzione", e.message, e.ids);
         }
     }
-    return problemi;
 }

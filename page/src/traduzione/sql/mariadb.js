@@ -3,6 +3,7 @@
 // transaction: a comment says how rows that refer to each other go in.
 import { tipiDi } from "./comune.js";
 
+/** @type {import("./comune.js").Dialetto} */
 export const mariadb = {
     id: "mariadb",
     nome: "MariaDB/MySQL",

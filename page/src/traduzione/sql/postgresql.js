@@ -3,6 +3,7 @@
 // transaction.
 import { nomeStandard, stringaStandard, tipiDi } from "./comune.js";
 
+/** @type {import("./comune.js").Dialetto} */
 export const postgresql = {
     id: "postgresql",
     nome: "PostgreSQL",

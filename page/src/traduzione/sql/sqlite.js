@@ -4,6 +4,7 @@
 // one column typed exactly INTEGER would become the rowid, and a NULL put there a new number.
 import { nomeStandard, stringaStandard, tipiDi } from "./comune.js";
 
+/** @type {import("./comune.js").Dialetto} */
 export const sqlite = {
     id: "sqlite",
     nome: "SQLite",

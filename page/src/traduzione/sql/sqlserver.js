@@ -4,6 +4,7 @@
 // column that admits NULL gets a filtered unique index instead.
 import { tipiDi } from "./comune.js";
 
+/** @type {import("./comune.js").Dialetto} */
 export const sqlserver = {
     id: "sqlserver",
     nome: "SQL Server",
