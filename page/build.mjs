@@ -15,13 +15,14 @@
 // (src/lavoratori/lzma.js) and starts the worker from it (src/lavoratori/compresso.js).
 import { build, transform, transformSync } from "esbuild";
 import { createHash } from "node:crypto";
-import { readFile, writeFile, mkdir } from "node:fs/promises";
+import { readFile, writeFile, mkdir, readdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { codifica7 } from "./src/lavoratori/codifica7.js";
 import { crc32 } from "./src/lavoratori/lzma.js";
 import { pluginConvalida } from "./convalida.mjs";
+import { nomiDelleParti } from "./nomi-parti.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argomenti = process.argv.slice(2);
@@ -172,8 +173,18 @@ async function avvioLavoro() {
 // after bundling, so that esbuild never rewrites it.
 const SEGNAPOSTO = '"@@AVVIO-LAVORO@@"';
 
+// The editor's parts reach each other's functions through the editor object, by name: the main
+// bundle shortens those names, and only those, once nomi-parti.mjs has made sure that none of
+// them is the name of any other property in the page's modules.
+async function nomiDaAccorciare() {
+    const moduli = [];
+    for (const f of await readdir(path.join(here, "src"), { recursive: true })) if (f.endsWith(".js")) moduli.push(path.join(here, "src", f));
+    const nomi = await nomiDelleParti(moduli);
+    return new RegExp("^(?:" + nomi.join("|") + ")$");
+}
+
 const [principale, disposizione, verifica, avvio] = await Promise.all([
-    build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")] }),
+    build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")], mangleProps: await nomiDaAccorciare() }),
     codiceDisposizione(),
     codiceVerifica(),
     avvioLavoro(),

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { readdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
 
 const pagina = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "page");
@@ -16,7 +16,7 @@ const sorgenti = path.join(pagina, "src");
 // The model and the shared helpers stand alone; the drawing sees the model; the translation
 // sees the model; the checks see the model and the translation (Verifica translates to find
 // clashes of names and cycles of keys); the workers see all of those; the interface and the
-// host link see everything but the entry module, which alone wires the editor together.
+// host link see everything but the modules at the top, which alone make the editor and start it.
 const SOTTO = ["modello", "comune", "disegno", "traduzione", "verifica", "lavoratori"];
 const PERMESSI = {
     modello: ["modello"],
@@ -29,6 +29,9 @@ const PERMESSI = {
     ospite: [...SOTTO, "interfaccia", "ospite"],
     "": [...SOTTO, "interfaccia", "ospite", ""],
 };
+
+// At the top: the page's start, and the one module that makes the editor and connects its parts.
+const RADICE = ["main.js", "editore.js"];
 
 const cartella = (file) => {
     const rel = path.relative(sorgenti, file).split(path.sep);
@@ -54,7 +57,7 @@ test("every module of the page sits in one of its folders", () => {
     for (const voce of readdirSync(sorgenti, { recursive: true, withFileTypes: true })) {
         if (!voce.isFile() || !voce.name.endsWith(".js")) continue;
         const c = cartella(path.join(voce.parentPath ?? voce.path, voce.name));
-        if (!(c in PERMESSI) || (c === "" && voce.name !== "main.js")) fuoriPosto.push(path.join(voce.parentPath ?? voce.path, voce.name));
+        if (!(c in PERMESSI) || (c === "" && !RADICE.includes(voce.name))) fuoriPosto.push(path.join(voce.parentPath ?? voce.path, voce.name));
     }
     assert.deepEqual(fuoriPosto, []);
 });
@@ -76,6 +79,18 @@ test("imports go only the ways the folders allow", async () => {
     assert.deepEqual(controCorrente(archi), []);
 });
 
+// Importing a module does nothing: it only defines what it exports. Outside a browser, a module
+// that touched the page or started something as it was imported would fail here. The page's and
+// the workers' entry points are what start things, and are left out.
+const INGRESSI = ["main.js", "lavoratori/lavoratore.js", "lavoratori/disponi-lavoro.js", "lavoratori/avvio-lavoro.js"];
+test("importing a module of the page does nothing", async () => {
+    const moduli = readdirSync(sorgenti, { recursive: true }).filter((f) => f.endsWith(".js") && !INGRESSI.includes(f.split(path.sep).join("/")));
+    assert.ok(moduli.length >= 50);
+    const prima = Object.keys(globalThis).sort();
+    for (const m of moduli) await import(path.join(sorgenti, m));
+    assert.deepEqual(Object.keys(globalThis).sort(), prima, "an import added a global");
+});
+
 test("an import against the grain is named", () => {
     const f = (p) => path.join(sorgenti, p);
     assert.deepEqual(controCorrente([
@@ -84,4 +99,19 @@ test("an import against the grain is named", () => {
         [f("disegno/piano.js"), f("modello/modello.js")],
         [f("interfaccia/vista.js"), f("main.js")],
     ]), ["modello/documento.js → interfaccia/vista.js", "traduzione/relazionale.js → verifica/verifica.js", "interfaccia/vista.js → main.js"]);
+});
+
+// The build shortens the names of the editor's parts and of their functions; a name that is also
+// any other property (of data, of the DOM) would break, so the build refuses it, saying where.
+test("a name of a part's function used as another property stops the build", async () => {
+    const { controllaNomi } = await import(pathToFileURL(path.join(pagina, "nomi-parti.mjs")).href);
+    const parte = "export function creaScelta(ed) {\n    const { trova } = ed.documento;\n    function scegli(id) { return trova(id); }\n    return { scegli };\n}\n";
+    const editore = "export function creaEditore() {\n    const ed = {};\n    ed.scelta = creaScelta(ed);\n    ed.scelta.scegli(1);\n    return ed;\n}\n";
+    const sano = controllaNomi({ "/p/scelta.js": parte, "/p/editore.js": editore });
+    assert.deepEqual(sano, { nomi: ["scegli", "scelta"], errori: [] });
+    const conDati = controllaNomi({ "/p/scelta.js": parte, "/p/editore.js": editore, "/p/dati.js": "export const x = (e) => e.scegli;\nexport const y = { scegli: 1 };\n", "/p/dom.js": "export function f(n) { n.dataset.scelta = 1; }\n" });
+    assert.equal(conDati.errori.length, 3);
+    assert.match(conDati.errori[0], /dati\.js:1: «scegli»/);
+    assert.match(conDati.errori[1], /dati\.js:2: «scegli»/);
+    assert.match(conDati.errori[2], /dom\.js:1: «scelta»/);
 });

@@ -3,25 +3,17 @@
 // so that no single task holds it for long. Run whole, the same generator gives the same result.
 
 // Resumes at the next task: through a message port, which is neither clamped like a nested
-// timer nor held back like a timer in a page out of sight. The port is closed whenever no one
-// waits on it, so that none is left open to keep a process alive (in Node, for the tests).
-let canale = null;
-const inAttesa = [];
+// timer nor held back like a timer in a page out of sight. Each wait has a channel of its own,
+// closed once it has served, so that none is left open to keep a process alive (in Node, for
+// the tests).
 export function prossimoCompito() {
-    if (!canale) {
+    return new Promise((fatto) => {
         const c = new MessageChannel();
         c.port1.onmessage = () => {
-            inAttesa.shift()();
-            if (!inAttesa.length && canale === c) {
-                c.port1.close();
-                canale = null;
-            }
+            c.port1.close();
+            fatto();
         };
-        canale = c;
-    }
-    return new Promise((fatto) => {
-        inAttesa.push(fatto);
-        canale.port2.postMessage(0);
+        c.port2.postMessage(0);
     });
 }
 

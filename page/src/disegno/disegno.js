@@ -87,33 +87,26 @@ function centro(b) {
     return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
 }
 
-// The automatic places of the open document's attributes, as its last plans chose them
-// (piano.js keeps each where it was while it stays free).
-const posti = new Map();
-
-// The plan of the whole schema: where every line, label and attribute goes. With ricorda, the
-// plan starts from the open document's remembered places, and remembers its own.
+// The plan of the whole schema: where every line, label and attribute goes. With ricordo (the
+// automatic places of the attributes as the last plans chose them, which the view keeps, id ->
+// place), the plan starts from those places, and remembers its own there.
 const misureDelPiano = { larghezza, scatola, stimata: (x) => scatola(x, larghezzaStimata) };
 export function pianoDi(schema, opzioni = {}) {
-    const { ricorda, ...resto } = opzioni;
-    if (!ricorda) return pianifica(schema, misureDelPiano, resto);
-    const piano = pianifica(schema, misureDelPiano, { ...resto, ricordo: posti });
-    ricordaPiano(piano);
+    const { ricordo, ...resto } = opzioni;
+    if (!ricordo) return pianifica(schema, misureDelPiano, resto);
+    const piano = pianifica(schema, misureDelPiano, { ...resto, ricordo });
+    ricordaPiano(piano, ricordo);
     return piano;
 }
 
-// The same plan with ricorda, in steps (pianificaAPassi): it starts from the places remembered
-// now, and what it chooses is remembered only once it is drawn (ricordaPiano).
+// The same plan in steps (pianificaAPassi): it starts from the places remembered now, and what
+// it chooses is remembered only once it is drawn (ricordaPiano).
 export function pianoDiAPassi(schema, opzioni = {}) {
-    return pianificaAPassi(schema, { larghezza, scatola }, { ...opzioni, ricordo: new Map(posti) });
+    const { ricordo, ...resto } = opzioni;
+    return pianificaAPassi(schema, { larghezza, scatola }, { ...resto, ricordo: new Map(ricordo || []) });
 }
-export function ricordaPiano(piano) {
-    for (const [id, q] of piano.attributi) if (q.posa) posti.set(id, q.posa);
-}
-
-// Another document is open: none of the places remembered belong to it.
-export function dimenticaPosti() {
-    posti.clear();
+export function ricordaPiano(piano, ricordo) {
+    for (const [id, q] of piano.attributi) if (q.posa) ricordo.set(id, q.posa);
 }
 
 const f = (v) => Math.round(v * 10) / 10;

@@ -3,9 +3,10 @@
 import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi, STILE_SVG } from "./disegno.js";
 import { h } from "../comune/dom.js";
 
-// The open document's schema, with its attributes where the canvas shows them.
-export function svgCompleto(schema) {
-    const piano = pianoDi(schema, { ricorda: true });
+// The schema, with its attributes where the canvas shows them (ricordo: the view's remembered
+// places, see pianoDi).
+export function svgCompleto(schema, ricordo = null) {
+    const piano = pianoDi(schema, { ricordo });
     const b = limiti(schema, piano);
     const nessuno = new Set();
     const ids = new Set(schema.entita.flatMap((e) => e.identificatore.attributi));
@@ -20,8 +21,8 @@ export function svgCompleto(schema) {
         h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>` + corpo + "</svg>";
 }
 
-export function scaricaPng(schema, scala) {
-    const svg = svgCompleto(schema);
+export function scaricaPng(schema, scala, ricordo = null) {
+    const svg = svgCompleto(schema, ricordo);
     const b = limiti(schema);
     return new Promise((fatto, fallito) => {
         const img = new Image();

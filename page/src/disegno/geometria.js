@@ -10,26 +10,29 @@ export function unione(scatole) {
     return scatole.reduce((a, b) => ({ x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }));
 }
 
-// Whether the segment a-b crosses the box s grown by d on every side (Liang-Barsky clipping).
-// It runs for every candidate place against every segment near it: it allocates nothing.
-let T0 = 0, T1 = 1;
-function bordo(p, q) {
-    if (p === 0) return q >= 0;
-    const r = q / p;
-    if (p < 0) {
-        if (r > T1) return false;
-        if (r > T0) T0 = r;
-    } else {
-        if (r < T0) return false;
-        if (r < T1) T1 = r;
-    }
-    return true;
-}
+// Whether the segment a-b crosses the box s grown by d on every side (Liang-Barsky clipping:
+// the part of the segment, from t0 to t1, inside each of the box's four edges in turn). It runs
+// for every candidate place against every segment near it: it allocates nothing.
 export function segmentoInScatola(a, b, s, d = 0) {
     const dx = b.x - a.x, dy = b.y - a.y;
-    T0 = 0;
-    T1 = 1;
-    return bordo(-dx, a.x - (s.x0 - d)) && bordo(dx, (s.x1 + d) - a.x) && bordo(-dy, a.y - (s.y0 - d)) && bordo(dy, (s.y1 + d) - a.y) && T0 < T1;
+    let t0 = 0, t1 = 1;
+    for (let i = 0; i < 4; i++) {
+        const p = i === 0 ? -dx : i === 1 ? dx : i === 2 ? -dy : dy;
+        const q = i === 0 ? a.x - (s.x0 - d) : i === 1 ? (s.x1 + d) - a.x : i === 2 ? a.y - (s.y0 - d) : (s.y1 + d) - a.y;
+        if (p === 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const r = q / p;
+        if (p < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return t0 < t1;
 }
 
 function distanzaDaSegmento(p, [a, b]) {

@@ -57,11 +57,11 @@ export function misuraSvg(svg) {
     return { etichette, linee, forme };
 }
 
-// The collisions of the whole schema as drawn.
-export function collisioniSchema(schema) {
+// The collisions of the whole schema as drawn (ricordo: the view's remembered places).
+export function collisioniSchema(schema, ricordo = null) {
     const box = document.createElement("div");
     box.style.cssText = "position:absolute;left:-100000px;top:0;visibility:hidden";
-    box.innerHTML = svgCompleto(schema);
+    box.innerHTML = svgCompleto(schema, ricordo);
     document.body.appendChild(box);
     try {
         return contaCollisioni(misuraSvg(box.firstElementChild));

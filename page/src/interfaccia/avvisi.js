@@ -1,80 +1,87 @@
 // Notices and questions: the notice bar under the toolbar, the status bar, and the modal
 // questions (yes/no, or a line of text).
-const $ = (id) => document.getElementById(id);
 
-// A notice; an empty text hides it. Each action is [label, function], a button in the notice.
-export function avviso(testo, tipo = "errore", azioni = []) {
-    const a = $("avviso");
-    $("avviso-testo").textContent = testo || "";
-    const box = $("avviso-azioni");
-    box.textContent = "";
-    for (const [etichetta, fn] of azioni) {
-        const b = document.createElement("button");
-        b.type = "button";
-        b.textContent = etichetta;
-        b.addEventListener("click", () => { avviso(""); fn(); });
-        box.appendChild(b);
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaAvvisi(ed) {
+    const $ = (id) => document.getElementById(id);
+
+    // A notice; an empty text hides it. Each action is [label, function], a button in the notice.
+    function avviso(testo, tipo = "errore", azioni = []) {
+        const a = $("avviso");
+        $("avviso-testo").textContent = testo || "";
+        const box = $("avviso-azioni");
+        box.textContent = "";
+        for (const [etichetta, fn] of azioni) {
+            const b = document.createElement("button");
+            b.type = "button";
+            b.textContent = etichetta;
+            b.addEventListener("click", () => { avviso(""); fn(); });
+            box.appendChild(b);
+        }
+        a.className = "avviso" + (testo ? " visibile " + tipo : "");
     }
-    a.className = "avviso" + (testo ? " visibile " + tipo : "");
-}
-$("avviso-chiudi").addEventListener("click", () => avviso(""));
+    $("avviso-chiudi").addEventListener("click", () => avviso(""));
 
-// The status bar: a live region, so what it says is read aloud too.
-export function barra(testo) {
-    $("stato-barra").textContent = testo;
-}
-export function testoBarra() {
-    return $("stato-barra").textContent;
-}
+    // The status bar: a live region, so what it says is read aloud too.
+    function barra(testo) {
+        $("stato-barra").textContent = testo;
+    }
+    function testoBarra() {
+        return $("stato-barra").textContent;
+    }
 
-// True while a question is open: the keyboard's shortcuts stay quiet meanwhile.
-export function domandaAperta() {
-    return !$("domanda").hidden;
-}
+    // True while a question is open: the keyboard's shortcuts stay quiet meanwhile.
+    function domandaAperta() {
+        return !$("domanda").hidden;
+    }
 
-// A yes/no question; resolves to true for yes. Escape is a no.
-export function domanda(testo, si) {
-    return new Promise((fine) => {
+    // A yes/no question; resolves to true for yes. Escape is a no.
+    function domanda(testo, si) {
+        return new Promise((fine) => {
+            const velo = $("domanda");
+            $("domanda-testo").textContent = testo;
+            $("domanda-si").textContent = si;
+            const prima = document.activeElement;
+            velo.hidden = false;
+            $("domanda-si").focus();
+            const chiudi = (v) => {
+                velo.hidden = true;
+                velo.removeEventListener("keydown", tasto);
+                $("domanda-si").onclick = $("domanda-no").onclick = null;
+                if (prima && prima.focus) prima.focus();
+                fine(v);
+            };
+            const tasto = (e) => { if (e.key === "Escape") { e.stopPropagation(); chiudi(false); } };
+            velo.addEventListener("keydown", tasto);
+            $("domanda-si").onclick = () => chiudi(true);
+            $("domanda-no").onclick = () => chiudi(false);
+        });
+    }
+
+    // A question with a line of text, already filled with valore; calls fatto(text) on Enter or
+    // the yes button, fatto(null) on Escape or Annulla.
+    function chiediTesto(testo, etichetta, valore, si, fatto) {
+        const campo = document.createElement("input");
         const velo = $("domanda");
         $("domanda-testo").textContent = testo;
+        campo.type = "text";
+        campo.value = valore;
+        campo.setAttribute("aria-label", etichetta);
+        $("domanda-testo").appendChild(campo);
         $("domanda-si").textContent = si;
-        const prima = document.activeElement;
         velo.hidden = false;
-        $("domanda-si").focus();
-        const chiudi = (v) => {
+        campo.focus();
+        campo.select();
+        const chiudi = (ok) => {
             velo.hidden = true;
-            velo.removeEventListener("keydown", tasto);
-            $("domanda-si").onclick = $("domanda-no").onclick = null;
-            if (prima && prima.focus) prima.focus();
-            fine(v);
+            $("domanda-si").onclick = $("domanda-no").onclick = campo.onkeydown = null;
+            fatto(ok ? campo.value : null);
         };
-        const tasto = (e) => { if (e.key === "Escape") { e.stopPropagation(); chiudi(false); } };
-        velo.addEventListener("keydown", tasto);
+        campo.onkeydown = (e) => { if (e.key === "Enter") chiudi(true); else if (e.key === "Escape") chiudi(false); e.stopPropagation(); };
         $("domanda-si").onclick = () => chiudi(true);
         $("domanda-no").onclick = () => chiudi(false);
-    });
-}
+    }
 
-// A question with a line of text, already filled with valore; calls fatto(text) on Enter or
-// the yes button, fatto(null) on Escape or Annulla.
-export function chiediTesto(testo, etichetta, valore, si, fatto) {
-    const campo = document.createElement("input");
-    const velo = $("domanda");
-    $("domanda-testo").textContent = testo;
-    campo.type = "text";
-    campo.value = valore;
-    campo.setAttribute("aria-label", etichetta);
-    $("domanda-testo").appendChild(campo);
-    $("domanda-si").textContent = si;
-    velo.hidden = false;
-    campo.focus();
-    campo.select();
-    const chiudi = (ok) => {
-        velo.hidden = true;
-        $("domanda-si").onclick = $("domanda-no").onclick = campo.onkeydown = null;
-        fatto(ok ? campo.value : null);
-    };
-    campo.onkeydown = (e) => { if (e.key === "Enter") chiudi(true); else if (e.key === "Escape") chiudi(false); e.stopPropagation(); };
-    $("domanda-si").onclick = () => chiudi(true);
-    $("domanda-no").onclick = () => chiudi(false);
+    return { avviso, barra, testoBarra, domandaAperta, domanda, chiediTesto };
 }

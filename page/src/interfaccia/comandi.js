@@ -8,198 +8,209 @@
 //   (not given)    anywhere but in a text field
 //   "tela"         on the canvas or on nothing in particular (the page's body)
 //   "solo-tela"    only with the canvas focused
-import * as documento from "../modello/documento.js";
-import * as scelta from "./scelta.js";
-import * as vista from "./vista.js";
-import * as modifica from "./modifica.js";
-import * as file from "../ospite/file.js";
 import * as M from "../modello/modello.js";
-import { barra, avviso, domandaAperta } from "./avvisi.js";
-import { rinomina } from "./rinomina.js";
-import { tieniSpazio, lascia } from "./gesti.js";
-import { disponi } from "../lavoratori/disponi.js";
 import { svgCompleto, scaricaPng } from "../disegno/esporta.js";
-import { mostraVerifica } from "./pannello-verifica.js";
-import { mostraTraduzione } from "./pannello-traduci.js";
-import { stampa } from "./stampa.js";
-import { apriMenu, chiudiMenu, menuAperto } from "./menu.js";
-import { apriCardinalita } from "./cardinalita.js";
-import { mostraGuida } from "./guida.js";
 
-const tela = document.getElementById("tela");
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaComandi(ed) {
+    const documento = ed.documento;
+    const { cambia, nomeDocumento, schemaAttuale, testoSchema } = ed.documento;
+    const scelta = ed.scelta;
+    const { soloScelto } = ed.scelta;
+    const vista = ed.vista;
+    const { cambiaDisegnando, postiRicordati } = ed.vista;
+    const modifica = ed.modifica;
+    const { collegaScelti, copiaScelti, eliminaScelti, scorriScelta, tagliaScelti } = ed.modifica;
+    const file = ed.file;
+    const { scaricaFile } = ed.file;
+    const { barra, avviso, domandaAperta } = ed.avvisi;
+    const { rinomina } = ed.rinomina;
+    const { tieniSpazio, lascia } = ed.gesti;
+    const { disponi } = ed.disponi;
+    const { mostraVerifica } = ed.pannelloVerifica;
+    const { mostraTraduzione } = ed.pannelloTraduci;
+    const { stampa } = ed.stampa;
+    const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
+    const { apriCardinalita } = ed.cardinalita;
+    const { mostraGuida } = ed.guida;
+    const tela = document.getElementById("tela");
 
-// One layout at a time; the editor stays usable meanwhile. Positions computed for a schema that
-// has changed since (an edit, another file) are not applied to it.
-let disposizione = null;
-async function disponiSchema() {
-    if (disposizione) {
-        barra("Disposizione già in corso…");
-        return;
-    }
-    const prima = documento.testo();
-    const cambiato = () => documento.testo() !== prima;
-    barra("Disposizione in corso…");
-    disposizione = disponi(documento.schemaAttuale());
-    try {
-        const pos = await disposizione;
-        if (cambiato()) {
-            barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+    // One layout at a time; the editor stays usable meanwhile. Positions computed for a schema that
+    // has changed since (an edit, another file) are not applied to it.
+    let disposizione = null;
+    async function disponiSchema() {
+        if (disposizione) {
+            barra("Disposizione già in corso…");
             return;
         }
-        // The new layout is planned and drawn whole, fitted to the window, before it is applied:
-        // the change and its drawing then take one short task, and show at once.
-        const messo = (x) => (pos.has(x.id) ? { ...x, x: M.aGriglia(pos.get(x.id).x), y: M.aGriglia(pos.get(x.id).y) } : x);
-        const s = documento.schemaAttuale();
-        const fatto = await vista.cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => documento.cambia((_, i) => {
-            for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
-        }), () => !cambiato());
-        if (!fatto) {
-            barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+        const prima = testoSchema();
+        const cambiato = () => testoSchema() !== prima;
+        barra("Disposizione in corso…");
+        disposizione = disponi(schemaAttuale());
+        try {
+            const pos = await disposizione;
+            if (cambiato()) {
+                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+                return;
+            }
+            // The new layout is planned and drawn whole, fitted to the window, before it is applied:
+            // the change and its drawing then take one short task, and show at once.
+            const messo = (x) => (pos.has(x.id) ? { ...x, x: M.aGriglia(pos.get(x.id).x), y: M.aGriglia(pos.get(x.id).y) } : x);
+            const s = schemaAttuale();
+            const fatto = await cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => cambia((_, i) => {
+                for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
+            }), () => !cambiato());
+            if (!fatto) {
+                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+                return;
+            }
+            barra("Schema disposto.");
+        } catch (e) {
+            barra("Disposizione automatica non riuscita.");
+            avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
+        } finally {
+            disposizione = null;
+        }
+    }
+
+    async function esportaPng() {
+        try {
+            const nome = nomeDocumento();
+            scaricaFile(nome + ".png", await scaricaPng(schemaAttuale(), Math.max(2, 2 * (window.devicePixelRatio || 1)), postiRicordati()));
+        } catch (e) {
+            avviso("Impossibile creare l'immagine PNG.");
+        }
+    }
+
+    // The toolbar's "Esporta": its menu of exports, under the button; a second press closes it.
+    function menuEsporta() {
+        const b = document.getElementById("pulsante-esporta");
+        const m = document.getElementById("menu-esporta");
+        if (menuAperto() && !m.hidden) {
+            chiudiMenu(true);
             return;
         }
-        barra("Schema disposto.");
-    } catch (e) {
-        barra("Disposizione automatica non riuscita.");
-        avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
-    } finally {
-        disposizione = null;
+        b.setAttribute("aria-expanded", "true");
+        apriMenu(m, b.getBoundingClientRect(), { ritorno: b, chiuso: () => b.setAttribute("aria-expanded", "false") });
     }
-}
 
-async function esportaPng() {
-    try {
-        const nome = documento.nomeDocumento();
-        file.scarica(nome + ".png", await scaricaPng(documento.schemaAttuale(), Math.max(2, 2 * (window.devicePixelRatio || 1))));
-    } catch (e) {
-        avviso("Impossibile creare l'immagine PNG.");
+    // C: the quick pick of the chosen participation's cardinality.
+    function cardinalitaScelta() {
+        const u = soloScelto();
+        if (!u || u.tipo !== "partecipazione") return false;
+        return apriCardinalita(u.obj.id);
     }
-}
 
-// The toolbar's "Esporta": its menu of exports, under the button; a second press closes it.
-function menuEsporta() {
-    const b = document.getElementById("pulsante-esporta");
-    const m = document.getElementById("menu-esporta");
-    if (menuAperto() && !m.hidden) {
-        chiudiMenu(true);
-        return;
+    function sposta(e) {
+        const passo = e.shiftKey ? 1 : M.GRIGLIA;
+        const k = e.key;
+        modifica.sposta(k === "ArrowLeft" ? -passo : k === "ArrowRight" ? passo : 0, k === "ArrowUp" ? -passo : k === "ArrowDown" ? passo : 0);
     }
-    b.setAttribute("aria-expanded", "true");
-    apriMenu(m, b.getBoundingClientRect(), { ritorno: b, chiuso: () => b.setAttribute("aria-expanded", "false") });
-}
 
-// C: the quick pick of the chosen participation's cardinality.
-function cardinalitaScelta() {
-    const u = scelta.soloScelto();
-    if (!u || u.tipo !== "partecipazione") return false;
-    return apriCardinalita(u.obj.id);
-}
+    const COMANDI = [
+        { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", aiuto: "Nuovo schema", esegui: file.nuovo },
+        { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", aiuto: "Apri un file .er", esegui: file.apri },
+        { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", aiuto: "Salva con nome", esegui: file.salvaCome },
+        { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", aiuto: "Salva", esegui: file.salva },
+        { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", aiuto: "Stampa lo schema", esegui: stampa },
+        { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: vista.adatta },
+        { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", aiuto: "Questa guida", esegui: () => mostraGuida(tastiComandi()) },
+        { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", aiuto: "Ripeti", esegui: documento.ripetiPasso },
+        { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", aiuto: "Annulla l'ultima modifica", esegui: documento.annullaPasso },
+        { nome: "selezionaTutto", tasti: ["Control+A"], aiuto: "Scegli tutto", esegui: modifica.selezionaTutto },
+        { nome: "copia", tasti: ["Control+C"], aiuto: "Copia gli elementi scelti", esegui: () => { copiaScelti(); } },
+        { nome: "taglia", tasti: ["Control+X"], aiuto: "Taglia gli elementi scelti", esegui: tagliaScelti },
+        { nome: "incolla", tasti: ["Control+V"], aiuto: "Incolla", esegui: modifica.incollaAppunti },
+        { nome: "elimina", tasti: ["Delete", "Backspace"], aiuto: "Elimina gli elementi scelti", esegui: eliminaScelti },
+        { nome: "lascia", tasti: ["Escape"], aiuto: "Interrompi il gesto e non scegliere niente", esegui: () => { lascia(); scelta.scegli([]); } },
+        { nome: "rinomina", tasti: ["F2"], aiuto: "Rinomina l'elemento scelto", esegui: () => { const u = soloScelto(); if (u) rinomina(u.obj.id); } },
+        { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], aiuto: "Sposta gli elementi scelti (con Maiusc di un punto)", esegui: sposta },
+        // Past the first or the last element, Tab leaves the canvas as usual.
+        { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => scorriScelta(!e.shiftKey) },
+        { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", aiuto: "Nuova entità", esegui: () => modifica.aggiungiEntita() },
+        { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", aiuto: "Nuova relazione (fra le entità scelte, se ce ne sono)", esegui: () => modifica.aggiungiRelazione() },
+        { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", aiuto: "Nuovo attributo dell'elemento scelto", esegui: () => { modifica.aggiungiAttributo(); } },
+        { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", aiuto: "Collega l'entità e la relazione scelte", esegui: collegaScelti },
+        { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", aiuto: "Generalizzazione: scegli prima il padre, poi i figli", esegui: () => { modifica.aggiungiGeneralizzazione(); } },
+        { nome: "cardinalita", tasti: ["C"], dove: "tela", aiuto: "Cardinalità della partecipazione scelta", esegui: cardinalitaScelta },
+        // Space held down: the left button pans.
+        { nome: "panConSpazio", tasti: [" "], dove: "tela", aiuto: "Tenuto premuto: il tasto sinistro sposta la vista", esegui: () => tieniSpazio(true) },
+        { nome: "disponi", titolo: "Disposizione automatica", esegui: disponiSchema },
+        { nome: "verifica", titolo: "Cerca i problemi dello schema", esegui: mostraVerifica },
+        { nome: "traduci", titolo: "Traduzione nel modello relazionale e in SQL", esegui: mostraTraduzione },
+        { nome: "esporta", titolo: "Esporta lo schema come immagine, o stampalo", esegui: menuEsporta },
+        { nome: "esportaSvg", titolo: "Esporta tutto lo schema come SVG", esegui: () => scaricaFile(nomeDocumento() + ".svg", new Blob([svgCompleto(schemaAttuale(), postiRicordati())], { type: "image/svg+xml" })) },
+        { nome: "esportaPng", titolo: "Esporta tutto lo schema come PNG", esegui: esportaPng },
+    ];
+    const PER_NOME = new Map(COMANDI.map((c) => [c.nome, c]));
 
-function sposta(e) {
-    const passo = e.shiftKey ? 1 : M.GRIGLIA;
-    const k = e.key;
-    modifica.sposta(k === "ArrowLeft" ? -passo : k === "ArrowRight" ? passo : 0, k === "ArrowUp" ? -passo : k === "ArrowDown" ? passo : 0);
-}
-
-const COMANDI = [
-    { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", aiuto: "Nuovo schema", esegui: file.nuovo },
-    { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", aiuto: "Apri un file .er", esegui: file.apri },
-    { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", aiuto: "Salva con nome", esegui: file.salvaCome },
-    { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", aiuto: "Salva", esegui: file.salva },
-    { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", aiuto: "Stampa lo schema", esegui: stampa },
-    { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: vista.adatta },
-    { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", aiuto: "Questa guida", esegui: () => mostraGuida(tastiComandi()) },
-    { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", aiuto: "Ripeti", esegui: documento.ripeti },
-    { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", aiuto: "Annulla l'ultima modifica", esegui: documento.annulla },
-    { nome: "selezionaTutto", tasti: ["Control+A"], aiuto: "Scegli tutto", esegui: modifica.selezionaTutto },
-    { nome: "copia", tasti: ["Control+C"], aiuto: "Copia gli elementi scelti", esegui: () => { modifica.copiaScelti(); } },
-    { nome: "taglia", tasti: ["Control+X"], aiuto: "Taglia gli elementi scelti", esegui: modifica.tagliaScelti },
-    { nome: "incolla", tasti: ["Control+V"], aiuto: "Incolla", esegui: modifica.incolla },
-    { nome: "elimina", tasti: ["Delete", "Backspace"], aiuto: "Elimina gli elementi scelti", esegui: modifica.eliminaScelti },
-    { nome: "lascia", tasti: ["Escape"], aiuto: "Interrompi il gesto e non scegliere niente", esegui: () => { lascia(); scelta.scegli([]); } },
-    { nome: "rinomina", tasti: ["F2"], aiuto: "Rinomina l'elemento scelto", esegui: () => { const u = scelta.soloScelto(); if (u) rinomina(u.obj.id); } },
-    { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], aiuto: "Sposta gli elementi scelti (con Maiusc di un punto)", esegui: sposta },
-    // Past the first or the last element, Tab leaves the canvas as usual.
-    { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => modifica.scorriScelta(!e.shiftKey) },
-    { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", aiuto: "Nuova entità", esegui: () => modifica.nuovaEntita() },
-    { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", aiuto: "Nuova relazione (fra le entità scelte, se ce ne sono)", esegui: () => modifica.nuovaRelazione() },
-    { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", aiuto: "Nuovo attributo dell'elemento scelto", esegui: () => { modifica.nuovoAttributo(); } },
-    { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", aiuto: "Collega l'entità e la relazione scelte", esegui: modifica.collegaScelti },
-    { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", aiuto: "Generalizzazione: scegli prima il padre, poi i figli", esegui: () => { modifica.nuovaGeneralizzazione(); } },
-    { nome: "cardinalita", tasti: ["C"], dove: "tela", aiuto: "Cardinalità della partecipazione scelta", esegui: cardinalitaScelta },
-    // Space held down: the left button pans.
-    { nome: "panConSpazio", tasti: [" "], dove: "tela", aiuto: "Tenuto premuto: il tasto sinistro sposta la vista", esegui: () => tieniSpazio(true) },
-    { nome: "disponi", titolo: "Disposizione automatica", esegui: disponiSchema },
-    { nome: "verifica", titolo: "Cerca i problemi dello schema", esegui: mostraVerifica },
-    { nome: "traduci", titolo: "Traduzione nel modello relazionale e in SQL", esegui: mostraTraduzione },
-    { nome: "esporta", titolo: "Esporta lo schema come immagine, o stampalo", esegui: menuEsporta },
-    { nome: "esportaSvg", titolo: "Esporta tutto lo schema come SVG", esegui: () => file.scarica(documento.nomeDocumento() + ".svg", new Blob([svgCompleto(documento.schemaAttuale())], { type: "image/svg+xml" })) },
-    { nome: "esportaPng", titolo: "Esporta tutto lo schema come PNG", esegui: esportaPng },
-];
-const PER_NOME = new Map(COMANDI.map((c) => [c.nome, c]));
-
-// The commands that have keys, for the guide: [keys as the user reads them, what they do].
-const NOMI_TASTI = { Control: "Ctrl", Shift: "Maiusc", Delete: "Canc", Escape: "Esc", ArrowLeft: "←", ArrowRight: "→",
-    ArrowUp: "↑", ArrowDown: "↓", " ": "Spazio" };
-export function tastiComandi() {
-    const leggibile = (t) => (t === " " ? [" "] : t.split("+")).map((k) => NOMI_TASTI[k] || k).join("+");
-    return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [c.tasti.map(leggibile), c.aiuto]);
-}
-
-// Runs the command named nome (from a button, the keyboard, or the code).
-export function esegui(nome, e) {
-    return PER_NOME.get(nome).esegui(e);
-}
-
-// A key of the table against a key event: { ctrl, shift, tasto }.
-function leggiTasto(t) {
-    const parti = t === " " ? [" "] : t.split("+");
-    const tasto = parti.pop();
-    return { ctrl: parti.includes("Control"), shift: parti.includes("Shift"), tasto: tasto.length === 1 ? tasto.toLowerCase() : tasto };
-}
-const TASTI = COMANDI.flatMap((c) => (c.tasti || []).map((t) => ({ ...leggiTasto(t), comando: c })));
-
-function inCampo(t) {
-    return t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
-}
-
-function puoQui(dove, e, campo) {
-    if (dove === "ovunque") return true;
-    if (campo) return false;
-    if (dove === "solo-tela") return e.target === tela;
-    if (dove === "tela") return e.target === tela || e.target === document.body;
-    return true;
-}
-
-// The command that a key event runs, or null.
-function comandoPer(e) {
-    const ctrl = e.ctrlKey || e.metaKey;
-    if (e.altKey) return null;
-    const k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    const campo = inCampo(e.target);
-    for (const t of TASTI) {
-        if (t.tasto !== k || t.ctrl !== ctrl) continue;
-        if (ctrl && t.shift && !e.shiftKey) continue;
-        // A key without Control works only where nothing more particular took it first: the
-        // order of the table keeps the editing keys ahead of the canvas's letters.
-        if (!puoQui(t.comando.dove, e, campo)) return null;
-        return t.comando;
+    // The commands that have keys, for the guide: [keys as the user reads them, what they do].
+    const NOMI_TASTI = { Control: "Ctrl", Shift: "Maiusc", Delete: "Canc", Escape: "Esc", ArrowLeft: "←", ArrowRight: "→",
+        ArrowUp: "↑", ArrowDown: "↓", " ": "Spazio" };
+    function tastiComandi() {
+        const leggibile = (t) => (t === " " ? [" "] : t.split("+")).map((k) => NOMI_TASTI[k] || k).join("+");
+        return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [c.tasti.map(leggibile), c.aiuto]);
     }
-    return null;
-}
 
-document.addEventListener("keydown", (e) => {
-    if (domandaAperta()) return;
-    const c = comandoPer(e);
-    if (c && c.esegui(e) !== false) e.preventDefault();
-});
-document.addEventListener("keyup", (e) => { if (e.key === " ") tieniSpazio(false); });
-
-// The toolbar: each button runs its command, and shows its title and keys.
-export function collegaPulsanti() {
-    for (const b of document.querySelectorAll("[data-azione]")) {
-        const c = PER_NOME.get(b.dataset.azione);
-        if (c.titolo) b.title = c.titolo;
-        if (c.tasti) b.setAttribute("aria-keyshortcuts", c.tasti[0]);
-        b.addEventListener("click", () => c.esegui());
+    // Runs the command named nome (from a button, the keyboard, or the code).
+    function eseguiComando(nome, e) {
+        return PER_NOME.get(nome).esegui(e);
     }
+
+    // A key of the table against a key event: { ctrl, shift, tasto }.
+    function leggiTasto(t) {
+        const parti = t === " " ? [" "] : t.split("+");
+        const tasto = parti.pop();
+        return { ctrl: parti.includes("Control"), shift: parti.includes("Shift"), tasto: tasto.length === 1 ? tasto.toLowerCase() : tasto };
+    }
+    const TASTI = COMANDI.flatMap((c) => (c.tasti || []).map((t) => ({ ...leggiTasto(t), comando: c })));
+
+    function inCampo(t) {
+        return t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
+    }
+
+    function puoQui(dove, e, campo) {
+        if (dove === "ovunque") return true;
+        if (campo) return false;
+        if (dove === "solo-tela") return e.target === tela;
+        if (dove === "tela") return e.target === tela || e.target === document.body;
+        return true;
+    }
+
+    // The command that a key event runs, or null.
+    function comandoPer(e) {
+        const ctrl = e.ctrlKey || e.metaKey;
+        if (e.altKey) return null;
+        const k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+        const campo = inCampo(e.target);
+        for (const t of TASTI) {
+            if (t.tasto !== k || t.ctrl !== ctrl) continue;
+            if (ctrl && t.shift && !e.shiftKey) continue;
+            // A key without Control works only where nothing more particular took it first: the
+            // order of the table keeps the editing keys ahead of the canvas's letters.
+            if (!puoQui(t.comando.dove, e, campo)) return null;
+            return t.comando;
+        }
+        return null;
+    }
+
+    document.addEventListener("keydown", (e) => {
+        if (domandaAperta()) return;
+        const c = comandoPer(e);
+        if (c && c.esegui(e) !== false) e.preventDefault();
+    });
+    document.addEventListener("keyup", (e) => { if (e.key === " ") tieniSpazio(false); });
+
+    // The toolbar: each button runs its command, and shows its title and keys.
+    function collegaPulsanti() {
+        for (const b of document.querySelectorAll("[data-azione]")) {
+            const c = PER_NOME.get(b.dataset.azione);
+            if (c.titolo) b.title = c.titolo;
+            if (c.tasti) b.setAttribute("aria-keyshortcuts", c.tasti[0]);
+            b.addEventListener("click", () => c.esegui());
+        }
+    }
+
+    return { tastiComandi, eseguiComando, collegaPulsanti };
 }

@@ -1,251 +1,258 @@
 // The editing operations the commands and the gestures run: new elements, connections,
 // generalizations, deleting, copy and paste, nudging. Each is one step of the document.
-import * as documento from "../modello/documento.js";
-import * as scelta from "./scelta.js";
-import * as vista from "./vista.js";
 import * as M from "../modello/modello.js";
 import { scatola } from "../disegno/disegno.js";
 import { postoLiberoVicino, zonaRicerca } from "../disegno/geometria.js";
-import { barra } from "./avvisi.js";
-import { rinomina } from "./rinomina.js";
 
-// What was copied, as the text of a piece of schema; the next paste goes a step further.
-let appunti = null;
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaModifica(ed) {
+    const { cambia, schemaAttuale, trova } = ed.documento;
+    const scelta = ed.scelta;
+    const { elementiScelti, quante, soloScelto } = ed.scelta;
+    const { centroVisibile, ingombri, mostraElemento, nuovoInVista, postoAttributo, visibile } = ed.vista;
+    const { barra } = ed.avvisi;
+    const { rinomina } = ed.rinomina;
+    // What was copied, as the text of a piece of schema; the next paste goes a step further.
+    let appunti = null;
 
-// The top-left corner of a free place for the new element nuovo, in view, as near to vicino as
-// can be (by default near what is chosen, or the middle of the view); for a relationship, its
-// lines to the entities collegate run into nothing. Room is left on each side for the name
-// typed next to widen the shape.
-function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
-    const b = scatola(nuovo);
-    const piu = 30;
-    const raggi = collegate.map((e) => { const s = scatola(e); return { x: s.x + s.w / 2, y: s.y + s.h / 2 }; });
-    const richiesta = { w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), raggi, margine };
-    const { occupati, segmenti } = vista.ingombri(zonaRicerca(richiesta));
-    const q = postoLiberoVicino({ ...richiesta, occupati, segmenti, area: vista.visibile() });
-    return { x: q.x + piu, y: q.y };
-}
-const ENTITA_NUOVA = () => ({ nome: M.nomeLibero(documento.schemaAttuale(), "Entità"), attributi: [] });
-const RELAZIONE_NUOVA = () => ({ nome: M.nomeLibero(documento.schemaAttuale(), "Relazione"), attributi: [], partecipazioni: [] });
-
-// The centre of the first chosen entity or relationship (of the owner of a chosen attribute),
-// when it is in view; else the middle of the view.
-function vicinoScelta() {
-    const v = vista.visibile();
-    for (const x of scelta.elementi()) {
-        const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" && x.di;
-        if (!o) continue;
-        const b = scatola(o);
-        const c = { x: b.x + b.w / 2, y: b.y + b.h / 2 };
-        if (c.x >= v.x0 && c.x <= v.x1 && c.y >= v.y0 && c.y <= v.y1) return c;
+    // The top-left corner of a free place for the new element nuovo, in view, as near to vicino as
+    // can be (by default near what is chosen, or the middle of the view); for a relationship, its
+    // lines to the entities collegate run into nothing. Room is left on each side for the name
+    // typed next to widen the shape.
+    function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
+        const b = scatola(nuovo);
+        const piu = 30;
+        const raggi = collegate.map((e) => { const s = scatola(e); return { x: s.x + s.w / 2, y: s.y + s.h / 2 }; });
+        const richiesta = { w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), raggi, margine };
+        const { occupati, segmenti } = ingombri(zonaRicerca(richiesta));
+        const q = postoLiberoVicino({ ...richiesta, occupati, segmenti, area: visibile() });
+        return { x: q.x + piu, y: q.y };
     }
-    return vista.centroVisibile();
-}
+    const ENTITA_NUOVA = () => ({ nome: M.nomeLibero(schemaAttuale(), "Entità"), attributi: [] });
+    const RELAZIONE_NUOVA = () => ({ nome: M.nomeLibero(schemaAttuale(), "Relazione"), attributi: [], partecipazioni: [] });
 
-// After a creation: the new element in view, should it have found no room there.
-function inVista(id) {
-    vista.mostra(id);
-}
-
-const entitaScelte = () => scelta.elementi().filter((x) => x.tipo === "entita");
-
-// A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
-export function nuovaEntita(p) {
-    const nuova = ENTITA_NUOVA();
-    const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(nuova);
-    let e;
-    documento.cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y, nuova.nome); });
-    inVista(e.id);
-    scelta.scegli([e.id]);
-    rinomina(e.id, true);
-}
-
-export function nuovaRelazione(p) {
-    // Between the chosen entities, when there are any, which it then connects.
-    const ent = entitaScelte();
-    const scelte = ent.map((x) => scatola(x.obj));
-    const mezzo = scelte.length >= 2 && {
-        x: scelte.reduce((t, b) => t + b.x + b.w / 2, 0) / scelte.length,
-        y: scelte.reduce((t, b) => t + b.y + b.h / 2, 0) / scelte.length,
-    };
-    // Between them, where nothing is: not on another relationship between the same entities.
-    const nuova = RELAZIONE_NUOVA();
-    const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(nuova, mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
-    let r;
-    documento.cambia((s, i) => {
-        r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
-        // With entities chosen, the new relationship connects them.
-        for (const x of ent) M.nuovaPartecipazione(i, r, i.get(x.obj.id).obj);
-    });
-    inVista(r.id);
-    scelta.scegli([r.id]);
-    rinomina(r.id, true);
-}
-
-// A new attribute of the element idProprietario, or of the only one chosen (of the owner of
-// the attribute chosen).
-export function nuovoAttributo(idProprietario) {
-    const uno = idProprietario ? documento.trova(idProprietario) : scelta.soloScelto();
-    if (!uno) return barra("Scegli prima un'entità o una relazione.");
-    const proprietario = uno.tipo === "attributo" ? uno.di : uno.obj;
-    if (!proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
-    let a;
-    documento.cambia((s, i) => {
-        // Changes go through the index given here, which records them for undo.
-        const pr = i.get(proprietario.id).obj;
-        a = M.nuovoAttributo(i, pr);
-        vista.nuovoInVista(a.id);
-        // The first attribute of an entity without an identifier becomes its identifier.
-        if (!pr.partecipazioni && pr.identificatore.attributi.length === 0 &&
-            pr.identificatore.relazioni.length === 0 && pr.attributi.length === 1) {
-            pr.identificatore.attributi.push(a.id);
+    // The centre of the first chosen entity or relationship (of the owner of a chosen attribute),
+    // when it is in view; else the middle of the view.
+    function vicinoScelta() {
+        const v = visibile();
+        for (const x of elementiScelti()) {
+            const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" && x.di;
+            if (!o) continue;
+            const b = scatola(o);
+            const c = { x: b.x + b.w / 2, y: b.y + b.h / 2 };
+            if (c.x >= v.x0 && c.x <= v.x1 && c.y >= v.y0 && c.y <= v.y1) return c;
         }
-    });
-    scelta.scegli([a.id]);
-    rinomina(a.id, true);
-}
+        return centroVisibile();
+    }
 
-// Connects the element daId to aId: two entities get a new relationship between them (the same
-// one twice, a recursive one); an entity and a relationship, a participation.
-export function collega(daId, aId) {
-    const da = documento.trova(daId), a = documento.trova(aId);
-    if (!da || !a || daId === aId && da.tipo === "relazione") return;
-    if (da.tipo === "entita" && a.tipo === "entita") {
-        let r;
-        // Between the two, or beside the one, where nothing is.
-        const b1 = scatola(da.obj), b2 = scatola(a.obj);
-        const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
+    // After a creation: the new element in view, should it have found no room there.
+    function inVista(id) {
+        mostraElemento(id);
+    }
+
+    const entitaScelte = () => elementiScelti().filter((x) => x.tipo === "entita");
+
+    // A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
+    function aggiungiEntita(p) {
+        const nuova = ENTITA_NUOVA();
+        const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(nuova);
+        let e;
+        cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y, nuova.nome); });
+        inVista(e.id);
+        scelta.scegli([e.id]);
+        rinomina(e.id, true);
+    }
+
+    function aggiungiRelazione(p) {
+        // Between the chosen entities, when there are any, which it then connects.
+        const ent = entitaScelte();
+        const scelte = ent.map((x) => scatola(x.obj));
+        const mezzo = scelte.length >= 2 && {
+            x: scelte.reduce((t, b) => t + b.x + b.w / 2, 0) / scelte.length,
+            y: scelte.reduce((t, b) => t + b.y + b.h / 2, 0) / scelte.length,
+        };
+        // Between them, where nothing is: not on another relationship between the same entities.
         const nuova = RELAZIONE_NUOVA();
-        const c = postoLibero(nuova, vicino, 20, [da.obj, a.obj]);
-        documento.cambia((s, i) => {
+        const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(nuova, mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
+        let r;
+        cambia((s, i) => {
             r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
-            M.nuovaPartecipazione(i, r, da.obj);
-            M.nuovaPartecipazione(i, r, a.obj);
+            // With entities chosen, the new relationship connects them.
+            for (const x of ent) M.nuovaPartecipazione(i, r, i.get(x.obj.id).obj);
         });
         inVista(r.id);
         scelta.scegli([r.id]);
         rinomina(r.id, true);
-        return;
     }
-    const rel = da.tipo === "relazione" ? da : a.tipo === "relazione" ? a : null;
-    const ent = da.tipo === "entita" ? da : a.tipo === "entita" ? a : null;
-    if (!rel || !ent) return;
-    let p;
-    documento.cambia((s, i) => { p = M.nuovaPartecipazione(i, i.get(rel.obj.id).obj, ent.obj); });
-    scelta.scegli([p.id]);
-}
 
-export function collegaScelti() {
-    const sc = scelta.elementi();
-    const rel = sc.filter((x) => x.tipo === "relazione");
-    const ent = sc.filter((x) => x.tipo === "entita");
-    if (rel.length === 1 && ent.length >= 1) {
-        let ultima;
-        documento.cambia((s, i) => { for (const e of ent) ultima = M.nuovaPartecipazione(i, i.get(rel[0].obj.id).obj, e.obj); });
-        scelta.scegli([ultima.id]);
-    } else if (rel.length === 0 && ent.length >= 1 && ent.length <= 2) {
-        collega(ent[0].obj.id, (ent[1] || ent[0]).obj.id);
-    } else {
-        barra("Per collegare scegli una relazione e le sue entità, oppure una o due entità.");
+    // A new attribute of the element idProprietario, or of the only one chosen (of the owner of
+    // the attribute chosen).
+    function aggiungiAttributo(idProprietario) {
+        const uno = idProprietario ? trova(idProprietario) : soloScelto();
+        if (!uno) return barra("Scegli prima un'entità o una relazione.");
+        const proprietario = uno.tipo === "attributo" ? uno.di : uno.obj;
+        if (!proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
+        let a;
+        cambia((s, i) => {
+            // Changes go through the index given here, which records them for undo.
+            const pr = i.get(proprietario.id).obj;
+            a = M.nuovoAttributo(i, pr);
+            nuovoInVista(a.id);
+            // The first attribute of an entity without an identifier becomes its identifier.
+            if (!pr.partecipazioni && pr.identificatore.attributi.length === 0 &&
+                pr.identificatore.relazioni.length === 0 && pr.attributi.length === 1) {
+                pr.identificatore.attributi.push(a.id);
+            }
+        });
+        scelta.scegli([a.id]);
+        rinomina(a.id, true);
     }
-}
 
-// A generalization of the entity chosen first, with the others as its children.
-export function nuovaGeneralizzazione() {
-    const ordine = entitaScelte();
-    if (ordine.length < 2) return barra("Scegli prima il padre, poi con Maiusc+clic i figli.");
-    let g;
-    documento.cambia((s, i) => { g = M.nuovaGeneralizzazione(s, i, ordine[0].obj, ordine.slice(1).map((x) => x.obj)); });
-    scelta.scegli([g.id]);
-}
-
-export function eliminaScelti() {
-    if (!scelta.quante()) return;
-    const ids = scelta.scelte();
-    documento.cambia((s) => M.elimina(s, ids, documento.schemaAttuale()));
-}
-
-// Removes one element (and what hangs on it).
-export function elimina(id) {
-    documento.cambia((s) => M.elimina(s, [id], documento.schemaAttuale()));
-}
-
-// Copies the chosen entities and relationships; false when there are none.
-export function copiaScelti() {
-    const ids = scelta.elementi().filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => x.obj.id);
-    if (!ids.length) return false;
-    appunti = JSON.stringify(M.copia(documento.schemaAttuale(), ids));
-    return true;
-}
-
-export function tagliaScelti() {
-    if (copiaScelti()) eliminaScelti();
-}
-
-export function incolla() {
-    if (!appunti) return;
-    let ids;
-    documento.cambia((s, i) => { ids = M.incolla(s, i, JSON.parse(appunti), 40, 40, documento.schemaAttuale()); });
-    // The next paste goes a step further.
-    const pezzo = JSON.parse(appunti);
-    for (const x of [...pezzo.entita, ...pezzo.relazioni]) { x.x += 40; x.y += 40; }
-    appunti = JSON.stringify(pezzo);
-    scelta.scegli(ids);
-}
-
-// What a move of the selection moves, taken where it is now: the chosen entities and
-// relationships, and the chosen attributes and components whose owner does not move with them
-// (they get a stored offset). Returns null when nothing moves, else applica(indice, dx, dy, modo):
-// everything at its place at the start plus (dx, dy); entities and relationships on the grid
-// with modo "griglia", on whole units with "intero", exactly moved by (dx, dy) with "esatto".
-export function preparaSpostamento() {
-    const sc = scelta.elementi();
-    const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
-    const mosse = new Set(forme.map((f) => f.id));
-    for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
-    const attributi = [];
-    for (const x of sc) {
-        if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
-        const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, documento.trova(x.di.id).di.id];
-        if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
-        const qui = vista.postoAttributo(x.obj.id);
-        if (qui) attributi.push({ id: x.obj.id, ...qui });
-    }
-    if (!forme.length && !attributi.length) return null;
-    const a = { griglia: M.aGriglia, intero: Math.round, esatto: (v) => v };
-    return (indice, dx, dy, modo) => {
-        for (const f of forme) {
-            const o = indice.get(f.id).obj;
-            o.x = a[modo](f.x + dx);
-            o.y = a[modo](f.y + dy);
+    // Connects the element daId to aId: two entities get a new relationship between them (the same
+    // one twice, a recursive one); an entity and a relationship, a participation.
+    function collega(daId, aId) {
+        const da = trova(daId), a = trova(aId);
+        if (!da || !a || daId === aId && da.tipo === "relazione") return;
+        if (da.tipo === "entita" && a.tipo === "entita") {
+            let r;
+            // Between the two, or beside the one, where nothing is.
+            const b1 = scatola(da.obj), b2 = scatola(a.obj);
+            const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
+            const nuova = RELAZIONE_NUOVA();
+            const c = postoLibero(nuova, vicino, 20, [da.obj, a.obj]);
+            cambia((s, i) => {
+                r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
+                M.nuovaPartecipazione(i, r, da.obj);
+                M.nuovaPartecipazione(i, r, a.obj);
+            });
+            inVista(r.id);
+            scelta.scegli([r.id]);
+            rinomina(r.id, true);
+            return;
         }
-        for (const q of attributi) {
-            indice.get(q.id).obj.scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
+        const rel = da.tipo === "relazione" ? da : a.tipo === "relazione" ? a : null;
+        const ent = da.tipo === "entita" ? da : a.tipo === "entita" ? a : null;
+        if (!rel || !ent) return;
+        let p;
+        cambia((s, i) => { p = M.nuovaPartecipazione(i, i.get(rel.obj.id).obj, ent.obj); });
+        scelta.scegli([p.id]);
+    }
+
+    function collegaScelti() {
+        const sc = elementiScelti();
+        const rel = sc.filter((x) => x.tipo === "relazione");
+        const ent = sc.filter((x) => x.tipo === "entita");
+        if (rel.length === 1 && ent.length >= 1) {
+            let ultima;
+            cambia((s, i) => { for (const e of ent) ultima = M.nuovaPartecipazione(i, i.get(rel[0].obj.id).obj, e.obj); });
+            scelta.scegli([ultima.id]);
+        } else if (rel.length === 0 && ent.length >= 1 && ent.length <= 2) {
+            collega(ent[0].obj.id, (ent[1] || ent[0]).obj.id);
+        } else {
+            barra("Per collegare scegli una relazione e le sue entità, oppure una o due entità.");
         }
-    };
-}
+    }
 
-// Moves what is chosen by (dx, dy): the keyboard's arrows.
-export function sposta(dx, dy) {
-    const applica = preparaSpostamento();
-    if (!applica) return;
-    documento.cambia((s, i) => applica(i, dx, dy, "esatto"));
-}
+    // A generalization of the entity chosen first, with the others as its children.
+    function aggiungiGeneralizzazione() {
+        const ordine = entitaScelte();
+        if (ordine.length < 2) return barra("Scegli prima il padre, poi con Maiusc+clic i figli.");
+        let g;
+        cambia((s, i) => { g = M.nuovaGeneralizzazione(s, i, ordine[0].obj, ordine.slice(1).map((x) => x.obj)); });
+        scelta.scegli([g.id]);
+    }
 
-export function selezionaTutto() {
-    const s = documento.schemaAttuale();
-    scelta.scegli([...s.entita, ...s.relazioni].map((x) => x.id));
-}
+    function eliminaScelti() {
+        if (!quante()) return;
+        const ids = scelta.scelte();
+        cambia((s) => M.elimina(s, ids, schemaAttuale()));
+    }
 
-// Tab and Shift+Tab: the next or the previous entity or relationship; false past either end.
-export function scorriScelta(avanti) {
-    const s = documento.schemaAttuale();
-    const tutti = [...s.entita, ...s.relazioni].map((x) => x.id);
-    if (!tutti.length) return false;
-    const uno = scelta.soloScelto();
-    let i = uno ? tutti.indexOf(uno.obj.id) : -1;
-    i = avanti ? i + 1 : i < 0 ? tutti.length - 1 : i - 1;
-    if (i < 0 || i >= tutti.length) return false;
-    scelta.scegli([tutti[i]]);
-    return true;
+    // Removes one element (and what hangs on it).
+    function eliminaElemento(id) {
+        cambia((s) => M.elimina(s, [id], schemaAttuale()));
+    }
+
+    // Copies the chosen entities and relationships; false when there are none.
+    function copiaScelti() {
+        const ids = elementiScelti().filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => x.obj.id);
+        if (!ids.length) return false;
+        appunti = JSON.stringify(M.copia(schemaAttuale(), ids));
+        return true;
+    }
+
+    function tagliaScelti() {
+        if (copiaScelti()) eliminaScelti();
+    }
+
+    function incollaAppunti() {
+        if (!appunti) return;
+        let ids;
+        cambia((s, i) => { ids = M.incolla(s, i, JSON.parse(appunti), 40, 40, schemaAttuale()); });
+        // The next paste goes a step further.
+        const pezzo = JSON.parse(appunti);
+        for (const x of [...pezzo.entita, ...pezzo.relazioni]) { x.x += 40; x.y += 40; }
+        appunti = JSON.stringify(pezzo);
+        scelta.scegli(ids);
+    }
+
+    // What a move of the selection moves, taken where it is now: the chosen entities and
+    // relationships, and the chosen attributes and components whose owner does not move with them
+    // (they get a stored offset). Returns null when nothing moves, else applica(indice, dx, dy, modo):
+    // everything at its place at the start plus (dx, dy); entities and relationships on the grid
+    // with modo "griglia", on whole units with "intero", exactly moved by (dx, dy) with "esatto".
+    function preparaSpostamento() {
+        const sc = elementiScelti();
+        const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
+        const mosse = new Set(forme.map((f) => f.id));
+        for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
+        const attributi = [];
+        for (const x of sc) {
+            if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
+            const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, trova(x.di.id).di.id];
+            if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
+            const qui = postoAttributo(x.obj.id);
+            if (qui) attributi.push({ id: x.obj.id, ...qui });
+        }
+        if (!forme.length && !attributi.length) return null;
+        const a = { griglia: M.aGriglia, intero: Math.round, esatto: (v) => v };
+        return (indice, dx, dy, modo) => {
+            for (const f of forme) {
+                const o = indice.get(f.id).obj;
+                o.x = a[modo](f.x + dx);
+                o.y = a[modo](f.y + dy);
+            }
+            for (const q of attributi) {
+                indice.get(q.id).obj.scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
+            }
+        };
+    }
+
+    // Moves what is chosen by (dx, dy): the keyboard's arrows.
+    function sposta(dx, dy) {
+        const applica = preparaSpostamento();
+        if (!applica) return;
+        cambia((s, i) => applica(i, dx, dy, "esatto"));
+    }
+
+    function selezionaTutto() {
+        const s = schemaAttuale();
+        scelta.scegli([...s.entita, ...s.relazioni].map((x) => x.id));
+    }
+
+    // Tab and Shift+Tab: the next or the previous entity or relationship; false past either end.
+    function scorriScelta(avanti) {
+        const s = schemaAttuale();
+        const tutti = [...s.entita, ...s.relazioni].map((x) => x.id);
+        if (!tutti.length) return false;
+        const uno = soloScelto();
+        let i = uno ? tutti.indexOf(uno.obj.id) : -1;
+        i = avanti ? i + 1 : i < 0 ? tutti.length - 1 : i - 1;
+        if (i < 0 || i >= tutti.length) return false;
+        scelta.scegli([tutti[i]]);
+        return true;
+    }
+
+    return { aggiungiEntita, aggiungiRelazione, aggiungiAttributo, collega, collegaScelti, aggiungiGeneralizzazione, eliminaScelti, eliminaElemento, copiaScelti, tagliaScelti, incollaAppunti, preparaSpostamento, sposta, selezionaTutto, scorriScelta };
 }

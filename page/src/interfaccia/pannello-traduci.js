@@ -4,220 +4,227 @@
 // drawing, and a click chooses them; what is chosen in the drawing lights up what it became.
 // The translation is made in the worker (fuori.js), the panel saying what it is doing when that
 // takes a while.
-import * as documento from "../modello/documento.js";
-import * as scelta from "./scelta.js";
-import * as vista from "./vista.js";
 import { vincoliReferenziali } from "../traduzione/vincoli.js";
 import { ErroreTraduzione } from "../modello/errori.js";
 import { el, frammento, aPezzi } from "../comune/dom.js";
-import { inLavoratore } from "../lavoratori/fuori.js";
 import { sceltaStrategia } from "./proprieta.js";
-import { barra } from "./avvisi.js";
-import { scarica } from "../ospite/file.js";
-import { inArrivo } from "./risultati.js";
 
-const corpo = document.getElementById("risultati-corpo");
-const tela = document.getElementById("tela");
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaPannelloTraduci(ed) {
+    const documento = ed.documento;
+    const { cambia, esiste, nomeDocumento, schemaAttuale } = ed.documento;
+    const { ascolta, scegli, scelte } = ed.scelta;
+    const { mostraElemento } = ed.vista;
+    const { inLavoratore } = ed.fuori;
+    const { barra } = ed.avvisi;
+    const { scaricaFile } = ed.file;
+    const { inArrivo } = ed.risultati;
+    const corpo = document.getElementById("risultati-corpo");
+    const tela = document.getElementById("tela");
 
-const TITOLO = "Traduzione nel modello relazionale";
+    const TITOLO = "Traduzione nel modello relazionale";
 
-// The texts shown the last time: { testo, markdown, sql }, or null when the translation failed.
-let ultimaTraduzione = null;
-let dialetto = "sqlite";
+    // The texts shown the last time: { testo, markdown, sql }, or null when the translation failed.
+    let ultimaTraduzione = null;
+    let dialetto = "sqlite";
 
-export function mostraTraduzione() {
-    const schema = documento.schemaAttuale();
-    const risultato = inArrivo("Traduzione in corso…", mostraTraduzione);
-    inLavoratore("traduci", documento.testo, risultato.avanzamento, { dialetto }).then((r) => {
-        if (!r) return;
-        const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
-            if (r.esito) return r.esito;
-            if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
-            throw new Error(r.guasto);
-        }));
-        if (!mostrato) return;
-        segnaScelti();
-        riprendiFuoco();
-    });
-}
-
-// A select of the panel that was just changed, to have the focus again once the panel is drawn
-// anew, when the worker answers (a panel in between that shows the progress takes the select, and
-// the focus falls to the page). Nothing is taken from an element that got the focus meanwhile.
-let riprendi = null;
-function riprendiFuoco() {
-    const selettore = riprendi;
-    riprendi = null;
-    const n = selettore && corpo.querySelector(selettore);
-    const a = document.activeElement;
-    if (n && (!a || a === document.body || corpo.contains(a))) n.focus();
-}
-
-// Past this many lines the SQL in the panel is cut, and past this many tables the relational
-// schema; Copia and Scarica give all of it.
-const RIGHE_SQL = 4000;
-const TABELLE = 4000;
-
-function sqlDaMostrare(sql) {
-    let taglio = -1, righe = 0;
-    for (let i = sql.indexOf("\n"); i >= 0; i = sql.indexOf("\n", i + 1)) if (++righe === RIGHE_SQL) taglio = i;
-    if (sql.length && !sql.endsWith("\n")) righe++;
-    return taglio >= 0 && righe > RIGHE_SQL
-        ? sql.slice(0, taglio) + "\n… (" + (righe - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
-        : sql;
-}
-
-// The panel's content: the strategies, then the tables, texts and dialects that traduzione()
-// gives ({ tabelle, testo, markdown, sql, dialetti }), or the reason it could not.
-export function contenutoTraduzione(schema, traduzione) {
-    const padri = new Map(schema.entita.map((e) => [e.id, e]));
-    const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
-        el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
-    try {
-        const { tabelle, testo, markdown, sql, dialetti } = traduzione();
-        ultimaTraduzione = { testo, markdown, sql };
-        const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
-            el("button", { type: "button", [attributo]: quale }, etichetta)));
-        return frammento(strategie,
-            el("h3", {}, "Schema relazionale"), relazionale(tabelle.slice(0, TABELLE)),
-            tabelle.length > TABELLE ? el("p", { class: "tenue" }, "… e altre " + (tabelle.length - TABELLE) + " tabelle: usa Copia o Scarica per tutto il testo.") : null,
-            pulsanti(["data-copia", "testo", "Copia"], ["data-scarica", "testo", "Scarica"],
-                ["data-copia", "markdown", "Copia Markdown"], ["data-scarica", "markdown", "Scarica Markdown"]),
-            el("h3", {}, "SQL"),
-            el("label", { class: "campo" }, el("span", {}, "Dialetto"), el("select", { id: "dialetto" },
-                dialetti.map((d) => el("option", { value: d.id, selected: d.id === dialetto }, d.nome)))),
-            el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlDaMostrare(sql)),
-            pulsanti(["data-copia", "sql", "Copia"], ["data-scarica", "sql", "Scarica .sql"]));
-    } catch (e) {
-        ultimaTraduzione = null;
-        return frammento(strategie, errore(e));
-    }
-}
-
-// Why there is no translation: Verifica's errors, each choosing its elements as in Verifica, or
-// the translation's own reason.
-function errore(e) {
-    const problema = (p) => el("li", {}, el("button", { type: "button", class: "problema livello-errore", "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
-        el("span", { class: "livello" }, "Errore"), " " + p.testo));
-    if (e instanceof ErroreTraduzione && e.problemi) {
-        return frammento(
-            el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre finché Verifica vi trova " + (e.problemi.length === 1 ? "un errore" : e.problemi.length + " errori") + ":"),
-            el("ul", { class: "problemi" }, e.problemi.map(problema)));
-    }
-    const testo = e instanceof ErroreTraduzione ? e.message : "La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.";
-    return frammento(el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre:"),
-        el("ul", { class: "problemi" }, problema({ ids: (e && e.ids) || [], tipo: "traduzione", testo })));
-}
-
-// Each table, column and constraint carries the ids of its constructs (data-origine) and its rule
-// (title). Long lists are laid out a few hundred at a time.
-function relazionale(tabelle) {
-    const traccia = (x, cosa) => ({ "data-origine": x.origine.join(" "), title: x.regola, tabindex: "0", role: "button", "aria-label": cosa + ": " + x.regola });
-    const tabella = (t) => {
-        const colonne = [];
-        t.colonne.forEach((c, i) => {
-            if (i) colonne.push(", ");
-            const nome = t.chiave.includes(c.nome) ? el("u", {}, c.nome) : c.nome;
-            colonne.push(el("span", { class: "traccia colonna", "data-colonna": c.nome, ...traccia(c, "Colonna " + t.nome + "." + c.nome) }, nome, c.nulla ? "*" : null));
+    function mostraTraduzione() {
+        const schema = schemaAttuale();
+        const risultato = inArrivo("Traduzione in corso…", mostraTraduzione);
+        inLavoratore("traduci", documento.testoSchema, risultato.avanzamento, { dialetto }).then((r) => {
+            if (!r) return;
+            const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
+                if (r.esito) return r.esito;
+                if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
+                throw new Error(r.guasto);
+            }));
+            if (!mostrato) return;
+            segnaScelti();
+            riprendiFuoco();
         });
-        return el("p", { class: "tabella", "data-tabella": t.nome },
-            el("strong", { class: "traccia", ...traccia(t, "Tabella " + t.nome) }, t.nome), "(", colonne, ")");
-    };
-    const vincoli = vincoliReferenziali(tabelle);
-    const note = tabelle.flatMap((t) => t.note);
-    const elenco = (titolo, voci, crea) => voci.length ? [el("h4", {}, titolo), aPezzi(el("ul", { class: "vincoli" }), voci, crea)] : [];
-    return el("div", { class: "relazionale", id: "relazionale" }, aPezzi(el("div", {}), tabelle, tabella),
-        elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo)),
-        elenco("Vincoli che le tabelle non impongono", note, (x) => el("li", { class: "vincolo traccia", ...traccia({ origine: x.origine, regola: x.testo }, "Non imposto") }, x.testo)));
-}
-
-
-// --- tracing -------------------------------------------------------------------------------
-
-const origine = (n) => n.dataset.origine.split(" ").filter((id) => documento.esiste(id));
-
-function indica(ids) {
-    for (const n of tela.querySelectorAll(".indicato")) n.classList.remove("indicato");
-    for (const id of ids) for (const n of tela.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)) n.classList.add("indicato");
-}
-
-// What is chosen in the drawing: the tables, columns and constraints that came from it.
-function segnaScelti() {
-    const scelti = new Set(scelta.scelte());
-    let primo = null;
-    for (const n of corpo.querySelectorAll("#relazionale [data-origine]")) {
-        const acceso = n.dataset.origine.split(" ").some((id) => scelti.has(id));
-        n.classList.toggle("evidenziato", acceso);
-        if (acceso && !primo) primo = n;
     }
-    if (primo && !corpo.contains(document.activeElement)) primo.scrollIntoView({ block: "nearest" });
-}
-scelta.ascolta(segnaScelti);
 
-corpo.addEventListener("pointerover", (e) => {
-    const n = e.target.closest("#relazionale [data-origine]");
-    if (n) indica(origine(n));
-});
-corpo.addEventListener("pointerout", (e) => {
-    const n = e.target.closest("#relazionale [data-origine]");
-    if (n && !n.contains(e.relatedTarget)) indica([]);
-});
-corpo.addEventListener("focusin", (e) => {
-    const n = e.target.closest("#relazionale [data-origine]");
-    indica(n ? origine(n) : []);
-});
-corpo.addEventListener("focusout", () => indica([]));
-corpo.addEventListener("keydown", (e) => {
-    const n = e.target.closest("#relazionale [data-origine]");
-    if (n && (e.key === "Enter" || e.key === " ")) {
-        e.preventDefault();
-        scegliOrigine(n);
+    // A select of the panel that was just changed, to have the focus again once the panel is drawn
+    // anew, when the worker answers (a panel in between that shows the progress takes the select, and
+    // the focus falls to the page). Nothing is taken from an element that got the focus meanwhile.
+    let riprendi = null;
+    function riprendiFuoco() {
+        const selettore = riprendi;
+        riprendi = null;
+        const n = selettore && corpo.querySelector(selettore);
+        const a = document.activeElement;
+        if (n && (!a || a === document.body || corpo.contains(a))) n.focus();
     }
-});
 
-function scegliOrigine(n) {
-    const ids = origine(n);
-    if (!ids.length) return;
-    vista.mostra(ids[0]);
-    scelta.scegli(ids);
-}
+    // Past this many lines the SQL in the panel is cut, and past this many tables the relational
+    // schema; Copia and Scarica give all of it.
+    const RIGHE_SQL = 4000;
+    const TABELLE = 4000;
 
-// --- actions ---------------------------------------------------------------------------------
+    function sqlDaMostrare(sql) {
+        let taglio = -1, righe = 0;
+        for (let i = sql.indexOf("\n"); i >= 0; i = sql.indexOf("\n", i + 1)) if (++righe === RIGHE_SQL) taglio = i;
+        if (sql.length && !sql.endsWith("\n")) righe++;
+        return taglio >= 0 && righe > RIGHE_SQL
+            ? sql.slice(0, taglio) + "\n… (" + (righe - RIGHE_SQL) + " righe ancora: usa Copia o Scarica per tutto il testo)"
+            : sql;
+    }
 
-const FILE = { testo: ["-relazionale.txt", "text/plain"], markdown: ["-relazionale.md", "text/markdown"], sql: [".sql", "application/sql"] };
-
-corpo.addEventListener("click", async (e) => {
-    const traccia = e.target.closest("#relazionale [data-origine]");
-    if (traccia) return scegliOrigine(traccia);
-    const copia = e.target.closest("[data-copia]");
-    const giu = e.target.closest("[data-scarica]");
-    if (!(copia || giu) || !ultimaTraduzione) return;
-    const quale = copia ? copia.dataset.copia : giu.dataset.scarica;
-    const testo = ultimaTraduzione[quale];
-    if (copia) {
+    // The panel's content: the strategies, then the tables, texts and dialects that traduzione()
+    // gives ({ tabelle, testo, markdown, sql, dialetti }), or the reason it could not.
+    function contenutoTraduzione(schema, traduzione) {
+        const padri = new Map(schema.entita.map((e) => [e.id, e]));
+        const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
+            el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
         try {
-            await navigator.clipboard.writeText(testo);
-            barra("Copiato negli appunti.");
-        } catch (err) {
-            barra("Gli appunti non sono disponibili: usa Scarica.");
+            const { tabelle, testo, markdown, sql, dialetti } = traduzione();
+            ultimaTraduzione = { testo, markdown, sql };
+            const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
+                el("button", { type: "button", [attributo]: quale }, etichetta)));
+            return frammento(strategie,
+                el("h3", {}, "Schema relazionale"), relazionale(tabelle.slice(0, TABELLE)),
+                tabelle.length > TABELLE ? el("p", { class: "tenue" }, "… e altre " + (tabelle.length - TABELLE) + " tabelle: usa Copia o Scarica per tutto il testo.") : null,
+                pulsanti(["data-copia", "testo", "Copia"], ["data-scarica", "testo", "Scarica"],
+                    ["data-copia", "markdown", "Copia Markdown"], ["data-scarica", "markdown", "Scarica Markdown"]),
+                el("h3", {}, "SQL"),
+                el("label", { class: "campo" }, el("span", {}, "Dialetto"), el("select", { id: "dialetto" },
+                    dialetti.map((d) => el("option", { value: d.id, selected: d.id === dialetto }, d.nome)))),
+                el("pre", { class: "sql", id: "sql", tabindex: "0" }, sqlDaMostrare(sql)),
+                pulsanti(["data-copia", "sql", "Copia"], ["data-scarica", "sql", "Scarica .sql"]));
+        } catch (e) {
+            ultimaTraduzione = null;
+            return frammento(strategie, errore(e));
         }
-    } else {
-        const [coda, tipo] = FILE[quale];
-        scarica(documento.nomeDocumento() + coda, new Blob([testo], { type: tipo + ";charset=utf-8" }));
     }
-});
 
-corpo.addEventListener("change", (e) => {
-    if (e.target.id === "dialetto") {
-        dialetto = e.target.value;
-        e.target.focus();
-        riprendi = "#dialetto";
-        mostraTraduzione();
-        return;
+    // Why there is no translation: Verifica's errors, each choosing its elements as in Verifica, or
+    // the translation's own reason.
+    function errore(e) {
+        const problema = (p) => el("li", {}, el("button", { type: "button", class: "problema livello-errore", "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
+            el("span", { class: "livello" }, "Errore"), " " + p.testo));
+        if (e instanceof ErroreTraduzione && e.problemi) {
+            return frammento(
+                el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre finché Verifica vi trova " + (e.problemi.length === 1 ? "un errore" : e.problemi.length + " errori") + ":"),
+                el("ul", { class: "problemi" }, e.problemi.map(problema)));
+        }
+        const testo = e instanceof ErroreTraduzione ? e.message : "La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.";
+        return frammento(el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre:"),
+            el("ul", { class: "problemi" }, problema({ ids: (e && e.ids) || [], tipo: "traduzione", testo })));
     }
-    const s = e.target.closest("select[data-gen]");
-    if (!s) return;
-    s.focus();
-    riprendi = `select[data-gen="${CSS.escape(s.dataset.gen)}"]`;
-    documento.cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
-});
+
+    // Each table, column and constraint carries the ids of its constructs (data-origine) and its rule
+    // (title). Long lists are laid out a few hundred at a time.
+    function relazionale(tabelle) {
+        const traccia = (x, cosa) => ({ "data-origine": x.origine.join(" "), title: x.regola, tabindex: "0", role: "button", "aria-label": cosa + ": " + x.regola });
+        const tabella = (t) => {
+            const colonne = [];
+            t.colonne.forEach((c, i) => {
+                if (i) colonne.push(", ");
+                const nome = t.chiave.includes(c.nome) ? el("u", {}, c.nome) : c.nome;
+                colonne.push(el("span", { class: "traccia colonna", "data-colonna": c.nome, ...traccia(c, "Colonna " + t.nome + "." + c.nome) }, nome, c.nulla ? "*" : null));
+            });
+            return el("p", { class: "tabella", "data-tabella": t.nome },
+                el("strong", { class: "traccia", ...traccia(t, "Tabella " + t.nome) }, t.nome), "(", colonne, ")");
+        };
+        const vincoli = vincoliReferenziali(tabelle);
+        const note = tabelle.flatMap((t) => t.note);
+        const elenco = (titolo, voci, crea) => voci.length ? [el("h4", {}, titolo), aPezzi(el("ul", { class: "vincoli" }), voci, crea)] : [];
+        return el("div", { class: "relazionale", id: "relazionale" }, aPezzi(el("div", {}), tabelle, tabella),
+            elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo)),
+            elenco("Vincoli che le tabelle non impongono", note, (x) => el("li", { class: "vincolo traccia", ...traccia({ origine: x.origine, regola: x.testo }, "Non imposto") }, x.testo)));
+    }
+
+
+    // --- tracing -------------------------------------------------------------------------------
+
+    const origine = (n) => n.dataset.origine.split(" ").filter((id) => esiste(id));
+
+    function indica(ids) {
+        for (const n of tela.querySelectorAll(".indicato")) n.classList.remove("indicato");
+        for (const id of ids) for (const n of tela.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)) n.classList.add("indicato");
+    }
+
+    // What is chosen in the drawing: the tables, columns and constraints that came from it.
+    function segnaScelti() {
+        const scelti = new Set(scelte());
+        let primo = null;
+        for (const n of corpo.querySelectorAll("#relazionale [data-origine]")) {
+            const acceso = n.dataset.origine.split(" ").some((id) => scelti.has(id));
+            n.classList.toggle("evidenziato", acceso);
+            if (acceso && !primo) primo = n;
+        }
+        if (primo && !corpo.contains(document.activeElement)) primo.scrollIntoView({ block: "nearest" });
+    }
+    ascolta(segnaScelti);
+
+    corpo.addEventListener("pointerover", (e) => {
+        const n = e.target.closest("#relazionale [data-origine]");
+        if (n) indica(origine(n));
+    });
+    corpo.addEventListener("pointerout", (e) => {
+        const n = e.target.closest("#relazionale [data-origine]");
+        if (n && !n.contains(e.relatedTarget)) indica([]);
+    });
+    corpo.addEventListener("focusin", (e) => {
+        const n = e.target.closest("#relazionale [data-origine]");
+        indica(n ? origine(n) : []);
+    });
+    corpo.addEventListener("focusout", () => indica([]));
+    corpo.addEventListener("keydown", (e) => {
+        const n = e.target.closest("#relazionale [data-origine]");
+        if (n && (e.key === "Enter" || e.key === " ")) {
+            e.preventDefault();
+            scegliOrigine(n);
+        }
+    });
+
+    function scegliOrigine(n) {
+        const ids = origine(n);
+        if (!ids.length) return;
+        mostraElemento(ids[0]);
+        scegli(ids);
+    }
+
+    // --- actions ---------------------------------------------------------------------------------
+
+    const FILE = { testo: ["-relazionale.txt", "text/plain"], markdown: ["-relazionale.md", "text/markdown"], sql: [".sql", "application/sql"] };
+
+    corpo.addEventListener("click", async (e) => {
+        const traccia = e.target.closest("#relazionale [data-origine]");
+        if (traccia) return scegliOrigine(traccia);
+        const copia = e.target.closest("[data-copia]");
+        const giu = e.target.closest("[data-scarica]");
+        if (!(copia || giu) || !ultimaTraduzione) return;
+        const quale = copia ? copia.dataset.copia : giu.dataset.scarica;
+        const testo = ultimaTraduzione[quale];
+        if (copia) {
+            try {
+                await navigator.clipboard.writeText(testo);
+                barra("Copiato negli appunti.");
+            } catch (err) {
+                barra("Gli appunti non sono disponibili: usa Scarica.");
+            }
+        } else {
+            const [coda, tipo] = FILE[quale];
+            scaricaFile(nomeDocumento() + coda, new Blob([testo], { type: tipo + ";charset=utf-8" }));
+        }
+    });
+
+    corpo.addEventListener("change", (e) => {
+        if (e.target.id === "dialetto") {
+            dialetto = e.target.value;
+            e.target.focus();
+            riprendi = "#dialetto";
+            mostraTraduzione();
+            return;
+        }
+        const s = e.target.closest("select[data-gen]");
+        if (!s) return;
+        s.focus();
+        riprendi = `select[data-gen="${CSS.escape(s.dataset.gen)}"]`;
+        cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
+    });
+
+    return { mostraTraduzione, contenutoTraduzione };
+}

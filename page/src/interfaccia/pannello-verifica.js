@@ -1,44 +1,50 @@
 // The Verifica panel: the problems of the schema; a click on one chooses the elements it is about.
-import * as documento from "../modello/documento.js";
-import * as scelta from "./scelta.js";
-import * as vista from "./vista.js";
 import { el, aPezzi, frammento } from "../comune/dom.js";
-import { inLavoratore } from "../lavoratori/fuori.js";
-import { inArrivo } from "./risultati.js";
 
-const corpo = document.getElementById("risultati-corpo");
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaPannelloVerifica(ed) {
+    const { esiste, testoSchema } = ed.documento;
+    const { scegli } = ed.scelta;
+    const { mostraElemento } = ed.vista;
+    const { inLavoratore } = ed.fuori;
+    const { inArrivo } = ed.risultati;
+    const corpo = document.getElementById("risultati-corpo");
 
-// totale: how many there are, when problemi holds only the first ones.
-function titoloProblemi(totale) {
-    return "Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi");
-}
+    // totale: how many there are, when problemi holds only the first ones.
+    function titoloProblemi(totale) {
+        return "Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi");
+    }
 
-// The schema's problems come from the worker (fuori.js); the panel says what it is doing when
-// that takes a while.
-export function mostraVerifica() {
-    const risultato = inArrivo("Verifica in corso…", mostraVerifica);
-    inLavoratore("verifica", documento.testo, risultato.avanzamento).then((r) => {
-        if (!r) return;
-        if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
-        else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
+    // The schema's problems come from the worker (fuori.js); the panel says what it is doing when
+    // that takes a while.
+    function mostraVerifica() {
+        const risultato = inArrivo("Verifica in corso…", mostraVerifica);
+        inLavoratore("verifica", testoSchema, risultato.avanzamento).then((r) => {
+            if (!r) return;
+            if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
+            else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
+        });
+    }
+
+    function elencoProblemi(problemi, totale = problemi.length) {
+        if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
+        // A list longer than this is not read through: the first ones are shown, the title tells all.
+        const MOSTRATI = 4000;
+        const lista = aPezzi(el("ul", { class: "problemi" }), problemi.slice(0, MOSTRATI), (p) => el("li", {},
+            el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
+                el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo)));
+        if (totale <= MOSTRATI) return lista;
+        return frammento(lista, el("p", { class: "tenue" }, "… e altri " + (totale - MOSTRATI) + " problemi: correggi questi e verifica di nuovo."));
+    }
+
+    corpo.addEventListener("click", (e) => {
+        const prob = e.target.closest(".problema");
+        if (!prob) return;
+        const ids = prob.dataset.ids.split(" ").filter((id) => esiste(id));
+        if (ids.length) mostraElemento(ids[0]);
+        scegli(ids);
     });
-}
 
-export function elencoProblemi(problemi, totale = problemi.length) {
-    if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
-    // A list longer than this is not read through: the first ones are shown, the title tells all.
-    const MOSTRATI = 4000;
-    const lista = aPezzi(el("ul", { class: "problemi" }), problemi.slice(0, MOSTRATI), (p) => el("li", {},
-        el("button", { type: "button", class: "problema livello-" + p.livello, "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
-            el("span", { class: "livello" }, p.livello === "errore" ? "Errore" : "Avviso"), " " + p.testo)));
-    if (totale <= MOSTRATI) return lista;
-    return frammento(lista, el("p", { class: "tenue" }, "… e altri " + (totale - MOSTRATI) + " problemi: correggi questi e verifica di nuovo."));
+    return { mostraVerifica, elencoProblemi };
 }
-
-corpo.addEventListener("click", (e) => {
-    const prob = e.target.closest(".problema");
-    if (!prob) return;
-    const ids = prob.dataset.ids.split(" ").filter((id) => documento.esiste(id));
-    if (ids.length) vista.mostra(ids[0]);
-    scelta.scegli(ids);
-});

@@ -1,81 +1,87 @@
 // The selection: the ids of the chosen elements, in the order they were chosen (a
 // generalization takes its parent first). Listeners hear of every change of it.
-import * as documento from "../modello/documento.js";
-import { barra, testoBarra } from "./avvisi.js";
 
-let scelti = new Set();
-const ascoltatori = [];
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaScelta(ed) {
+    const { esiste, trova } = ed.documento;
+    const { barra, testoBarra } = ed.avvisi;
+    let scelti = new Set();
+    const ascoltatori = [];
 
-export function ascolta(fn) {
-    ascoltatori.push(fn);
-}
+    function ascolta(fn) {
+        ascoltatori.push(fn);
+    }
 
-export function scelte() {
-    return [...scelti];
-}
-export function ha(id) {
-    return scelti.has(id);
-}
-export function quante() {
-    return scelti.size;
-}
+    function scelte() {
+        return [...scelti];
+    }
+    function ha(id) {
+        return scelti.has(id);
+    }
+    function quante() {
+        return scelti.size;
+    }
 
-// For drawing: a read-only view of the chosen ids.
-export function insieme() {
-    return { has: (id) => scelti.has(id) };
-}
+    // For drawing: a read-only view of the chosen ids.
+    function insieme() {
+        return { has: (id) => scelti.has(id) };
+    }
 
-// The elements chosen, as the document's index has them.
-export function elementi() {
-    return [...scelti].map((id) => documento.trova(id)).filter(Boolean);
-}
+    // The elements chosen, as the document's index has them.
+    function elementiScelti() {
+        return [...scelti].map((id) => trova(id)).filter(Boolean);
+    }
 
-// The only chosen element, or null.
-export function soloScelto() {
-    if (scelti.size !== 1) return null;
-    return documento.trova(scelti.values().next().value);
-}
+    // The only chosen element, or null.
+    function soloScelto() {
+        if (scelti.size !== 1) return null;
+        return trova(scelti.values().next().value);
+    }
 
-// Chooses ids, in place of what was chosen, or in addition to it.
-export function scegli(ids, aggiungi = false) {
-    if (!aggiungi) scelti.clear();
-    for (const id of ids) scelti.add(id);
-    for (const fn of ascoltatori) fn();
-    annunciaScelta();
-}
+    // Chooses ids, in place of what was chosen, or in addition to it.
+    function scegli(ids, aggiungi = false) {
+        if (!aggiungi) scelti.clear();
+        for (const id of ids) scelti.add(id);
+        for (const fn of ascoltatori) fn();
+        annunciaScelta();
+    }
 
-// Adds id to the selection, or takes it out when it was in.
-export function inverti(id) {
-    if (scelti.has(id)) scelti.delete(id); else scelti.add(id);
-    scegli([], true);
-}
+    // Adds id to the selection, or takes it out when it was in.
+    function inverti(id) {
+        if (scelti.has(id)) scelti.delete(id); else scelti.add(id);
+        scegli([], true);
+    }
 
-// Without telling the listeners: the ids that no longer exist leave (the status bar hears of
-// it), or everything does.
-export function pota() {
-    const prima = scelti.size;
-    for (const id of [...scelti]) if (!documento.esiste(id)) scelti.delete(id);
-    if (scelti.size !== prima) annunciaScelta();
-}
-export function svuota() {
-    const prima = scelti.size;
-    scelti.clear();
-    if (prima) annunciaScelta();
-}
+    // Without telling the listeners: the ids that no longer exist leave (the status bar hears of
+    // it), or everything does.
+    function pota() {
+        const prima = scelti.size;
+        for (const id of [...scelti]) if (!esiste(id)) scelti.delete(id);
+        if (scelti.size !== prima) annunciaScelta();
+    }
+    function svuota() {
+        const prima = scelti.size;
+        scelti.clear();
+        if (prima) annunciaScelta();
+    }
 
-const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
-    partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
+    const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
+        partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
 
-// Said aloud by assistive technology: the status bar is a live region. Once nothing is chosen,
-// a line that named the last choice gives way; any other message stays.
-let annunciato = null;
-export function annunciaScelta() {
-    const uno = soloScelto();
-    let testo = null;
-    if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
-    else if (scelti.size) testo = scelti.size + " elementi scelti";
-    else if (annunciato !== null && testoBarra() === annunciato) testo = "Nessun elemento scelto";
-    if (testo === null) return;
-    barra(testo);
-    annunciato = testo;
+    // Said aloud by assistive technology: the status bar is a live region. Once nothing is chosen,
+    // a line that named the last choice gives way; any other message stays.
+    let annunciato = null;
+    function annunciaScelta() {
+        const uno = soloScelto();
+        let testo = null;
+        if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
+        else if (scelti.size) testo = scelti.size + " elementi scelti";
+        else if (annunciato !== null && testoBarra() === annunciato) testo = "Nessun elemento scelto";
+        if (testo === null) return;
+        barra(testo);
+        annunciato = testo;
+    }
+
+    return { ascolta, scelte, ha, quante, insieme, elementiScelti, soloScelto, scegli, inverti, pota, svuota, annunciaScelta };
 }

@@ -12,128 +12,134 @@ import { scatola, limiti } from "../disegno/disegno.js";
 import { aPezzi } from "../comune/pezzi.js";
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
-let lavoratore = null;  // Promise of the running worker
-let prossimo = 1;
-const attese = new Map();  // id of a graph sent -> { fatto, errore }
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaDisponi(ed) {
+    let lavoratore = null;  // Promise of the running worker
+    let prossimo = 1;
+    const attese = new Map();  // id of a graph sent -> { fatto, errore }
 
-function lasciaLavoratore(w, motivo) {
-    w.terminate();
-    lavoratore = null;
-    for (const { errore } of attese.values()) errore(new Error(motivo));
-    attese.clear();
-}
-
-function avviaLavoratore() {
-    return new Promise((pronto, errore) => {
-        const codice = codiceNellaPagina("codice-disposizione");
-        if (!codice) throw new Error("la pagina non contiene il codice della disposizione");
-        const { w, url } = lavoratoreCompresso(codice);
-        let avviato = false;
-        // A script that does not load (or throws while loading) and any later uncaught error end
-        // this worker; whatever waits on it fails.
-        const interrotto = (motivo) => {
-            if (!avviato) {
-                URL.revokeObjectURL(url);
-                w.terminate();
-                lavoratore = null;
-                errore(new Error(motivo));
-            } else {
-                lasciaLavoratore(w, motivo);
-            }
-        };
-        w.onmessage = (e) => {
-            const m = e.data;
-            if (m && m.interrotto !== undefined) {
-                interrotto("il calcolo della disposizione si è interrotto: " + m.interrotto);
-                return;
-            }
-            if (m && m.pronto) {
-                avviato = true;
-                URL.revokeObjectURL(url);
-                pronto(w);
-                return;
-            }
-            const attesa = attese.get(m && m.id);
-            if (!attesa) return;
-            attese.delete(m.id);
-            if (m.errore !== undefined) attesa.errore(new Error(m.errore));
-            else attesa.fatto(m);
-        };
-        w.onerror = (e) => {
-            e.preventDefault();
-            interrotto("il calcolo della disposizione si è interrotto" + (e.message ? ": " + e.message : ""));
-        };
-    });
-}
-
-function lavoratorePronto() {
-    if (!lavoratore) {
-        lavoratore = avviaLavoratore();
-        lavoratore.catch(() => { lavoratore = null; });
+    function lasciaLavoratore(w, motivo) {
+        w.terminate();
+        lavoratore = null;
+        for (const { errore } of attese.values()) errore(new Error(motivo));
+        attese.clear();
     }
-    return lavoratore;
-}
 
-function calcola(grafo) {
-    return lavoratorePronto().then((w) => new Promise((fatto, errore) => {
-        const id = prossimo++;
-        attese.set(id, { fatto, errore });
-        w.postMessage({ id, grafo });
-    }));
-}
+    function avviaLavoratore() {
+        return new Promise((pronto, errore) => {
+            const codice = codiceNellaPagina("codice-disposizione");
+            if (!codice) throw new Error("la pagina non contiene il codice della disposizione");
+            const { w, url } = lavoratoreCompresso(codice);
+            let avviato = false;
+            // A script that does not load (or throws while loading) and any later uncaught error end
+            // this worker; whatever waits on it fails.
+            const interrotto = (motivo) => {
+                if (!avviato) {
+                    URL.revokeObjectURL(url);
+                    w.terminate();
+                    lavoratore = null;
+                    errore(new Error(motivo));
+                } else {
+                    lasciaLavoratore(w, motivo);
+                }
+            };
+            w.onmessage = (e) => {
+                const m = e.data;
+                if (m && m.interrotto !== undefined) {
+                    interrotto("il calcolo della disposizione si è interrotto: " + m.interrotto);
+                    return;
+                }
+                if (m && m.pronto) {
+                    avviato = true;
+                    URL.revokeObjectURL(url);
+                    pronto(w);
+                    return;
+                }
+                const attesa = attese.get(m && m.id);
+                if (!attesa) return;
+                attese.delete(m.id);
+                if (m.errore !== undefined) attesa.errore(new Error(m.errore));
+                else attesa.fatto(m);
+            };
+            w.onerror = (e) => {
+                e.preventDefault();
+                interrotto("il calcolo della disposizione si è interrotto" + (e.message ? ": " + e.message : ""));
+            };
+        });
+    }
 
-// Each element as a node: the size of its shape with its attributes about it, and where its
-// shape lies in that box; one element per step.
-function* nodi(elementi) {
-    const figli = [];
-    for (const x of elementi) {
-        const b = scatola(x);
-        const solo = { entita: [x], relazioni: [], generalizzazioni: [] };
-        const l = limiti(x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : solo);
-        figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) });
-        yield;
+    function lavoratorePronto() {
+        if (!lavoratore) {
+            lavoratore = avviaLavoratore();
+            lavoratore.catch(() => { lavoratore = null; });
+        }
+        return lavoratore;
     }
-    return figli;
-}
 
-// The new position of each element, by id; the schema itself is not touched. The time ELK took
-// is recorded as the performance measure "Disponi: calcolo". The caller finds out whether the
-// schema changed while this ran (the result is then of no use).
-export async function disponi(schema) {
-    const avvio = lavoratorePronto();
-    const elementi = [...schema.entita, ...schema.relazioni];
-    const archi = [];
-    // Layers from the top down: a relationship below its first entity and above the others,
-    // a generalization's parent above its children.
-    for (const r of schema.relazioni) {
-        r.partecipazioni.forEach((p, i) => archi.push(i === 0 ? { id: p.id, sources: [p.entita], targets: [r.id] } : { id: p.id, sources: [r.id], targets: [p.entita] }));
+    function calcola(grafo) {
+        return lavoratorePronto().then((w) => new Promise((fatto, errore) => {
+            const id = prossimo++;
+            attese.set(id, { fatto, errore });
+            w.postMessage({ id, grafo });
+        }));
     }
-    for (const g of schema.generalizzazioni) {
-        for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
+
+    // Each element as a node: the size of its shape with its attributes about it, and where its
+    // shape lies in that box; one element per step.
+    function* nodi(elementi) {
+        const figli = [];
+        for (const x of elementi) {
+            const b = scatola(x);
+            const solo = { entita: [x], relazioni: [], generalizzazioni: [] };
+            const l = limiti(x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : solo);
+            figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) });
+            yield;
+        }
+        return figli;
     }
-    const figli = await aPezzi(nodi(elementi));
-    // A worker that cannot start fails the layout here, without a second try.
-    await avvio;
-    const { posizioni: calcolate, ms } = await calcola({
-        id: "schema",
-        layoutOptions: {
-            "elk.algorithm": "layered",
-            "elk.direction": "DOWN",
-            "elk.spacing.nodeNode": "40",
-            "elk.layered.spacing.nodeNodeBetweenLayers": "70",
-            "elk.edgeRouting": "POLYLINE",
-        },
-        children: figli.map(({ id, width, height }) => ({ id, width, height })),
-        edges: archi,
-    });
-    performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
-    const perId = new Map(figli.map((f) => [f.id, f]));
-    const posizioni = new Map();
-    for (const [id, x, y] of calcolate) {
-        const f = perId.get(id);
-        if (!f || !Number.isFinite(x) || !Number.isFinite(y)) throw new Error("disposizione incompleta");
-        posizioni.set(id, { x: x + f.dx, y: y + f.dy });
+
+    // The new position of each element, by id; the schema itself is not touched. The time ELK took
+    // is recorded as the performance measure "Disponi: calcolo". The caller finds out whether the
+    // schema changed while this ran (the result is then of no use).
+    async function disponi(schema) {
+        const avvio = lavoratorePronto();
+        const elementi = [...schema.entita, ...schema.relazioni];
+        const archi = [];
+        // Layers from the top down: a relationship below its first entity and above the others,
+        // a generalization's parent above its children.
+        for (const r of schema.relazioni) {
+            r.partecipazioni.forEach((p, i) => archi.push(i === 0 ? { id: p.id, sources: [p.entita], targets: [r.id] } : { id: p.id, sources: [r.id], targets: [p.entita] }));
+        }
+        for (const g of schema.generalizzazioni) {
+            for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
+        }
+        const figli = await aPezzi(nodi(elementi));
+        // A worker that cannot start fails the layout here, without a second try.
+        await avvio;
+        const { posizioni: calcolate, ms } = await calcola({
+            id: "schema",
+            layoutOptions: {
+                "elk.algorithm": "layered",
+                "elk.direction": "DOWN",
+                "elk.spacing.nodeNode": "40",
+                "elk.layered.spacing.nodeNodeBetweenLayers": "70",
+                "elk.edgeRouting": "POLYLINE",
+            },
+            children: figli.map(({ id, width, height }) => ({ id, width, height })),
+            edges: archi,
+        });
+        performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
+        const perId = new Map(figli.map((f) => [f.id, f]));
+        const posizioni = new Map();
+        for (const [id, x, y] of calcolate) {
+            const f = perId.get(id);
+            if (!f || !Number.isFinite(x) || !Number.isFinite(y)) throw new Error("disposizione incompleta");
+            posizioni.set(id, { x: x + f.dx, y: y + f.dy });
+        }
+        if (posizioni.size !== figli.length) throw new Error("disposizione incompleta");
+        return posizioni;
     }
-    if (posizioni.size !== figli.length) throw new Error("disposizione incompleta");
-    return posizioni;
+
+    return { disponi };
 }

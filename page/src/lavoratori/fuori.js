@@ -5,87 +5,93 @@
 // fails answers every request waiting with { guasto }, and the next request starts a new one.
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
-let lavoratore = null;
-let contatore = 0;
-const attese = new Map(); // id -> { tipo, fatto, avanzamento, tabelle }
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaFuori(ed) {
+    let lavoratore = null;
+    let contatore = 0;
+    const attese = new Map(); // id -> { tipo, fatto, avanzamento, tabelle }
 
-function lascia(w, url, motivo) {
-    URL.revokeObjectURL(url);
-    w.terminate();
-    if (lavoratore === w) lavoratore = null;
-    for (const a of attese.values()) a.fatto({ guasto: motivo });
-    attese.clear();
-}
-
-function avvia() {
-    const { w, url } = lavoratoreCompresso(codiceNellaPagina("codice-verifica"));
-    w.onmessage = (e) => {
-        const m = e.data;
-        if (m.pronto) {
-            URL.revokeObjectURL(url);
-            return;
-        }
-        if (m.interrotto !== undefined) {
-            lascia(w, url, "il calcolo si è interrotto (" + m.interrotto + ")");
-            return;
-        }
-        const a = attese.get(m.id);
-        if (!a) return;
-        if (m.avanzamento !== undefined) {
-            a.avanzamento(m.avanzamento);
-            return;
-        }
-        if (m.tabelle) {
-            a.tabelle.push(...m.tabelle);
-            return;
-        }
-        if (m.esito && a.tipo === "traduci") m.esito.tabelle = a.tabelle;
-        attese.delete(m.id);
-        a.fatto(m);
-    };
-    w.onerror = (e) => {
-        e.preventDefault();
-        lascia(w, url, "il calcolo si è interrotto" + (e.message ? " (" + e.message + ")" : ""));
-    };
-    lavoratore = w;
-}
-
-// Resolves to { esito } or { errore, ids, problemi } (a refusal: an ErroreFile's message, with
-// Verifica's errors when they are the reason) or { guasto }, or null when superseded.
-// opzioni go to the worker as they are (Traduci's dialect).
-export function inLavoratore(tipo, testo, avanzamento = () => {}, opzioni = {}) {
-    // The schema's text (tens of megabytes) is made, by testo(), and copied to the worker in a
-    // task of its own after the next frame, not on top of the layout that the panel's opening
-    // causes; a newer request of the kind made meanwhile takes its place before anything is sent.
-    const questa = (richieste.get(tipo) || 0) + 1;
-    richieste.set(tipo, questa);
-    return new Promise((fatto) => requestAnimationFrame(() => setTimeout(() => {
-        if (richieste.get(tipo) !== questa) {
-            fatto(null);
-            return;
-        }
-        fatto(invia(tipo, testo(), avanzamento, opzioni));
-    })));
-}
-const richieste = new Map(); // tipo -> number of the newest request
-
-function invia(tipo, testo, avanzamento, opzioni) {
-    for (const [id, a] of attese) {
-        if (a.tipo === tipo) {
-            attese.delete(id);
-            a.fatto(null);
-        }
+    function lascia(w, url, motivo) {
+        URL.revokeObjectURL(url);
+        w.terminate();
+        if (lavoratore === w) lavoratore = null;
+        for (const a of attese.values()) a.fatto({ guasto: motivo });
+        attese.clear();
     }
-    if (!lavoratore) {
-        try {
-            avvia();
-        } catch (e) {
-            return Promise.resolve({ guasto: "il calcolo non si è potuto avviare in questo browser" });
-        }
+
+    function avvia() {
+        const { w, url } = lavoratoreCompresso(codiceNellaPagina("codice-verifica"));
+        w.onmessage = (e) => {
+            const m = e.data;
+            if (m.pronto) {
+                URL.revokeObjectURL(url);
+                return;
+            }
+            if (m.interrotto !== undefined) {
+                lascia(w, url, "il calcolo si è interrotto (" + m.interrotto + ")");
+                return;
+            }
+            const a = attese.get(m.id);
+            if (!a) return;
+            if (m.avanzamento !== undefined) {
+                a.avanzamento(m.avanzamento);
+                return;
+            }
+            if (m.tabelle) {
+                a.tabelle.push(...m.tabelle);
+                return;
+            }
+            if (m.esito && a.tipo === "traduci") m.esito.tabelle = a.tabelle;
+            attese.delete(m.id);
+            a.fatto(m);
+        };
+        w.onerror = (e) => {
+            e.preventDefault();
+            lascia(w, url, "il calcolo si è interrotto" + (e.message ? " (" + e.message + ")" : ""));
+        };
+        lavoratore = w;
     }
-    const id = ++contatore;
-    return new Promise((fatto) => {
-        attese.set(id, { tipo, fatto, avanzamento, tabelle: [] });
-        lavoratore.postMessage({ id, tipo, testo, opzioni });
-    });
+
+    // Resolves to { esito } or { errore, ids, problemi } (a refusal: an ErroreFile's message, with
+    // Verifica's errors when they are the reason) or { guasto }, or null when superseded.
+    // opzioni go to the worker as they are (Traduci's dialect).
+    function inLavoratore(tipo, testo, avanzamento = () => {}, opzioni = {}) {
+        // The schema's text (tens of megabytes) is made, by testo(), and copied to the worker in a
+        // task of its own after the next frame, not on top of the layout that the panel's opening
+        // causes; a newer request of the kind made meanwhile takes its place before anything is sent.
+        const questa = (richieste.get(tipo) || 0) + 1;
+        richieste.set(tipo, questa);
+        return new Promise((fatto) => requestAnimationFrame(() => setTimeout(() => {
+            if (richieste.get(tipo) !== questa) {
+                fatto(null);
+                return;
+            }
+            fatto(invia(tipo, testo(), avanzamento, opzioni));
+        })));
+    }
+    const richieste = new Map(); // tipo -> number of the newest request
+
+    function invia(tipo, testo, avanzamento, opzioni) {
+        for (const [id, a] of attese) {
+            if (a.tipo === tipo) {
+                attese.delete(id);
+                a.fatto(null);
+            }
+        }
+        if (!lavoratore) {
+            try {
+                avvia();
+            } catch (e) {
+                return Promise.resolve({ guasto: "il calcolo non si è potuto avviare in questo browser" });
+            }
+        }
+        const id = ++contatore;
+        return new Promise((fatto) => {
+            attese.set(id, { tipo, fatto, avanzamento, tabelle: [] });
+            lavoratore.postMessage({ id, tipo, testo, opzioni });
+        });
+    }
+
+    return { inLavoratore };
 }

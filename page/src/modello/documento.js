@@ -9,146 +9,156 @@ import { Storia } from "./storia.js";
 /** @typedef {import("./schema").Elemento} Elemento */
 /** @typedef {"passo" | "provvisorio" | "nuovo"} TipoAnnuncio */
 /**
- * The index as a change sees it: what it finds is seen through the history's recording views.
- * @typedef {{ get(id: string): import("./schema").ElementoVivo | null | undefined, has(id: string): boolean, set(id: string, v: Elemento | null): void }} IndiceVivo
+ * The index as a change sees it: what it finds is seen through the history's recording views;
+ * it keeps the count of the ids it has handed out (modello.js's nuovoId).
+ * @typedef {{ get(id: string): import("./schema").ElementoVivo | null | undefined, has(id: string): boolean,
+ *   set(id: string, v: Elemento | null): void, ultimoId: number }} IndiceVivo
  */
 
-let schema = schemaVuoto();
-let indice = M.indicizza(schema);
-let nome = "senza nome";
-/** @type {Storia<Schema>} */
-const storia = new Storia(schema);
-// The version of the history last saved; -1 when none is (work restored with unsaved changes).
-let salvato = 0;
-/** @type {((tipo: TipoAnnuncio) => void)[]} */
-const ascoltatori = [];
-// How many times the index has been made: a new one follows a step that adds, removes or
-// reconnects elements.
-let generazione = 0;
-/** @type {((radice: unknown) => void)[]} */
-const tocchi = [];
-storia.alTocco = (radice) => { for (const fn of tocchi) fn(radice); };
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+// The document needs none of the other parts.
+/** @param {unknown} ed */
+export function creaDocumento(ed) {
+    let schema = schemaVuoto();
+    let indice = M.indicizza(schema);
+    let nome = "senza nome";
+    /** @type {Storia<Schema>} */
+    const storia = new Storia(schema);
+    // The version of the history last saved; -1 when none is (work restored with unsaved changes).
+    let salvato = 0;
+    /** @type {((tipo: TipoAnnuncio) => void)[]} */
+    const ascoltatori = [];
+    // How many times the index has been made: a new one follows a step that adds, removes or
+    // reconnects elements.
+    let generazione = 0;
+    /** @type {((radice: unknown) => void)[]} */
+    const tocchi = [];
+    storia.alTocco = (radice) => { for (const fn of tocchi) fn(radice); };
 
-// fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
-// "nuovo" when another document takes the place of this one.
-/** @param {(tipo: TipoAnnuncio) => void} fn */
-export function ascolta(fn) {
-    ascoltatori.push(fn);
-}
-// fn(radice): each entity, relationship or generalization that a change or an undo touches, as
-// it happens.
-/** @param {(radice: unknown) => void} fn */
-export function ascoltaTocchi(fn) {
-    tocchi.push(fn);
-}
-export function generazioneIndice() {
-    return generazione;
-}
-/** @param {TipoAnnuncio} tipo */
-function annuncia(tipo) {
-    for (const fn of ascoltatori) fn(tipo);
-}
+    // fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
+    // "nuovo" when another document takes the place of this one.
+    /** @param {(tipo: TipoAnnuncio) => void} fn */
+    function ascolta(fn) {
+        ascoltatori.push(fn);
+    }
+    // fn(radice): each entity, relationship or generalization that a change or an undo touches, as
+    // it happens.
+    /** @param {(radice: unknown) => void} fn */
+    function ascoltaTocchi(fn) {
+        tocchi.push(fn);
+    }
+    function generazioneIndice() {
+        return generazione;
+    }
+    /** @param {TipoAnnuncio} tipo */
+    function annuncia(tipo) {
+        for (const fn of ascoltatori) fn(tipo);
+    }
 
-// The schema and its index, to read. Changes go through cambia.
-export function schemaAttuale() {
-    return schema;
-}
-/**
- * @param {string} id
- * @returns {Elemento | null}
- */
-export function trova(id) {
-    return indice.get(id) || null;
-}
-/** @param {string} id */
-export function esiste(id) {
-    return indice.has(id);
-}
+    // The schema and its index, to read. Changes go through cambia.
+    function schemaAttuale() {
+        return schema;
+    }
+    /**
+     * @param {string} id
+     * @returns {Elemento | null}
+     */
+    function trova(id) {
+        return indice.get(id) || null;
+    }
+    /** @param {string} id */
+    function esiste(id) {
+        return indice.has(id);
+    }
 
-export function nomeDocumento() {
-    return nome;
-}
-/** @param {string} n */
-export function cambiaNome(n) {
-    nome = n;
-}
+    function nomeDocumento() {
+        return nome;
+    }
+    /** @param {string} n */
+    function cambiaNome(n) {
+        nome = n;
+    }
 
-// The schema's text (JSON.stringify of it), made from what each step touched.
-export function testo() {
-    return storia.testo();
-}
-// The history's version: a number for each state the schema has been in.
-export function versione() {
-    return storia.versione;
-}
-export function modificato() {
-    return storia.versione !== salvato;
-}
-export function segnaSalvato() {
-    salvato = storia.versione;
-}
+    // The schema's text (JSON.stringify of it), made from what each step touched.
+    function testoSchema() {
+        return storia.testo();
+    }
+    // The history's version: a number for each state the schema has been in.
+    function versioneSchema() {
+        return storia.versione;
+    }
+    function nonSalvato() {
+        return storia.versione !== salvato;
+    }
+    function segnaSalvato() {
+        salvato = storia.versione;
+    }
 
-// A new document: from a file, a restored copy, or empty. conModifiche: it has changes that
-// were never saved (restored work).
-/**
- * @param {Schema} nuovo
- * @param {string} n
- */
-export function imposta(nuovo, n, conModifiche = false) {
-    schema = nuovo;
-    indice = M.indicizza(schema);
-    generazione++;
-    nome = n;
-    storia.reset(schema);
-    storia.riscalda();
-    salvato = conModifiche ? -1 : 0;
-    annuncia("nuovo");
-}
-
-// The index as the changes see it: each element through the history's recording view.
-/** @type {IndiceVivo} */
-const indiceVivo = {
-    get(id) {
-        const v = indice.get(id);
-        return v ? /** @type {import("./schema").ElementoVivo} */ ({ tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) }) : v;
-    },
-    has: (id) => indice.has(id),
-    set: (id, v) => { indice.set(id, v); },
-};
-
-/** @param {{ struttura: boolean } | null} esito */
-function dopoPasso(esito) {
-    if (esito && esito.struttura) {
+    // A new document: from a file, a restored copy, or empty. conModifiche: it has changes that
+    // were never saved (restored work).
+    /**
+     * @param {Schema} nuovo
+     * @param {string} n
+     */
+    function imposta(nuovo, n, conModifiche = false) {
+        schema = nuovo;
         indice = M.indicizza(schema);
         generazione++;
+        nome = n;
+        storia.reset(schema);
+        storia.riscalda();
+        salvato = conModifiche ? -1 : 0;
+        annuncia("nuovo");
     }
-}
 
-// One history step: fn(schema, index) changes the schema in place, through views that record
-// each change. With correggi the change joins the last step (a name typed right after a creation).
-/** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
-export function cambia(fn, correggi = false) {
-    storia.registra((s) => fn(s, indiceVivo));
-    dopoPasso(storia.chiudi(correggi));
-    annuncia("passo");
-}
+    // The index as the changes see it: each element through the history's recording view.
+    /** @type {IndiceVivo} */
+    const indiceVivo = {
+        get(id) {
+            const v = indice.get(id);
+            return v ? /** @type {import("./schema").ElementoVivo} */ ({ tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) }) : v;
+        },
+        has: (id) => indice.has(id),
+        set: (id, v) => { indice.set(id, v); },
+        ultimoId: 0,
+    };
 
-// A change that is not a step yet: the gesture that makes it ends with a cambia.
-/** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
-export function provvisorio(fn) {
-    storia.registra((s) => fn(s, indiceVivo));
-    annuncia("provvisorio");
-}
+    /** @param {{ struttura: boolean } | null} esito */
+    function dopoPasso(esito) {
+        if (esito && esito.struttura) {
+            indice = M.indicizza(schema);
+            generazione++;
+        }
+    }
 
-export function annulla() {
-    const esito = storia.annulla();
-    if (esito === null) return;
-    dopoPasso(esito);
-    annuncia("passo");
-}
-export function ripeti() {
-    const esito = storia.ripeti();
-    if (esito === null) return;
-    dopoPasso(esito);
-    annuncia("passo");
+    // One history step: fn(schema, index) changes the schema in place, through views that record
+    // each change. With correggi the change joins the last step (a name typed right after a creation).
+    /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
+    function cambia(fn, correggi = false) {
+        storia.registra((s) => fn(s, indiceVivo));
+        dopoPasso(storia.chiudi(correggi));
+        annuncia("passo");
+    }
+
+    // A change that is not a step yet: the gesture that makes it ends with a cambia.
+    /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
+    function provvisorio(fn) {
+        storia.registra((s) => fn(s, indiceVivo));
+        annuncia("provvisorio");
+    }
+
+    function annullaPasso() {
+        const esito = storia.annulla();
+        if (esito === null) return;
+        dopoPasso(esito);
+        annuncia("passo");
+    }
+    function ripetiPasso() {
+        const esito = storia.ripeti();
+        if (esito === null) return;
+        dopoPasso(esito);
+        annuncia("passo");
+    }
+
+    return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso };
 }

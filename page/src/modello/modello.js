@@ -45,14 +45,17 @@ export function indicizza(letto) {
     return indice;
 }
 
-let ultimo = 0;
+// A new id, not in the index: the number after the last one that index handed out (it keeps the
+// count as ultimoId), or the first free one.
 /**
  * @param {Ids} indice
  * @param {string} prefisso
  */
 export function nuovoId(indice, prefisso) {
+    let n = indice.ultimoId || 0;
     let id;
-    do id = prefisso + (++ultimo).toString(36); while (indice.has(id));
+    do id = prefisso + (++n).toString(36); while (indice.has(id));
+    indice.ultimoId = n;
     indice.set(id, null);
     return id;
 }

@@ -81,6 +81,8 @@ export type ElementoVivo = Elemento extends infer E ? (E extends Elemento ? Omit
 export interface Ids {
     has(id: string): boolean;
     set(id: string, v: null): unknown;
+    // The number of the last id handed out.
+    ultimoId?: number;
 }
 
 // A piece of a schema, as copied and pasted.

@@ -1,317 +1,324 @@
 // Files: opening (the picker, the file input, a drop, bytes from the host), saving (in place
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
-import * as documento from "../modello/documento.js";
 import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFile } from "../modello/formato.js";
-import { avviso, barra, testoBarra, domanda, chiediTesto } from "../interfaccia/avvisi.js";
-import { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } from "./recupero.js";
 import { el } from "../comune/dom.js";
-import { disegnato } from "../interfaccia/vista.js";
-import { chiudiRinomina } from "../interfaccia/rinomina.js";
-import { chiudiGesto } from "../interfaccia/gesti.js";
 
-const $ = (id) => document.getElementById(id);
-const corpo = document.body;
-const scelta = $("scelta-file");
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaFile(ed) {
+    const documento = ed.documento;
+    const { cambiaNome, imposta, nomeDocumento, schemaAttuale } = ed.documento;
+    const { avviso, barra, testoBarra, domanda, chiediTesto } = ed.avvisi;
+    const { salvaLocale, conservaSostituito, prendiSostituito, daRecuperare, riprendi, scarta } = ed.recupero;
+    const { disegnato } = ed.vista;
+    const { chiudiRinomina } = ed.rinomina;
+    const { chiudiGesto } = ed.gesti;
+    const $ = (id) => document.getElementById(id);
+    const corpo = document.body;
+    const scelta = $("scelta-file");
 
-// The file the document was opened from, when it can be written in place; else null.
-let maniglia = null;
+    // The file the document was opened from, when it can be written in place; else null.
+    let maniglia = null;
 
-function nuovoDocumento(schema, nome, conModifiche, m = null) {
-    documento.imposta(schema, nome, conModifiche);
-    maniglia = m;
-}
-
-export function aggiornaTitolo() {
-    const m = documento.modificato();
-    const nome = documento.nomeDocumento();
-    document.title = (m ? "• " : "") + nome + ".er — Schemora";
-    $("nome-file").textContent = nome + ".er";
-    $("segno-modifica").hidden = !m;
-    corpo.dataset.modificato = m ? "si" : "no";
-}
-
-function nomeSenzaEstensione(nome) {
-    return nome.replace(/^.*[\\/]/, "").replace(/\.er$/i, "") || "senza nome";
-}
-
-async function recuperaSostituito() {
-    // The open document, when it has unsaved changes, stays in storage in its own record.
-    await salvaLocale();
-    const v = await prendiSostituito();
-    if (!v) {
-        avviso("Lo schema sostituito non si può più recuperare.");
-        return;
+    function nuovoDocumento(schema, nome, conModifiche, m = null) {
+        imposta(schema, nome, conModifiche);
+        maniglia = m;
     }
-    nuovoDocumento(v.schema, v.nome, true);
-    await v.adotta();
-    barra("Recuperato lo schema «" + v.nome + ".er».");
-}
 
-// Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
-// only when its last state has been written; { si, conservato }.
-async function lasciaSchema(perche) {
-    // A name being typed and a drag under way are finished first: they are changes too.
-    chiudiRinomina(true);
-    chiudiGesto();
-    if (!documento.modificato()) return { si: true, conservato: false };
-    const scritto = await salvaLocale();
-    const si = await domanda("Le modifiche a «" + documento.nomeDocumento() + ".er» non sono salvate. " + perche +
-        (scritto ? " Lo schema attuale resterà recuperabile."
-            : " Il browser non riesce a conservarlo: se continui, le modifiche andranno perse (con «Annulla» puoi salvarle prima in un file)."), "Continua");
-    return { si, conservato: si && scritto && (await conservaSostituito()) };
-}
+    function aggiornaTitolo() {
+        const m = documento.nonSalvato();
+        const nome = nomeDocumento();
+        document.title = (m ? "• " : "") + nome + ".er — Schemora";
+        $("nome-file").textContent = nome + ".er";
+        $("segno-modifica").hidden = !m;
+        corpo.dataset.modificato = m ? "si" : "no";
+    }
 
-// A large file is read, checked and drawn in separate tasks: the page answers in between. The
-// open document stays as it is until the new one is whole and sound, and takes its place in one
-// step; changes made meanwhile are the open document's (and are asked about before it goes).
-// A small one is quicker read at once.
-const GRANDE = 1 << 20;
-const libera = (byte) => (byte.length >= GRANDE ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
+    function nomeSenzaEstensione(nome) {
+        return nome.replace(/^.*[\\/]/, "").replace(/\.er$/i, "") || "senza nome";
+    }
 
-// Each stage's time, for the benchmark ("Apertura: ..." in the performance timeline).
-function fase(nome, inizio) {
-    const fine = performance.now();
-    performance.measure("Apertura: " + nome, { start: inizio, end: fine });
-    return fine;
-}
-
-// Opens one after the other: a file chosen or handed over while another is being opened waits
-// for it, so that each open ends (or fails) on its own and the last one asked for is the last
-// to take the document's place.
-let aperture = Promise.resolve();
-
-// Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
-// False when the file could not be read or the user kept the open schema.
-export function apriByte(nomeFile, byte, origine, m) {
-    const questa = aperture.then(() => apriOra(nomeFile, byte, origine, m));
-    aperture = questa.catch(() => false);
-    return questa;
-}
-
-async function apriOra(nomeFile, byte, origine, m) {
-    const statoPrima = corpo.dataset.stato, barraPrima = testoBarra();
-    corpo.dataset.stato = "apertura";
-    barra("Apertura di «" + nomeFile + "» in corso…");
-    let schema;
-    try {
-        let t = performance.now();
-        let testo;
-        try {
-            testo = new TextDecoder("utf-8", { fatal: true }).decode(byte);
-        } catch (e) {
-            throw new ErroreFile("il contenuto non è testo UTF-8.");
+    async function recuperaSostituito() {
+        // The open document, when it has unsaved changes, stays in storage in its own record.
+        await salvaLocale();
+        const v = await prendiSostituito();
+        if (!v) {
+            avviso("Lo schema sostituito non si può più recuperare.");
+            return;
         }
-        if (testo.charCodeAt(0) === 0xfeff) testo = testo.slice(1);
-        t = fase("testo", t);
+        nuovoDocumento(v.schema, v.nome, true);
+        await v.adotta();
+        barra("Recuperato lo schema «" + v.nome + ".er».");
+    }
+
+    // Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
+    // only when its last state has been written; { si, conservato }.
+    async function lasciaSchema(perche) {
+        // A name being typed and a drag under way are finished first: they are changes too.
+        chiudiRinomina(true);
+        chiudiGesto();
+        if (!documento.nonSalvato()) return { si: true, conservato: false };
+        const scritto = await salvaLocale();
+        const si = await domanda("Le modifiche a «" + nomeDocumento() + ".er» non sono salvate. " + perche +
+            (scritto ? " Lo schema attuale resterà recuperabile."
+                : " Il browser non riesce a conservarlo: se continui, le modifiche andranno perse (con «Annulla» puoi salvarle prima in un file)."), "Continua");
+        return { si, conservato: si && scritto && (await conservaSostituito()) };
+    }
+
+    // A large file is read, checked and drawn in separate tasks: the page answers in between. The
+    // open document stays as it is until the new one is whole and sound, and takes its place in one
+    // step; changes made meanwhile are the open document's (and are asked about before it goes).
+    // A small one is quicker read at once.
+    const GRANDE = 1 << 20;
+    const libera = (byte) => (byte.length >= GRANDE ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
+
+    // Each stage's time, for the benchmark ("Apertura: ..." in the performance timeline).
+    function fase(nome, inizio) {
+        const fine = performance.now();
+        performance.measure("Apertura: " + nome, { start: inizio, end: fine });
+        return fine;
+    }
+
+    // Opens one after the other: a file chosen or handed over while another is being opened waits
+    // for it, so that each open ends (or fails) on its own and the last one asked for is the last
+    // to take the document's place.
+    let aperture = Promise.resolve();
+
+    // Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
+    // False when the file could not be read or the user kept the open schema.
+    function apriByte(nomeFile, byte, origine, m) {
+        const questa = aperture.then(() => apriOra(nomeFile, byte, origine, m));
+        aperture = questa.catch(() => false);
+        return questa;
+    }
+
+    async function apriOra(nomeFile, byte, origine, m) {
+        const statoPrima = corpo.dataset.stato, barraPrima = testoBarra();
+        corpo.dataset.stato = "apertura";
+        barra("Apertura di «" + nomeFile + "» in corso…");
+        let schema;
+        try {
+            let t = performance.now();
+            let testo;
+            try {
+                testo = new TextDecoder("utf-8", { fatal: true }).decode(byte);
+            } catch (e) {
+                throw new ErroreFile("il contenuto non è testo UTF-8.");
+            }
+            if (testo.charCodeAt(0) === 0xfeff) testo = testo.slice(1);
+            t = fase("testo", t);
+            await libera(byte);
+            t = performance.now();
+            const dati = leggiJSON(testo);
+            testo = null;
+            t = fase("JSON", t);
+            await libera(byte);
+            t = performance.now();
+            convalidaCampi(dati);
+            t = fase("campi", t);
+            await libera(byte);
+            t = performance.now();
+            schema = controlla(dati);
+            fase("riferimenti", t);
+        } catch (e) {
+            if (!(e instanceof ErroreFile)) {
+                corpo.dataset.stato = statoPrima;
+                barra(barraPrima);
+                throw e;
+            }
+            avviso("Impossibile aprire «" + nomeFile + "»: " + e.message + " Lo schema aperto non è stato toccato.");
+            corpo.dataset.stato = "errore";
+            barra(barraPrima);
+            return false;
+        }
         await libera(byte);
-        t = performance.now();
-        const dati = leggiJSON(testo);
-        testo = null;
-        t = fase("JSON", t);
-        await libera(byte);
-        t = performance.now();
-        convalidaCampi(dati);
-        t = fase("campi", t);
-        await libera(byte);
-        t = performance.now();
-        schema = controlla(dati);
-        fase("riferimenti", t);
-    } catch (e) {
-        if (!(e instanceof ErroreFile)) {
+        const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
+        if (!si) {
             corpo.dataset.stato = statoPrima;
             barra(barraPrima);
-            throw e;
+            return false;
         }
-        avviso("Impossibile aprire «" + nomeFile + "»: " + e.message + " Lo schema aperto non è stato toccato.");
-        corpo.dataset.stato = "errore";
-        barra(barraPrima);
-        return false;
+        let t = performance.now();
+        nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
+        t = fase("documento", t);
+        await disegnato();
+        fase("disegno", t);
+        corpo.dataset.stato = "aperto";
+        corpo.dataset.origine = origine;
+        avviso(conservato ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",
+            conservato ? [["Recupera lo schema sostituito", recuperaSostituito]] : []);
+        barra("Aperto «" + nomeFile + "».");
+        salvaLocale();
+        return true;
     }
-    await libera(byte);
-    const { si, conservato } = await lasciaSchema("Aprire «" + nomeFile + "» al suo posto?");
-    if (!si) {
-        corpo.dataset.stato = statoPrima;
-        barra(barraPrima);
-        return false;
-    }
-    let t = performance.now();
-    nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
-    t = fase("documento", t);
-    await disegnato();
-    fase("disegno", t);
-    corpo.dataset.stato = "aperto";
-    corpo.dataset.origine = origine;
-    avviso(conservato ? "Aperto «" + nomeFile + "». Lo schema che aveva modifiche non salvate si può recuperare." : "", "info",
-        conservato ? [["Recupera lo schema sostituito", recuperaSostituito]] : []);
-    barra("Aperto «" + nomeFile + "».");
-    salvaLocale();
-    return true;
-}
 
-async function apriFile(file, m) {
-    if (!file) return;
-    let buf;
-    try {
-        buf = await file.arrayBuffer();
-    } catch (e) {
-        avviso("Impossibile leggere il file «" + file.name + "».");
-        corpo.dataset.stato = "errore";
-        return;
-    }
-    await apriByte(file.name, new Uint8Array(buf), "locale", m);
-}
-
-scelta.addEventListener("change", () => {
-    const f = scelta.files && scelta.files[0];
-    scelta.value = "";
-    apriFile(f, null);
-});
-
-// Hands the blob to the browser as a download named nomeFile.
-export function scarica(nomeFile, blob) {
-    const url = URL.createObjectURL(blob);
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = nomeFile;
-    a.hidden = true;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
-}
-
-function segnaSalvato() {
-    documento.segnaSalvato();
-    aggiornaTitolo();
-    salvaLocale();
-}
-
-// A new schema asked for while a file is being opened comes after that open.
-export function nuovo() {
-    const questo = aperture.then(async () => {
-        if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
-        nuovoDocumento(schemaVuoto(), "senza nome");
-        corpo.dataset.stato = "vuoto";
-        delete corpo.dataset.origine;
-    });
-    aperture = questo.catch(() => false);
-    return questo;
-}
-
-export async function apri() {
-    // With the File System Access API the file opened can be saved in place. A browser under
-    // automation cannot be answered through that picker, so it gets the file input instead.
-    if (typeof window.showOpenFilePicker === "function" && !navigator.webdriver) {
+    async function apriFile(file, m) {
+        if (!file) return;
+        let buf;
         try {
-            const [h] = await window.showOpenFilePicker({ types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
-            await apriFile(await h.getFile(), h);
+            buf = await file.arrayBuffer();
         } catch (e) {
-            if (e.name !== "AbortError") scelta.click();
-        }
-    } else {
-        scelta.click();
-    }
-}
-
-export async function salva() {
-    const testo = serializza(documento.schemaAttuale());
-    const nome = documento.nomeDocumento();
-    if (maniglia) {
-        try {
-            const w = await maniglia.createWritable();
-            await w.write(testo);
-            await w.close();
-            segnaSalvato();
-            barra("Salvato «" + nome + ".er».");
+            avviso("Impossibile leggere il file «" + file.name + "».");
+            corpo.dataset.stato = "errore";
             return;
-        } catch (e) {
-            maniglia = null; // saved as a download below
         }
+        await apriByte(file.name, new Uint8Array(buf), "locale", m);
     }
-    scarica(nome + ".er", new Blob([testo], { type: "application/json" }));
-    segnaSalvato();
-    barra("Scaricato «" + nome + ".er».");
-}
 
-export function salvaCome() {
-    chiediTesto("Nome del file:", "Nome del file", documento.nomeDocumento(), "Salva", (valore) => {
-        const nome = (valore || "").trim().replace(/\.er$/i, "").replace(/[\\/:*?"<>|]/g, "_");
-        if (valore !== null && nome) {
-            documento.cambiaNome(nome);
-            maniglia = null;
-            salva();
-        }
-        $("tela").focus();
+    scelta.addEventListener("change", () => {
+        const f = scelta.files && scelta.files[0];
+        scelta.value = "";
+        apriFile(f, null);
     });
-}
 
-// Drag and drop of a file; keeps the engine from navigating to it.
-function conFile(e) {
-    const t = e.dataTransfer && e.dataTransfer.types;
-    return !!t && Array.prototype.indexOf.call(t, "Files") >= 0;
-}
-document.addEventListener("dragover", (e) => {
-    if (!conFile(e)) return;
-    e.preventDefault();
-    e.dataTransfer.dropEffect = "copy";
-    corpo.classList.add("trascina");
-});
-document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) corpo.classList.remove("trascina"); });
-document.addEventListener("drop", (e) => {
-    if (!conFile(e)) return;
-    e.preventDefault();
-    corpo.classList.remove("trascina");
-    const item = e.dataTransfer.items && e.dataTransfer.items[0];
-    const file = e.dataTransfer.files[0];
-    const h = item && typeof item.getAsFileSystemHandle === "function" ? item.getAsFileSystemHandle() : null;
-    Promise.resolve(h).catch(() => null).then((x) => apriFile(file, x && x.kind === "file" ? x : null));
-});
-
-window.addEventListener("beforeunload", (e) => {
-    salvaLocale();
-    if (documento.modificato()) {
-        e.preventDefault();
-        e.returnValue = "";
+    // Hands the blob to the browser as a download named nomeFile.
+    function scaricaFile(nomeFile, blob) {
+        const url = URL.createObjectURL(blob);
+        const a = document.createElement("a");
+        a.href = url;
+        a.download = nomeFile;
+        a.hidden = true;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
-});
-window.addEventListener("pagehide", salvaLocale);
 
-// At the start: every unsaved schema kept from windows that are gone, offered with its name and
-// time, to restore or discard one by one. Closing the list keeps the rest for the next time.
-export async function ripristina() {
-    const elenco = await daRecuperare();
-    if (!elenco.length) return;
-    const velo = $("recuperi"), lista = $("recuperi-elenco");
-    const quando = (t) => new Date(t).toLocaleString("it-IT", { day: "numeric", month: "long", year: "numeric", hour: "2-digit", minute: "2-digit" });
-    lista.replaceChildren(...elenco.map((r) => {
-        const voce = el("li", { "data-id": r.id }, el("span", {}, "«" + r.nome + ".er», modificato il " + quando(r.quando)),
-            el("button", { type: "button", "data-azione-recupero": "ripristina" }, "Ripristina"),
-            el("button", { type: "button", "data-azione-recupero": "scarta" }, "Scarta"));
-        voce.querySelector("[data-azione-recupero=ripristina]").addEventListener("click", async () => {
-            const v = await riprendi(r.id);
-            if (!v) {
-                voce.remove();
-                avviso("Il lavoro su «" + r.nome + ".er» non si può più leggere.");
-            } else {
-                chiudi();
-                if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return;
-                nuovoDocumento(v.schema, v.nome, true);
-                await v.adotta();
-                corpo.dataset.stato = "ripristinato";
-                avviso("È stato ripristinato il lavoro non salvato su «" + v.nome + ".er».", "info");
-                voce.remove();
+    function segnaSalvato() {
+        documento.segnaSalvato();
+        aggiornaTitolo();
+        salvaLocale();
+    }
+
+    // A new schema asked for while a file is being opened comes after that open.
+    function nuovo() {
+        const questo = aperture.then(async () => {
+            if (!(await lasciaSchema("Iniziare un nuovo schema?")).si) return;
+            nuovoDocumento(schemaVuoto(), "senza nome");
+            corpo.dataset.stato = "vuoto";
+            delete corpo.dataset.origine;
+        });
+        aperture = questo.catch(() => false);
+        return questo;
+    }
+
+    async function apri() {
+        // With the File System Access API the file opened can be saved in place. A browser under
+        // automation cannot be answered through that picker, so it gets the file input instead.
+        if (typeof window.showOpenFilePicker === "function" && !navigator.webdriver) {
+            try {
+                const [h] = await window.showOpenFilePicker({ types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
+                await apriFile(await h.getFile(), h);
+            } catch (e) {
+                if (e.name !== "AbortError") scelta.click();
             }
+        } else {
+            scelta.click();
+        }
+    }
+
+    async function salva() {
+        const testo = serializza(schemaAttuale());
+        const nome = nomeDocumento();
+        if (maniglia) {
+            try {
+                const w = await maniglia.createWritable();
+                await w.write(testo);
+                await w.close();
+                segnaSalvato();
+                barra("Salvato «" + nome + ".er».");
+                return;
+            } catch (e) {
+                maniglia = null; // saved as a download below
+            }
+        }
+        scaricaFile(nome + ".er", new Blob([testo], { type: "application/json" }));
+        segnaSalvato();
+        barra("Scaricato «" + nome + ".er».");
+    }
+
+    function salvaCome() {
+        chiediTesto("Nome del file:", "Nome del file", nomeDocumento(), "Salva", (valore) => {
+            const nome = (valore || "").trim().replace(/\.er$/i, "").replace(/[\\/:*?"<>|]/g, "_");
+            if (valore !== null && nome) {
+                cambiaNome(nome);
+                maniglia = null;
+                salva();
+            }
+            $("tela").focus();
         });
-        voce.querySelector("[data-azione-recupero=scarta]").addEventListener("click", async () => {
-            if (await scarta(r.id)) voce.remove();
-            if (!lista.children.length) chiudi();
-        });
-        return voce;
-    }));
-    const chiudi = () => { velo.hidden = true; };
-    $("recuperi-chiudi").onclick = chiudi;
-    corpo.dataset.stato = "recupero";
-    velo.hidden = false;
-    lista.querySelector("button").focus();
+    }
+
+    // Drag and drop of a file; keeps the engine from navigating to it.
+    function conFile(e) {
+        const t = e.dataTransfer && e.dataTransfer.types;
+        return !!t && Array.prototype.indexOf.call(t, "Files") >= 0;
+    }
+    document.addEventListener("dragover", (e) => {
+        if (!conFile(e)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = "copy";
+        corpo.classList.add("trascina");
+    });
+    document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) corpo.classList.remove("trascina"); });
+    document.addEventListener("drop", (e) => {
+        if (!conFile(e)) return;
+        e.preventDefault();
+        corpo.classList.remove("trascina");
+        const item = e.dataTransfer.items && e.dataTransfer.items[0];
+        const file = e.dataTransfer.files[0];
+        const h = item && typeof item.getAsFileSystemHandle === "function" ? item.getAsFileSystemHandle() : null;
+        Promise.resolve(h).catch(() => null).then((x) => apriFile(file, x && x.kind === "file" ? x : null));
+    });
+
+    window.addEventListener("beforeunload", (e) => {
+        salvaLocale();
+        if (documento.nonSalvato()) {
+            e.preventDefault();
+            e.returnValue = "";
+        }
+    });
+    window.addEventListener("pagehide", salvaLocale);
+
+    // At the start: every unsaved schema kept from windows that are gone, offered with its name and
+    // time, to restore or discard one by one. Closing the list keeps the rest for the next time.
+    async function ripristina() {
+        const elenco = await daRecuperare();
+        if (!elenco.length) return;
+        const velo = $("recuperi"), lista = $("recuperi-elenco");
+        const quando = (t) => new Date(t).toLocaleString("it-IT", { day: "numeric", month: "long", year: "numeric", hour: "2-digit", minute: "2-digit" });
+        lista.replaceChildren(...elenco.map((r) => {
+            const voce = el("li", { "data-id": r.id }, el("span", {}, "«" + r.nome + ".er», modificato il " + quando(r.quando)),
+                el("button", { type: "button", "data-azione-recupero": "ripristina" }, "Ripristina"),
+                el("button", { type: "button", "data-azione-recupero": "scarta" }, "Scarta"));
+            voce.querySelector("[data-azione-recupero=ripristina]").addEventListener("click", async () => {
+                const v = await riprendi(r.id);
+                if (!v) {
+                    voce.remove();
+                    avviso("Il lavoro su «" + r.nome + ".er» non si può più leggere.");
+                } else {
+                    chiudi();
+                    if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return;
+                    nuovoDocumento(v.schema, v.nome, true);
+                    await v.adotta();
+                    corpo.dataset.stato = "ripristinato";
+                    avviso("È stato ripristinato il lavoro non salvato su «" + v.nome + ".er».", "info");
+                    voce.remove();
+                }
+            });
+            voce.querySelector("[data-azione-recupero=scarta]").addEventListener("click", async () => {
+                if (await scarta(r.id)) voce.remove();
+                if (!lista.children.length) chiudi();
+            });
+            return voce;
+        }));
+        const chiudi = () => { velo.hidden = true; };
+        $("recuperi-chiudi").onclick = chiudi;
+        corpo.dataset.stato = "recupero";
+        velo.hidden = false;
+        lista.querySelector("button").focus();
+    }
+
+    return { aggiornaTitolo, apriByte, scaricaFile, nuovo, apri, salva, salvaCome, ripristina };
 }

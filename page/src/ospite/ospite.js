@@ -1,112 +1,118 @@
 // The page's doors to the program that hosts it: files handed over by the program (through
 // erFileEsterno in pagina.html, or a script named by #apri=), and links to other sites, which
 // the program opens in the default browser.
-import { avviso } from "../interfaccia/avvisi.js";
-import { apriByte } from "./file.js";
 
-const corpo = document.body;
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaOspite(ed) {
+    const { avviso } = ed.avvisi;
+    const { apriByte } = ed.file;
+    const corpo = document.body;
 
-function daBase64(s) {
-    const bin = atob(s); // throws when the text is not valid base64
-    const out = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-    return out;
-}
+    function daBase64(s) {
+        const bin = atob(s); // throws when the text is not valid base64
+        const out = new Uint8Array(bin.length);
+        for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+        return out;
+    }
 
-// Hand-offs one after the other: each waits for the one before (and for its question). Whatever
-// becomes of one, the next one is taken: a failure is shown and ends only its own turn.
-let codaEsterni = Promise.resolve();
-export function riceviEsterno(obj) {
-    codaEsterni = codaEsterni.then(() => prendiEsterno(obj)).catch(() => {
-        avviso("Impossibile aprire il file passato dal programma: si è verificato un errore imprevisto.");
-        corpo.dataset.stato = "errore";
-    });
-    return codaEsterni;
-}
+    // Hand-offs one after the other: each waits for the one before (and for its question). Whatever
+    // becomes of one, the next one is taken: a failure is shown and ends only its own turn.
+    let codaEsterni = Promise.resolve();
+    function riceviEsterno(obj) {
+        codaEsterni = codaEsterni.then(() => prendiEsterno(obj)).catch(() => {
+            avviso("Impossibile aprire il file passato dal programma: si è verificato un errore imprevisto.");
+            corpo.dataset.stato = "errore";
+        });
+        return codaEsterni;
+    }
 
-async function prendiEsterno(obj) {
-    let nome, dati;
-    try {
-        if (!obj || typeof obj !== "object" || typeof obj.nome64 !== "string" || typeof obj.dati !== "string") {
-            throw new Error("campi mancanti");
+    async function prendiEsterno(obj) {
+        let nome, dati;
+        try {
+            if (!obj || typeof obj !== "object" || typeof obj.nome64 !== "string" || typeof obj.dati !== "string") {
+                throw new Error("campi mancanti");
+            }
+            nome = new TextDecoder("utf-8", { fatal: true }).decode(daBase64(obj.nome64));
+            if (!nome) throw new Error("nome vuoto");
+            dati = daBase64(obj.dati);
+        } catch (err) {
+            avviso("Il file passato dal programma non è leggibile: i dati ricevuti sono incompleti o danneggiati.");
+            corpo.dataset.stato = "errore";
+            return;
         }
-        nome = new TextDecoder("utf-8", { fatal: true }).decode(daBase64(obj.nome64));
-        if (!nome) throw new Error("nome vuoto");
-        dati = daBase64(obj.dati);
-    } catch (err) {
-        avviso("Il file passato dal programma non è leggibile: i dati ricevuti sono incompleti o danneggiati.");
-        corpo.dataset.stato = "errore";
-        return;
+        await apriByte(nome, dati, "esterno", null);
     }
-    await apriByte(nome, dati, "esterno", null);
-}
 
-// #apri=NAME loads the script NAME from the page's own folder. Only a plain file name is
-// taken: no paths, schemes, percent-encodings, queries or fragments. Each launch of the program
-// names its script anew, so a name already taken, by this window before a reload or by an
-// engine that was restarted, is not taken again: the names are remembered in local storage.
-const NOME_SCRIPT = /^[A-Za-z0-9_-][A-Za-z0-9._-]*\.js$/;
-const CHIAVE_PRESI = "schemora.consegne";
-const caricati = new Set();
+    // #apri=NAME loads the script NAME from the page's own folder. Only a plain file name is
+    // taken: no paths, schemes, percent-encodings, queries or fragments. Each launch of the program
+    // names its script anew, so a name already taken, by this window before a reload or by an
+    // engine that was restarted, is not taken again: the names are remembered in local storage.
+    const NOME_SCRIPT = /^[A-Za-z0-9_-][A-Za-z0-9._-]*\.js$/;
+    const CHIAVE_PRESI = "schemora.consegne";
+    const caricati = new Set();
 
-function presi() {
-    try {
-        const l = JSON.parse(localStorage.getItem(CHIAVE_PRESI) || "[]");
-        return Array.isArray(l) ? l.filter((x) => typeof x === "string") : [];
-    } catch (e) {
-        return [];
+    function presi() {
+        try {
+            const l = JSON.parse(localStorage.getItem(CHIAVE_PRESI) || "[]");
+            return Array.isArray(l) ? l.filter((x) => typeof x === "string") : [];
+        } catch (e) {
+            return [];
+        }
     }
-}
 
-function ricordaPreso(nome) {
-    try {
-        localStorage.setItem(CHIAVE_PRESI, JSON.stringify([...presi().filter((x) => x !== nome), nome].slice(-200)));
-    } catch (e) { /* without room the name is remembered by this page only */ }
-}
+    function ricordaPreso(nome) {
+        try {
+            localStorage.setItem(CHIAVE_PRESI, JSON.stringify([...presi().filter((x) => x !== nome), nome].slice(-200)));
+        } catch (e) { /* without room the name is remembered by this page only */ }
+    }
 
-function controllaFrammento() {
-    const h = location.hash;
-    if (h.indexOf("#apri=") !== 0) return;
-    const nome = h.slice(6);
-    if (!NOME_SCRIPT.test(nome) || caricati.has(nome) || presi().includes(nome)) return;
-    caricati.add(nome);
-    const s = document.createElement("script");
-    s.src = nome;
-    // The script has handed its file over by its load: remembered once that hand-off is done.
-    s.onload = () => { codaEsterni.then(() => ricordaPreso(nome)); };
-    s.onerror = () => {
-        avviso("Impossibile caricare il file passato dal programma.");
-        corpo.dataset.stato = "errore";
-    };
-    document.body.appendChild(s);
-}
+    function controllaFrammento() {
+        const h = location.hash;
+        if (h.indexOf("#apri=") !== 0) return;
+        const nome = h.slice(6);
+        if (!NOME_SCRIPT.test(nome) || caricati.has(nome) || presi().includes(nome)) return;
+        caricati.add(nome);
+        const s = document.createElement("script");
+        s.src = nome;
+        // The script has handed its file over by its load: remembered once that hand-off is done.
+        s.onload = () => { codaEsterni.then(() => ricordaPreso(nome)); };
+        s.onerror = () => {
+            avviso("Impossibile caricare il file passato dal programma.");
+            corpo.dataset.stato = "errore";
+        };
+        document.body.appendChild(s);
+    }
 
-// Inside the program, links to other sites do not navigate the window: the program is asked
-// to open them in the default browser, and only for the user's own click: a click that a script
-// makes (no user activation, or an event the browser did not raise) posts nothing.
-function ospite() {
-    const c = window.chrome;
-    return !!(c && c.webview && typeof c.webview.postMessage === "function");
-}
+    // Inside the program, links to other sites do not navigate the window: the program is asked
+    // to open them in the default browser, and only for the user's own click: a click that a script
+    // makes (no user activation, or an event the browser did not raise) posts nothing.
+    function ospite() {
+        const c = window.chrome;
+        return !!(c && c.webview && typeof c.webview.postMessage === "function");
+    }
 
-function gestisciLink(e) {
-    if (e.defaultPrevented || (e.type === "auxclick" && e.button !== 1)) return;
-    if (!ospite()) return;
-    const a = e.target && e.target.closest ? e.target.closest("a[href]") : null;
-    if (!a) return;
-    let url;
-    try { url = new URL(a.getAttribute("href"), document.baseURI); } catch (_) { return; }
-    if (url.origin === location.origin && url.origin !== "null") return;
-    e.preventDefault();
-    const utente = e.isTrusted && !!navigator.userActivation && navigator.userActivation.isActive;
-    if (utente) window.chrome.webview.postMessage("apri:" + url.href);
-}
+    function gestisciLink(e) {
+        if (e.defaultPrevented || (e.type === "auxclick" && e.button !== 1)) return;
+        if (!ospite()) return;
+        const a = e.target && e.target.closest ? e.target.closest("a[href]") : null;
+        if (!a) return;
+        let url;
+        try { url = new URL(a.getAttribute("href"), document.baseURI); } catch (_) { return; }
+        if (url.origin === location.origin && url.origin !== "null") return;
+        e.preventDefault();
+        const utente = e.isTrusted && !!navigator.userActivation && navigator.userActivation.isActive;
+        if (utente) window.chrome.webview.postMessage("apri:" + url.href);
+    }
 
-// Takes the hand-offs that came before the page was ready, then listens for the next ones.
-export function avvia() {
-    (window.erInAttesa || []).splice(0).forEach(riceviEsterno);
-    controllaFrammento();
-    window.addEventListener("hashchange", controllaFrammento);
-    document.addEventListener("click", gestisciLink);
-    document.addEventListener("auxclick", gestisciLink);
+    // Takes the hand-offs that came before the page was ready, then listens for the next ones.
+    function avvia() {
+        (window.erInAttesa || []).splice(0).forEach(riceviEsterno);
+        controllaFrammento();
+        window.addEventListener("hashchange", controllaFrammento);
+        document.addEventListener("click", gestisciLink);
+        document.addEventListener("auxclick", gestisciLink);
+    }
+
+    return { riceviEsterno, avvia };
 }

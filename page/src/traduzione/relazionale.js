@@ -66,9 +66,6 @@ function copiaConOrigini(schema) {
     return s;
 }
 
-let contatore = 0;
-/** @param {string} p */
-const nuovoId = (p) => "_t" + p + (++contatore);
 /**
  * @template T
  * @param {T} x
@@ -99,6 +96,10 @@ function nomeDelTipo(padre, g, figli, figlioAncheLui) {
  */
 function senzaGeneralizzazioni(schema, note) {
     const s = copiaConOrigini(schema);
+    // Ids for the pieces the strategies make, apart from the schema's own.
+    let contatore = 0;
+    /** @param {string} p */
+    const nuovoId = (p) => "_t" + p + (++contatore);
     // Where the rows of an entity that a strategy took away went (for the notes).
     /** @type {Map<string, string>} */
     const andata = new Map();

@@ -1,0 +1,118 @@
+// The editor: its parts made in order and connected, here and nowhere else. Each part is made by
+// its module's factory, which is given the editor itself (ed) and finds the parts made before it
+// there; a module does nothing when it is imported. The parts, in the order they are made:
+//   documento          the schema, its changes and their history (modello/documento.js)
+//   avvisi             notices, the status bar, questions
+//   scelta             the selection
+//   vista              zoom, pan and the drawn SVG, with the attributes' remembered places
+//   recupero           unsaved work kept in the browser, and taking it back (ospite/)
+//   rinomina           renaming in place
+//   modifica           the editing operations the commands and gestures run
+//   tendine, cardinalita  popup menus, and a participation's cardinality
+//   gesti              pointer gestures on the canvas
+//   file, ospite       files; the host's hand-off and links (ospite/)
+//   disponi, fuori     the layout's worker, and Verifica and Traduci's (lavoratori/)
+//   risultati          the side panel of results, with the Verifica and Traduci panels
+//   stampa, guida      printing; the guide
+//   comandi            commands with their keys, for the toolbar and the keyboard
+//   pannelloProprieta  the properties panel
+import { creaDocumento } from "./modello/documento.js";
+import { creaAvvisi } from "./interfaccia/avvisi.js";
+import { creaScelta } from "./interfaccia/scelta.js";
+import { creaVista } from "./interfaccia/vista.js";
+import { creaRecupero } from "./ospite/recupero.js";
+import { creaRinomina } from "./interfaccia/rinomina.js";
+import { creaModifica } from "./interfaccia/modifica.js";
+import { creaMenu } from "./interfaccia/menu.js";
+import { creaCardinalita } from "./interfaccia/cardinalita.js";
+import { creaGesti } from "./interfaccia/gesti.js";
+import { creaFile } from "./ospite/file.js";
+import { creaOspite } from "./ospite/ospite.js";
+import { creaDisponi } from "./lavoratori/disponi.js";
+import { creaFuori } from "./lavoratori/fuori.js";
+import { creaRisultati } from "./interfaccia/risultati.js";
+import { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
+import { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
+import { creaStampa } from "./interfaccia/stampa.js";
+import { creaGuida } from "./interfaccia/guida.js";
+import { creaComandi } from "./interfaccia/comandi.js";
+import { creaPannelloProprieta } from "./interfaccia/pannello-proprieta.js";
+import { STILE_SVG } from "./disegno/disegno.js";
+import { stileConTema } from "./disegno/tema.js";
+
+// Makes the editor on the page's markup, and connects its parts; avvia() then starts it (the
+// canvas, the recovery of unsaved work, the host's hand-off).
+export function creaEditore() {
+    const ed = {};
+    ed.documento = creaDocumento(ed);
+    ed.avvisi = creaAvvisi(ed);
+    ed.scelta = creaScelta(ed);
+    ed.vista = creaVista(ed);
+    ed.recupero = creaRecupero(ed);
+    ed.rinomina = creaRinomina(ed);
+    ed.modifica = creaModifica(ed);
+    ed.tendine = creaMenu(ed);
+    ed.cardinalita = creaCardinalita(ed);
+    ed.gesti = creaGesti(ed);
+    ed.file = creaFile(ed);
+    ed.ospite = creaOspite(ed);
+    ed.disponi = creaDisponi(ed);
+    ed.fuori = creaFuori(ed);
+    ed.risultati = creaRisultati(ed);
+    ed.pannelloVerifica = creaPannelloVerifica(ed);
+    ed.pannelloTraduci = creaPannelloTraduci(ed);
+    ed.stampa = creaStampa(ed);
+    ed.guida = creaGuida(ed);
+    ed.comandi = creaComandi(ed);
+    ed.pannelloProprieta = creaPannelloProprieta(ed);
+    const { documento, scelta, vista, file, risultati, recupero, pannelloProprieta } = ed;
+    const $ = (id) => document.getElementById(id);
+
+    // Everything that follows a change of the schema.
+    function dopo() {
+        risultati.aggiornaRisultati();
+        file.aggiornaTitolo();
+        recupero.pianificaLocale();
+        pannelloProprieta.aggiornaPannello();
+        const s = documento.schemaAttuale();
+        $("vuoto").hidden = s.entita.length + s.relazioni.length > 0;
+    }
+
+    documento.ascolta((tipo) => {
+        // While a gesture moves things, automatic places hold still; after it they may move on.
+        vista.fermaPosti(tipo === "provvisorio");
+        if (tipo === "provvisorio") {
+            vista.disegna();
+            return;
+        }
+        if (tipo === "nuovo") {
+            vista.dimenticaPosti();
+            scelta.svuota();
+            risultati.chiudiRisultati();
+            vista.adatta(true);
+        } else {
+            scelta.pota();
+            vista.disegna();
+        }
+        dopo();
+    });
+
+    scelta.ascolta(() => {
+        vista.disegna();
+        pannelloProprieta.aggiornaPannello();
+    });
+
+    function avvia() {
+        const stileTela = document.createElement("style");
+        stileTela.textContent = stileConTema(STILE_SVG);
+        document.head.appendChild(stileTela);
+        ed.comandi.collegaPulsanti();
+        vista.avvia();
+        recupero.avvia();
+        file.ripristina();
+        vista.disegna();
+        dopo();
+    }
+
+    return { ...ed, avvia };
+}
