@@ -12,7 +12,7 @@ window.Schemora = {
     "riceviEsterno": ed.ospite.riceviEsterno,
     // For the tests and the benchmark: the schema's text, and opening a text as a file.
     "testo": ed.documento.testoSchema,
-    "apriTesto": (nome, testo) => ed.file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
+    "apriTesto": (/** @type {string} */ nome, /** @type {string} */ testo) => ed.file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
     // The collisions of the drawing (collisioni.js), for the tests and the benchmark.
     "collisioni": () => collisioniSchema(ed.documento.schemaAttuale(), ed.vista.postiRicordati()),
     "annulla": ed.documento.annullaPasso,

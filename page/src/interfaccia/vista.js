@@ -23,7 +23,8 @@ export function creaVista(ed) {
         return posti;
     }
 
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const tela = $("tela");
     const SVG = "http://www.w3.org/2000/svg";
 

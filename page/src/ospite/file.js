@@ -14,7 +14,8 @@ export function creaFile(ed) {
     const { disegnato } = ed.vista;
     const { chiudiRinomina } = ed.rinomina;
     const { chiudiGesto } = ed.gesti;
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const corpo = document.body;
     const scelta = $("scelta-file");
 

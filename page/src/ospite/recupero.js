@@ -21,7 +21,8 @@ export function creaRecupero(ed) {
     const { ascolta, nonSalvato, nomeDocumento } = ed.documento;
     const BASE = "schemora";
     const ARCHIVIO = "lavori";
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
     function nuovoId() {
         const b = new Uint8Array(9);
