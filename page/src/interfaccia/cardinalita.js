@@ -45,7 +45,7 @@ export function creaCardinalita(ed) {
      * @param {Max} max
      */
     function imposta(id, min, max) {
-        cambia((s, i) => {
+        cambia("cardinalità", (s, i) => {
             const v = i.get(id);
             const p = v && /** @type {import("../modello/schema").Partecipazione} */ (v.obj);
             if (!p) return;

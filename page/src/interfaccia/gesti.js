@@ -60,7 +60,7 @@ export function creaGesti(ed) {
                 mosso = true;
                 provvisorio((s, i) => applica(i, dx, dy, e.altKey ? "intero" : "griglia"));
             },
-            fine() { if (mosso) cambia(() => {}); },
+            fine() { if (mosso) cambia("spostamento", () => {}); },
         };
     }
 

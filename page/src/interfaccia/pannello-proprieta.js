@@ -30,7 +30,7 @@ export function creaPannelloProprieta(ed) {
         if (!campo) return;
         /** @type {string | null | undefined} */
         let errore = null;
-        cambia((schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
+        cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
         if (errore) {
             barra(errore);
             const stesso = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
@@ -43,7 +43,7 @@ export function creaPannelloProprieta(ed) {
         if (!b) return;
         const comando = /** @type {string} */ (b.dataset.comando), id = /** @type {string} */ (b.dataset.id);
         if (comando === "card") {
-            cambia((s, i) => {
+            cambia("cardinalità", (s, i) => {
                 const p = /** @type {import("../modello/schema").Partecipazione} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj);
                 p.min = Number(b.dataset.min);
                 p.max = b.dataset.max === "N" ? "N" : Number(b.dataset.max);

@@ -223,7 +223,7 @@ export function creaPannelloTraduci(ed) {
         if (!s) return;
         s.focus();
         riprendi = `select[data-gen="${CSS.escape(s.dataset.gen)}"]`;
-        cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
+        cambia("strategia", (schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
     });
 
     return { mostraTraduzione, contenutoTraduzione };

@@ -42,7 +42,7 @@ export function creaRinomina(ed) {
         if (conferma && nome) {
             const info = trova(id);
             if (info && "nome" in info.obj && info.obj.nome !== nome) {
-                cambia((s, i) => { /** @type {{ nome: string }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj).nome = nome; }, campo.dataset.unisci === "1");
+                cambia("nome", (s, i) => { /** @type {{ nome: string }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj).nome = nome; }, campo.dataset.unisci === "1");
                 annunciaScelta();
             }
         }

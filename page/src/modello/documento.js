@@ -9,6 +9,11 @@ import { Storia } from "./storia.js";
 /** @typedef {import("./schema").Elemento} Elemento */
 /** @typedef {"passo" | "provvisorio" | "nuovo"} TipoAnnuncio */
 /**
+ * The changes of the schema, by name: each is one step of the history, which keeps its name.
+ * @typedef {"nuova entità" | "nuova relazione" | "nuovo attributo" | "nuova partecipazione" | "nuova generalizzazione"
+ *   | "eliminazione" | "incolla" | "spostamento" | "nome" | "proprietà" | "cardinalità" | "strategia" | "disposizione"} Modifica
+ */
+/**
  * The index as a change sees it: what it finds is seen through the history's recording views;
  * it keeps the count of the ids it has handed out (modello.js's nuovoId).
  * @typedef {{ get(id: string): import("./schema").ElementoVivo | null | undefined, has(id: string): boolean,
@@ -131,16 +136,29 @@ export function creaDocumento(ed) {
         }
     }
 
-    // One history step: fn(schema, index) changes the schema in place, through views that record
-    // each change. With correggi the change joins the last step (a name typed right after a creation).
-    /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
-    function cambia(fn, correggi = false) {
-        storia.registra((s) => fn(s, indiceVivo));
-        dopoPasso(storia.chiudi(correggi));
+    // The one way the schema changes: the change nome, one history step, in which fn(schema, index)
+    // changes the schema in place, through views that record each change; then whatever follows
+    // a change (the saved mark, the autosave, the drawing) hears of it. Returns what fn returns.
+    // With correggi the change joins the last step (a name typed right after a creation).
+    /**
+     * @template R
+     * @param {Modifica} nome
+     * @param {(s: Schema, i: IndiceVivo) => R} fn
+     * @returns {R}
+     */
+    function cambia(nome, fn, correggi = false) {
+        const esito = storia.registra((s) => fn(s, indiceVivo));
+        dopoPasso(storia.chiudi(correggi, nome));
         annuncia("passo");
+        return esito;
     }
 
-    // A change that is not a step yet: the gesture that makes it ends with a cambia.
+    // The names of the changes that an undo and a redo would take back and make again (null: none).
+    function passi() {
+        return storia.passi();
+    }
+
+    // A change that is not a step yet: the gesture that makes it ends with a cambia, which names it.
     /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
     function provvisorio(fn) {
         storia.registra((s) => fn(s, indiceVivo));
@@ -160,5 +178,5 @@ export function creaDocumento(ed) {
         annuncia("passo");
     }
 
-    return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso };
+    return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso, passi };
 }

@@ -19,7 +19,7 @@
  * @typedef {{ t: Oggetto, k: PropertyKey, c: boolean, prima: unknown, dopo?: unknown, via: boolean, lunghezza?: number }} Op
  */
 /** @typedef {{ ops: Op[], perChiave: Map<Oggetto, Map<PropertyKey, Op>>, struttura: boolean }} PassoAperto */
-/** @typedef {{ ops: Op[], struttura: boolean, prima: number, dopo?: number }} Passo */
+/** @typedef {{ ops: Op[], struttura: boolean, prima: number, dopo?: number, nome?: string }} Passo */
 /** @typedef {{ elementi: unknown[], testo: string }} Blocco */
 
 /** @type {Set<PropertyKey>} */
@@ -224,9 +224,10 @@ export class Storia {
         return fn(/** @type {S} */ (/** @type {unknown} */ (this.vivo(this.schema, null))));
     }
 
-    // Closes the step being made: true when it changed something. With unisci the changes join
-    // the last step (a name typed right after a creation).
-    chiudi(unisci = false) {
+    // Closes the step being made, called nome: true when it changed something. With unisci the
+    // changes join the last step, which keeps its name (a name typed right after a creation).
+    /** @param {string} [nome] */
+    chiudi(unisci = false, nome) {
         const p = this.#aperto;
         this.#aperto = null;
         if (!p || !p.ops.length) return { cambiato: false, struttura: false };
@@ -236,11 +237,17 @@ export class Storia {
             ultimo.ops.push(...p.ops);
             ultimo.struttura = ultimo.struttura || p.struttura;
         } else {
-            this.#indietro.push({ ops: p.ops, struttura: p.struttura, prima: this.versione });
+            this.#indietro.push({ ops: p.ops, struttura: p.struttura, prima: this.versione, nome });
         }
         this.versione = ++this.#ultimaVersione;
         this.#indietro[this.#indietro.length - 1].dopo = this.versione;
         return { cambiato: true, struttura: p.struttura };
+    }
+
+    // The names of the steps that an undo and a redo would take back and make again.
+    passi() {
+        const a = this.#indietro[this.#indietro.length - 1], r = this.#avanti[this.#avanti.length - 1];
+        return { annulla: a ? a.nome : null, ripeti: r ? r.nome : null };
     }
 
     // Undo and redo: null when there is nothing to do, else { struttura } (whether ids or lists changed).
