@@ -6,3 +6,11 @@ interface Window {
     erInAttesa?: unknown[];
     Schemora?: Record<string, Function>;
 }
+
+// The File System Access API, where the browser has it (Chromium and the desktop engine).
+interface Window {
+    showOpenFilePicker?(opzioni?: object): Promise<FileSystemFileHandle[]>;
+}
+interface DataTransferItem {
+    getAsFileSystemHandle?(): Promise<FileSystemHandle | null>;
+}

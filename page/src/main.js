@@ -17,5 +17,17 @@ window.Schemora = {
     "collisioni": () => collisioniSchema(ed.documento.schemaAttuale(), ed.vista.postiRicordati()),
     "annulla": ed.documento.annullaPasso,
     "ripeti": ed.documento.ripetiPasso,
+    // For the tests: what every part but a change reads of the schema becomes read-only (a write
+    // throws), and the names of the steps an undo and a redo would take.
+    "sorveglia": () => {
+        ed.documento.sorveglia();
+        try {
+            /** @type {Record<string, unknown>} */ (/** @type {unknown} */ (ed.documento.schemaAttuale())).prova = 1;
+            return false;
+        } catch {
+            return true;
+        }
+    },
+    "passi": ed.documento.nomiDeiPassi,
 };
 ed.ospite.avvia();

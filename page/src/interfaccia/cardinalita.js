@@ -10,7 +10,7 @@ export function creaCardinalita(ed) {
     const { apriMenu, chiudiMenu } = ed.tendine;
     const { avviso, chiediTesto } = ed.avvisi;
     /** @typedef {import("../modello/schema").Max} Max */
-    /** @typedef {Extract<import("../modello/schema").Elemento, { tipo: "partecipazione" }>} InfoPartecipazione */
+    /** @typedef {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { tipo: "partecipazione" }>>} InfoPartecipazione */
     /** @type {[number, Max][]} */
     const SOLITE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
     const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));

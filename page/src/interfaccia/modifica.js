@@ -191,13 +191,13 @@ export function creaModifica(ed) {
     function eliminaScelti() {
         if (!quante()) return;
         const ids = scelta.scelte();
-        cambia("eliminazione", (s) => M.elimina(s, ids, schemaAttuale()));
+        cambia("eliminazione", (s, i, grezzo) => M.elimina(s, ids, grezzo));
     }
 
     // Removes one element (and what hangs on it).
     /** @param {string} id */
     function eliminaElemento(id) {
-        cambia("eliminazione", (s) => M.elimina(s, [id], schemaAttuale()));
+        cambia("eliminazione", (s, i, grezzo) => M.elimina(s, [id], grezzo));
     }
 
     // Copies the chosen entities and relationships; false when there are none.
@@ -215,7 +215,7 @@ export function creaModifica(ed) {
     function incollaAppunti() {
         const testo = appunti;
         if (!testo) return;
-        const ids = cambia("incolla", (s, i) => M.incolla(s, i, JSON.parse(testo), 40, 40, schemaAttuale()));
+        const ids = cambia("incolla", (s, i, grezzo) => M.incolla(s, i, JSON.parse(testo), 40, 40, grezzo));
         // The next paste goes a step further.
         /** @type {import("../modello/schema").Pezzo} */
         const pezzo = JSON.parse(testo);
