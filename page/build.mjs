@@ -192,16 +192,34 @@ const [principale, disposizione, verifica, avvio] = await Promise.all([
 const pezzi = principale.outputFiles[0].text.split(SEGNAPOSTO);
 if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");
 const script = pezzi[0] + avvio + pezzi[1];
-const style = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
+const styleLungo = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
+
+// The style sheet's custom properties get short names in the page (--a, --b, …, the most used
+// first), the same in the style sheet and in the script, which names some of them as strings
+// (tema.js, the canvas's colours); about 1 KB less. A name the script spells in any other way
+// would be left behind: the build refuses it.
+function nomiBrevi(css, js) {
+    const usi = new Map();
+    for (const n of css.match(/--[a-z][a-z0-9-]*/g) || []) usi.set(n, (usi.get(n) || 0) + 1);
+    const lettere = (i) => (i < 26 ? "" : lettere(Math.floor(i / 26) - 1)) + String.fromCharCode(97 + (i % 26));
+    const brevi = new Map([...usi.keys()].sort((a, b) => usi.get(b) - usi.get(a)).map((n, i) => [n, "--" + lettere(i)]));
+    const cssBreve = css.replace(/--[a-z][a-z0-9-]*/g, (n) => brevi.get(n));
+    const jsBreve = js.replace(/"(--[a-z][a-z0-9-]*)"/g, (tutto, n) => (brevi.has(n) ? '"' + brevi.get(n) + '"' : tutto));
+    for (const n of brevi.keys()) {
+        if (new RegExp(n + "(?![a-z0-9-])").test(jsBreve)) throw new Error("the script names the custom property " + n + " other than as a string of its own");
+    }
+    return { cssBreve, jsBreve };
+}
+const { cssBreve: style, jsBreve: scriptBreve } = nomiBrevi(styleLungo, script);
 // The markup's comments are for its reader, not for the page.
 const template = (await readFile(path.join(here, "src", "pagina.html"), "utf8")).replace(/<!--[\s\S]*?-->\n?/g, "");
 
 // An inline script ends at the first "</script"; esbuild escapes it in strings, this makes sure.
-if (/<\/script/i.test(script)) throw new Error("the bundle contains </script");
+if (/<\/script/i.test(scriptBreve)) throw new Error("the bundle contains </script");
 if (/<\/style/i.test(style)) throw new Error("the style sheet contains </style");
 // The template's places, in its order: the style sheet, the script, the data blocks' codes.
 const posti = ["/*@STILE@*/", "/*@SCRIPT@*/", "/*@CODICE-VERIFICA@*/", "/*@CODICE-DISPOSIZIONE@*/"];
-const testi = [style, script, verifica, disposizione];
+const testi = [style, scriptBreve, verifica, disposizione];
 let resto = template;
 const parti = [];
 for (const posto of posti) {

@@ -42,8 +42,10 @@ import { stileConTema } from "./disegno/tema.js";
 
 // Makes the editor on the page's markup, and connects its parts; avvia() then starts it (the
 // canvas, the recovery of unsaved work, the host's hand-off).
+/** @returns {import("./parti").Editore & { avvia: () => void }} */
 export function creaEditore() {
-    const ed = {};
+    // Filled part by part, each part finding there the ones made before it.
+    const ed = /** @type {import("./parti").Editore} */ (/** @type {unknown} */ ({}));
     ed.documento = creaDocumento(ed);
     ed.avvisi = creaAvvisi(ed);
     ed.scelta = creaScelta(ed);
@@ -66,7 +68,8 @@ export function creaEditore() {
     ed.comandi = creaComandi(ed);
     ed.pannelloProprieta = creaPannelloProprieta(ed);
     const { documento, scelta, vista, file, risultati, recupero, pannelloProprieta } = ed;
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
     // Everything that follows a change of the schema.
     function dopo() {

@@ -12,10 +12,22 @@ window.Schemora = {
     "riceviEsterno": ed.ospite.riceviEsterno,
     // For the tests and the benchmark: the schema's text, and opening a text as a file.
     "testo": ed.documento.testoSchema,
-    "apriTesto": (nome, testo) => ed.file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
+    "apriTesto": (/** @type {string} */ nome, /** @type {string} */ testo) => ed.file.apriByte(nome, new TextEncoder().encode(testo), "locale", null),
     // The collisions of the drawing (collisioni.js), for the tests and the benchmark.
     "collisioni": () => collisioniSchema(ed.documento.schemaAttuale(), ed.vista.postiRicordati()),
     "annulla": ed.documento.annullaPasso,
     "ripeti": ed.documento.ripetiPasso,
+    // For the tests: what every part but a change reads of the schema becomes read-only (a write
+    // throws), and the names of the steps an undo and a redo would take.
+    "sorveglia": () => {
+        ed.documento.sorveglia();
+        try {
+            /** @type {Record<string, unknown>} */ (/** @type {unknown} */ (ed.documento.schemaAttuale())).prova = 1;
+            return false;
+        } catch {
+            return true;
+        }
+    },
+    "passi": ed.documento.nomiDeiPassi,
 };
 ed.ospite.avvia();

@@ -7,7 +7,7 @@
 // closed once it has served, so that none is left open to keep a process alive (in Node, for
 // the tests).
 export function prossimoCompito() {
-    return new Promise((fatto) => {
+    return new Promise(/** @param {(v?: undefined) => void} fatto */ (fatto) => {
         const c = new MessageChannel();
         c.port1.onmessage = () => {
             c.port1.close();
@@ -18,6 +18,11 @@ export function prossimoCompito() {
 }
 
 // Runs the generator to its end in one go, and returns what it returns.
+/**
+ * @template R
+ * @param {Generator<unknown, R>} passi
+ * @returns {R}
+ */
 export function tutto(passi) {
     for (;;) {
         const r = passi.next();
@@ -29,6 +34,11 @@ export function tutto(passi) {
 // what it returns, in a task of its own: what the caller does next does not add to the last
 // piece. A piece ends at the first yield past its time, so what runs between two yields should
 // be short.
+/**
+ * @template R
+ * @param {Generator<unknown, R>} passi
+ * @returns {Promise<R>}
+ */
 export async function aPezzi(passi, ms = 8) {
     for (;;) {
         const fine = performance.now() + ms;

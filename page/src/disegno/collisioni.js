@@ -9,8 +9,22 @@
 
 import { segmentoInScatola, dentro as scatoleSiSovrappongono } from "./geometria.js";
 
+/** @typedef {import("./forme").Punto} Punto */
+/** @typedef {import("./forme").Riquadro} Riquadro */
+/**
+ * What a drawing holds, each item with the id of its element.
+ * @typedef {{ etichette: (Riquadro & { id: string, testo?: string })[], linee: { id: string, punti: Punto[] }[],
+ *   forme: { id: string, punti: Punto[] }[] }} Misure
+ */
+
 export { segmentoInScatola };
 
+/**
+ * @param {Punto[]} punti
+ * @param {number} ax
+ * @param {number} ay
+ * @returns {[number, number]}
+ */
 function proiezione(punti, ax, ay) {
     let lo = Infinity, hi = -Infinity;
     for (const p of punti) {
@@ -22,6 +36,11 @@ function proiezione(punti, ax, ay) {
 }
 
 // Do two convex polygons overlap by more than the tolerance (separating axis test)?
+/**
+ * @param {Punto[]} p
+ * @param {Punto[]} q
+ * @param {number} [tolleranza]
+ */
 export function poligoniSiSovrappongono(p, q, tolleranza = 0) {
     for (const poly of [p, q]) {
         for (let i = 0; i < poly.length; i++) {
@@ -37,32 +56,53 @@ export function poligoniSiSovrappongono(p, q, tolleranza = 0) {
     return true;
 }
 
+/**
+ * @param {Riquadro} s
+ * @returns {Punto[]}
+ */
 export function rettangolo(s) {
     return [{ x: s.x0, y: s.y0 }, { x: s.x1, y: s.y0 }, { x: s.x1, y: s.y1 }, { x: s.x0, y: s.y1 }];
 }
 
+/**
+ * @param {Riquadro} s
+ * @param {number} t
+ * @returns {Riquadro}
+ */
 function restringi(s, t) {
     return { x0: s.x0 + t, y0: s.y0 + t, x1: s.x1 - t, y1: s.y1 - t };
 }
 
+/**
+ * @param {Punto[]} punti
+ * @returns {Riquadro}
+ */
 function limitiDi(punti) {
     const xs = punti.map((p) => p.x), ys = punti.map((p) => p.y);
     return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
 }
 
 // A coarse grid over the boxes, so that a large drawing is not compared pair by pair.
+/**
+ * @param {{ b: Riquadro }[]} voci
+ * @param {number} [lato]
+ * @returns {(b: Riquadro) => number[]}
+ */
 function griglia(voci, lato = 200) {
+    /** @type {Map<string, number[]>} */
     const celle = new Map();
     voci.forEach((v, i) => {
         for (let gx = Math.floor(v.b.x0 / lato); gx <= Math.floor(v.b.x1 / lato); gx++) {
             for (let gy = Math.floor(v.b.y0 / lato); gy <= Math.floor(v.b.y1 / lato); gy++) {
                 const k = gx + "," + gy;
-                if (!celle.has(k)) celle.set(k, []);
-                celle.get(k).push(i);
+                let c = celle.get(k);
+                if (!c) celle.set(k, (c = []));
+                c.push(i);
             }
         }
     });
     return (b) => {
+        /** @type {Set<number>} */
         const trovati = new Set();
         for (let gx = Math.floor(b.x0 / lato); gx <= Math.floor(b.x1 / lato); gx++) {
             for (let gy = Math.floor(b.y0 / lato); gy <= Math.floor(b.y1 / lato); gy++) {
@@ -75,9 +115,14 @@ function griglia(voci, lato = 200) {
 
 // misure: { etichette: [{ id, x0, y0, x1, y1, testo? }], linee: [{ id, punti: [{x,y}...] }],
 // forme: [{ id, punti: [{x,y}...] }] }. Returns the counts and, in elenco, each collision.
+/**
+ * @param {Misure} misure
+ * @param {number} [tolleranza]
+ */
 export function contaCollisioni(misure, tolleranza = 1) {
     const etichette = misure.etichette.map((e) => ({ ...e, b: restringi(e, tolleranza) }));
     const forme = misure.forme.map((f) => ({ ...f, b: limitiDi(f.punti) }));
+    /** @type {{ id: string, a: Punto, b: Punto, b0: Riquadro }[]} */
     const segmenti = [];
     for (const l of misure.linee) {
         for (let i = 0; i + 1 < l.punti.length; i++) {
@@ -85,9 +130,12 @@ export function contaCollisioni(misure, tolleranza = 1) {
             segmenti.push({ id: l.id, a, b, b0: { x0: Math.min(a.x, b.x), y0: Math.min(a.y, b.y), x1: Math.max(a.x, b.x), y1: Math.max(a.y, b.y) } });
         }
     }
+    /** @type {{ tipo: string, a: string, b: string }[]} */
     const elenco = [];
     const conti = { sovrapposte: 0, attraversate: 0, forme: 0, suForme: 0 };
+    /** @type {(tipo: keyof typeof conti, a: string, b: string) => void} */
     const nota = (tipo, a, b) => { conti[tipo]++; elenco.push({ tipo, a, b }); };
+    /** @param {{ id: string, testo?: string }} x */
     const nome = (x) => x.testo !== undefined ? x.id + " «" + x.testo + "»" : x.id;
 
     const vicineEtichette = griglia(etichette);

@@ -29,13 +29,30 @@ circle.idcomp{fill:#1d2433}
 .guasto rect,.guasto path{stroke:#b42318}
 `;
 
+/** @template T @typedef {import("../modello/schema").Letto<T>} L */
+/** @typedef {L<import("../modello/schema").Schema>} SchemaL */
+/** @typedef {L<import("../modello/schema").Entita>} EntitaL */
+/** @typedef {L<import("../modello/schema").Relazione>} RelazioneL */
+/** @typedef {import("./forme").Piano} Piano */
+/** @typedef {import("./forme").Scatola} Scatola */
+/** @typedef {import("./forme").Riquadro} Riquadro */
+/** @typedef {{ has(id: string): boolean }} Scelti */
+/** @typedef {{ x: number, y: number, nome: string, partecipazioni?: unknown }} Misurabile */
+
+// The widths of texts measured so far: the same text always measures the same, in every editor.
+/** @type {Map<string, number>} */
 const misure = new Map();
+/** @type {CanvasRenderingContext2D | null} */
 let contesto = null;
+/**
+ * @param {string} testo
+ * @returns {number}
+ */
 export function larghezza(testo) {
     let w = misure.get(testo);
     if (w === undefined) {
         if (!contesto) {
-            contesto = document.createElement("canvas").getContext("2d");
+            contesto = /** @type {CanvasRenderingContext2D} */ (document.createElement("canvas").getContext("2d"));
             contesto.font = CARATTERE;
         }
         w = Math.ceil(contesto.measureText(testo).width);
@@ -51,7 +68,12 @@ export function larghezza(testo) {
 // Multilingual Plane are kept in a table (-1: not measured yet), the others in a map; summing
 // them again is quicker than keeping each name's sum.
 const perCodice = new Float32Array(65536).fill(-1);
+/** @type {Map<string, number>} */
 const perCarattere = new Map();
+/**
+ * @param {string} testo
+ * @returns {number}
+ */
 function larghezzaStimata(testo) {
     const w = misure.get(testo);
     if (w !== undefined) return w;
@@ -63,7 +85,7 @@ function larghezzaStimata(testo) {
             if (k < 0) perCodice[u] = k = larghezza(testo[i]);
             t += k;
         } else {
-            const c = String.fromCodePoint(testo.codePointAt(i));
+            const c = String.fromCodePoint(/** @type {number} */ (testo.codePointAt(i)));
             if (c.length === 2) i++;
             let k = perCarattere.get(c);
             if (k === undefined) perCarattere.set(c, (k = larghezza(c)));
@@ -74,6 +96,11 @@ function larghezzaStimata(testo) {
 }
 
 // Box of an entity or a relationship, in model coordinates.
+/**
+ * @param {Misurabile} x
+ * @param {(testo: string) => number} [misuraTesto]
+ * @returns {Scatola}
+ */
 export function scatola(x, misuraTesto = larghezza) {
     if (x.partecipazioni) {
         const w = Math.max(100, misuraTesto(x.nome) + 56);
@@ -83,6 +110,10 @@ export function scatola(x, misuraTesto = larghezza) {
     return { x: x.x, y: x.y, w, h: 48 };
 }
 
+/**
+ * @param {Scatola} b
+ * @returns {import("./forme").Punto}
+ */
 function centro(b) {
     return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
 }
@@ -90,7 +121,13 @@ function centro(b) {
 // The plan of the whole schema: where every line, label and attribute goes. With ricordo (the
 // automatic places of the attributes as the last plans chose them, which the view keeps, id ->
 // place), the plan starts from those places, and remembers its own there.
+/** @type {import("./forme").Misure} */
 const misureDelPiano = { larghezza, scatola, stimata: (x) => scatola(x, larghezzaStimata) };
+/**
+ * @param {SchemaL} schema
+ * @param {import("./forme").OpzioniPiano} [opzioni]
+ * @returns {Piano}
+ */
 export function pianoDi(schema, opzioni = {}) {
     const { ricordo, ...resto } = opzioni;
     if (!ricordo) return pianifica(schema, misureDelPiano, resto);
@@ -101,16 +138,33 @@ export function pianoDi(schema, opzioni = {}) {
 
 // The same plan in steps (pianificaAPassi): it starts from the places remembered now, and what
 // it chooses is remembered only once it is drawn (ricordaPiano).
+/**
+ * @param {SchemaL} schema
+ * @param {import("./forme").OpzioniPiano} [opzioni]
+ */
 export function pianoDiAPassi(schema, opzioni = {}) {
     const { ricordo, ...resto } = opzioni;
     return pianificaAPassi(schema, { larghezza, scatola }, { ...resto, ricordo: new Map(ricordo || []) });
 }
+/**
+ * @param {Piano} piano
+ * @param {Map<string, import("./forme").Posa>} ricordo
+ */
 export function ricordaPiano(piano, ricordo) {
     for (const [id, q] of piano.attributi) if (q.posa) ricordo.set(id, q.posa);
 }
 
+/** @param {number} v */
 const f = (v) => Math.round(v * 10) / 10;
 
+/**
+ * @param {string} id
+ * @param {import("./forme").Posto} q
+ * @param {boolean} identificante
+ * @param {Scelti} scelti
+ * @param {number} dettaglio
+ * @param {string} [classe]
+ */
 function disegnaAttributo(id, q, identificante, scelti, dettaglio, classe = "att") {
     let s = h`<g class="${classe}${scelti.has(id) ? " scelto" : ""}" data-id="${id}">`;
     s += h`<line x1="${f(q.da.x)}" y1="${f(q.da.y)}" x2="${f(q.fine.x)}" y2="${f(q.fine.y)}"/>`;
@@ -122,8 +176,16 @@ function disegnaAttributo(id, q, identificante, scelti, dettaglio, classe = "att
 // Level of detail: 2 everything; 1 (far out) without the labels of attributes and cardinalities,
 // too small to read; 0 (farther) without the attributes either, smaller than a pixel. They are
 // most of the cost of a large diagram.
+/**
+ * @param {EntitaL | RelazioneL} x
+ * @param {Scelti} identificanti
+ * @param {Scelti} scelti
+ * @param {number} [dettaglio]
+ * @param {Piano | null} [piano]
+ */
 export function disegnaNodo(x, identificanti, scelti, dettaglio = 2, piano) {
-    const b = piano ? piano.scatole.get(x.id) : scatola(x);
+    // A plan has every shape's box.
+    const b = piano ? /** @type {Scatola} */ (piano.scatole.get(x.id)) : scatola(x);
     let s = "";
     const cls = (x.partecipazioni ? "rel" : "ent") + (scelti.has(x.id) ? " scelto" : "");
     s += h`<g class="${cls}" data-id="${x.id}">`;
@@ -155,6 +217,13 @@ export function disegnaNodo(x, identificanti, scelti, dettaglio = 2, piano) {
 }
 
 // The lines of a relationship's participations with their labels.
+/**
+ * @param {RelazioneL} r
+ * @param {unknown} entitaPerId
+ * @param {Scelti} scelti
+ * @param {number} [dettaglio]
+ * @param {Piano | null} [piano]
+ */
 export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2, piano) {
     let s = "";
     for (const p of r.partecipazioni) {
@@ -165,12 +234,18 @@ export function disegnaPartecipazioni(r, entitaPerId, scelti, dettaglio = 2, pia
         s += h`<g class="par" data-id="${p.id}"><path class="tocco" d="${d}"/><path class="${pcls}" d="${d}"/>`;
         if (dettaglio > 1 && l.card) s += h`<text class="card" data-id="${p.id}" x="${f(l.card.x)}" y="${f(l.card.y)}" text-anchor="middle">${l.card.testo}</text>`;
         if (l.ruolo && dettaglio > 1) s += h`<text class="ruolo" x="${f(l.ruolo.x)}" y="${f(l.ruolo.y)}" text-anchor="middle">${l.ruolo.testo}</text>`;
-        if (l.esterno && !(piano.barre.has(l.entita))) s += h`<circle cx="${f(l.fin.x)}" cy="${f(l.fin.y)}" r="4.5" fill="#1d2433"/>`;
+        if (l.esterno && !(/** @type {Piano} */ (piano).barre.has(l.entita))) s += h`<circle cx="${f(l.fin.x)}" cy="${f(l.fin.y)}" r="4.5" fill="#1d2433"/>`;
         s += "</g>";
     }
     return s;
 }
 
+/**
+ * @param {L<import("../modello/schema").Generalizzazione>} g
+ * @param {unknown} entitaPerId
+ * @param {Scelti} scelti
+ * @param {Piano | null} [piano]
+ */
 export function disegnaGeneralizzazione(g, entitaPerId, scelti, piano) {
     const q = piano && piano.generalizzazioni.get(g.id);
     if (!q) return "";
@@ -185,6 +260,7 @@ export function disegnaGeneralizzazione(g, entitaPerId, scelti, piano) {
 }
 
 // How far an element's attributes reach from its box, at most (stored places included).
+/** @param {EntitaL | RelazioneL} x */
 function portata(x) {
     let m = 200;
     for (const a of x.attributi) {
@@ -194,6 +270,10 @@ function portata(x) {
 }
 
 // A generous box around an element with its attributes' labels, for leaving out what is not in view.
+/**
+ * @param {EntitaL | RelazioneL} x
+ * @returns {Riquadro}
+ */
 export function ingombro(x) {
     const b = scatola(x, larghezzaStimata);
     const m = portata(x);
@@ -209,12 +289,21 @@ export function ingombro(x) {
 // entitaDi(id): the entity of that id. candidati (griglia.js): { entita, relazioni, posto }, the
 // only entities and relationships that can be near, in their lists' order, and posto(x) the
 // place of any element in its list; without it every element is looked at.
+/**
+ * @param {SchemaL} schema
+ * @param {Riquadro} area
+ * @param {(id: string) => EntitaL | null | undefined} entitaDi
+ * @param {{ entita: readonly EntitaL[], relazioni: readonly RelazioneL[], posto: (x: EntitaL | RelazioneL) => number } | null} [candidati]
+ * @returns {SchemaL}
+ */
 export function attorno(schema, area, entitaDi, candidati = null) {
     // u grows to take in ingombro(x): the same numbers, without making a box for each element.
     const u = { x0: 0, y0: 0, x1: 0, y1: 0 };
+    /** @type {(x: EntitaL | RelazioneL, primo: boolean) => void} */
     const prendi = (x, primo) => {
-        const w = Math.max(x.partecipazioni ? 100 : 110, larghezzaStimata(x.nome) + (x.partecipazioni ? 56 : 32));
-        const h = x.partecipazioni ? 64 : 48;
+        const rel = !!x.partecipazioni;
+        const w = Math.max(rel ? 100 : 110, larghezzaStimata(x.nome) + (rel ? 56 : 32));
+        const h = rel ? 64 : 48;
         const m = portata(x), my = Math.min(m, 140);
         const x0 = x.x - m, y0 = x.y - my, x1 = x.x + w + m, y1 = x.y + h + my;
         if (primo) { u.x0 = x0; u.y0 = y0; u.x1 = x1; u.y1 = y1; return; }
@@ -223,8 +312,11 @@ export function attorno(schema, area, entitaDi, candidati = null) {
         if (x1 > u.x1) u.x1 = x1;
         if (y1 > u.y1) u.y1 = y1;
     };
+    /** @param {number} d */
     const raggiunge = (d) => u.x0 - d < area.x1 && u.x1 + d > area.x0 && u.y0 - d < area.y1 && u.y1 + d > area.y0;
+    /** @type {(x: EntitaL | RelazioneL, d: number) => boolean} */
     const vicino = (x, d) => { prendi(x, true); return raggiunge(d); };
+    /** @type {Set<EntitaL | RelazioneL>} */
     const scelti = new Set();
     const dove = candidati || schema;
     for (const x of dove.entita) if (vicino(x, 760)) scelti.add(x);
@@ -250,8 +342,14 @@ export function attorno(schema, area, entitaDi, candidati = null) {
         }
     }
     if (candidati) {
-        const entita = [], relazioni = [];
-        for (const x of scelti) (x.partecipazioni ? relazioni : entita).push(x);
+        /** @type {EntitaL[]} */
+        const entita = [];
+        /** @type {RelazioneL[]} */
+        const relazioni = [];
+        for (const x of scelti) {
+            if (x.partecipazioni) relazioni.push(x); else entita.push(/** @type {EntitaL} */ (x));
+        }
+        /** @type {(a: EntitaL | RelazioneL, b: EntitaL | RelazioneL) => number} */
         const ordine = (a, b) => candidati.posto(a) - candidati.posto(b);
         return { ...schema, entita: entita.sort(ordine), relazioni: relazioni.sort(ordine) };
     }
@@ -263,8 +361,14 @@ export function attorno(schema, area, entitaDi, candidati = null) {
 }
 
 // Bounds of the whole diagram, labels included, in model coordinates.
+/**
+ * @param {SchemaL} schema
+ * @param {Piano} [piano]
+ * @returns {Scatola}
+ */
 export function limiti(schema, piano = pianoDi(schema)) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    /** @param {Riquadro} s */
     const allarga = (s) => { x0 = Math.min(x0, s.x0); y0 = Math.min(y0, s.y0); x1 = Math.max(x1, s.x1); y1 = Math.max(y1, s.y1); };
     for (const b of piano.scatole.values()) allarga({ x0: b.x, y0: b.y - 20, x1: b.x + b.w, y1: b.y + b.h + 20 });
     for (const q of piano.attributi.values()) {
@@ -279,6 +383,10 @@ export function limiti(schema, piano = pianoDi(schema)) {
 }
 
 // Rough bounds from each element's generous box, for a diagram too large to plan whole.
+/**
+ * @param {SchemaL} schema
+ * @returns {Scatola}
+ */
 export function limitiStimati(schema) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     for (const x of [...schema.entita, ...schema.relazioni]) {

@@ -5,6 +5,11 @@ import { h } from "../comune/dom.js";
 
 // The schema, with its attributes where the canvas shows them (ricordo: the view's remembered
 // places, see pianoDi).
+/**
+ * @param {import("./disegno.js").SchemaL} schema
+ * @param {Map<string, import("./forme").Posa> | null} [ricordo]
+ * @returns {string}
+ */
 export function svgCompleto(schema, ricordo = null) {
     const piano = pianoDi(schema, { ricordo });
     const b = limiti(schema, piano);
@@ -21,6 +26,12 @@ export function svgCompleto(schema, ricordo = null) {
         h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>` + corpo + "</svg>";
 }
 
+/**
+ * @param {import("./disegno.js").SchemaL} schema
+ * @param {number} scala
+ * @param {Map<string, import("./forme").Posa> | null} [ricordo]
+ * @returns {Promise<Blob>}
+ */
 export function scaricaPng(schema, scala, ricordo = null) {
     const svg = svgCompleto(schema, ricordo);
     const b = limiti(schema);
@@ -30,7 +41,7 @@ export function scaricaPng(schema, scala, ricordo = null) {
             const c = document.createElement("canvas");
             c.width = Math.ceil(b.w * scala);
             c.height = Math.ceil(b.h * scala);
-            const g = c.getContext("2d");
+            const g = /** @type {CanvasRenderingContext2D} */ (c.getContext("2d"));
             g.scale(scala, scala);
             g.drawImage(img, 0, 0, b.w, b.h);
             c.toBlob((blob) => (blob ? fatto(blob) : fallito(new Error("toBlob"))), "image/png");

@@ -7,42 +7,62 @@
 // changed element (and the relationships of a changed entity) where it now is.
 import { ingombro } from "./disegno.js";
 
+/** @typedef {import("../modello/schema").Letto<import("../modello/schema").Entita>} EntitaL */
+/** @typedef {import("../modello/schema").Letto<import("../modello/schema").Relazione>} RelazioneL */
+/** @typedef {EntitaL | RelazioneL} Forma */
+
 const LATO = 4096; // a cell's side, in model units
 const MOLTE = 256; // an element over more cells than this is looked at every time instead
 // A cell's column or row; beyond a few million units from the origin every box counts as large.
+/** @param {number} v */
 const cella = (v) => { const c = Math.floor(v / LATO); return c >= -4000 && c <= 4000 ? c : NaN; };
 
 export class IndiceVista {
+    /** @type {(id: string) => EntitaL | null | undefined} */
+    #entitaDi;
+    /** @type {Map<number, Set<Forma>>} cell key -> the elements there */
+    #celle = new Map();
+    /** @type {Set<Forma>} elements over too many cells */
+    #grandi = new Set();
+    /** @type {Map<Forma, number>} element -> its place in its list */
+    #posti = new Map();
+    /** @type {Map<EntitaL, RelazioneL[]>} entity -> the relationships it takes part in */
+    #relazioniDi = new Map();
+
     // entitaDi(id): the entity of that id.
+    /**
+     * @param {import("../modello/schema").Letto<import("../modello/schema").Schema>} schema
+     * @param {(id: string) => EntitaL | null | undefined} entitaDi
+     */
     constructor(schema, entitaDi) {
         this.schema = schema;
-        this.entitaDi = entitaDi;
-        this.celle = new Map(); // cell key -> Set of elements
-        this.grandi = new Set(); // elements over too many cells
-        this.posti = new Map(); // element -> its place in its list
-        this.relazioniDi = new Map(); // entity -> the relationships it takes part in
-        schema.entita.forEach((e, i) => { this.posti.set(e, i); this.metti(e); });
+        this.#entitaDi = entitaDi;
+        schema.entita.forEach((e, i) => { this.#posti.set(e, i); this.#metti(e); });
         schema.relazioni.forEach((r, i) => {
             for (const p of r.partecipazioni) {
                 const e = entitaDi(p.entita);
                 if (!e) continue;
-                const di = this.relazioniDi.get(e);
-                if (!di) this.relazioniDi.set(e, [r]);
+                const di = this.#relazioniDi.get(e);
+                if (!di) this.#relazioniDi.set(e, [r]);
                 else if (di[di.length - 1] !== r) di.push(r);
             }
-            this.posti.set(r, i);
-            this.metti(r);
+            this.#posti.set(r, i);
+            this.#metti(r);
         });
     }
 
     // The box attorno tests an element by, grown as it grows it.
+    /**
+     * @param {Forma} x
+     * @returns {import("./forme").Riquadro}
+     */
     scatola(x) {
         const b = ingombro(x);
         const s = { x0: b.x0 - 760, y0: b.y0 - 760, x1: b.x1 + 760, y1: b.y1 + 760 };
-        if (!x.partecipazioni) return s;
+        if (!(x.partecipazioni)) return s;
         const u = { ...b };
         for (const p of x.partecipazioni) {
-            const e = this.entitaDi(p.entita);
+            const e = this.#entitaDi(p.entita);
             if (!e) continue;
             const q = ingombro(e);
             u.x0 = Math.min(u.x0, q.x0); u.y0 = Math.min(u.y0, q.y0); u.x1 = Math.max(u.x1, q.x1); u.y1 = Math.max(u.y1, q.y1);
@@ -52,51 +72,61 @@ export class IndiceVista {
 
     // Puts x in the cells its box covers now. The cells it covered before keep it: attorno tests
     // each candidate exactly, so one that is no longer near only costs that test.
-    metti(x) {
+    /** @param {Forma} x */
+    #metti(x) {
         const s = this.scatola(x);
         const gx0 = cella(s.x0), gx1 = cella(s.x1), gy0 = cella(s.y0), gy1 = cella(s.y1);
         // A box that is not made of numbers (a position being typed in), or too large, is looked at every time.
         if (!((gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= MOLTE)) {
-            this.grandi.add(x);
+            this.#grandi.add(x);
             return;
         }
-        this.grandi.delete(x);
+        this.#grandi.delete(x);
         for (let gx = gx0; gx <= gx1; gx++) {
             for (let gy = gy0; gy <= gy1; gy++) {
                 const k = gx * 8192 + gy;
-                let c = this.celle.get(k);
-                if (!c) this.celle.set(k, (c = new Set()));
+                let c = this.#celle.get(k);
+                if (!c) this.#celle.set(k, (c = new Set()));
                 c.add(x);
             }
         }
     }
 
     // The top-level element radice has changed.
+    /** @param {unknown} radice */
     tocca(radice) {
-        if (!this.posti.has(radice)) return;
-        this.metti(radice);
-        for (const r of this.relazioniDi.get(radice) || []) this.metti(r);
+        const x = /** @type {Forma} */ (radice);
+        if (!this.#posti.has(x)) return;
+        this.#metti(x);
+        for (const r of this.#relazioniDi.get(/** @type {EntitaL} */ (x)) || []) this.#metti(r);
     }
 
     // The entities and relationships whose box may reach the area, each list in the schema's order.
+    /** @param {import("./forme").Riquadro} area */
     candidati(area) {
         const gx0 = cella(area.x0), gx1 = cella(area.x1), gy0 = cella(area.y0), gy1 = cella(area.y1);
         let trovati;
-        if ((gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= this.celle.size) {
-            trovati = new Set(this.grandi);
+        if ((gx1 - gx0 + 1) * (gy1 - gy0 + 1) <= this.#celle.size) {
+            trovati = new Set(this.#grandi);
             for (let gx = gx0; gx <= gx1; gx++) {
                 for (let gy = gy0; gy <= gy1; gy++) {
-                    const c = this.celle.get(gx * 8192 + gy);
+                    const c = this.#celle.get(gx * 8192 + gy);
                     if (c) for (const x of c) trovati.add(x);
                 }
             }
         } else {
             // An area over more cells than there are: every element.
-            trovati = this.posti.keys();
+            trovati = this.#posti.keys();
         }
-        const entita = [], relazioni = [];
-        for (const x of trovati) (x.partecipazioni ? relazioni : entita).push(x);
-        const posto = (x) => this.posti.get(x);
+        /** @type {EntitaL[]} */
+        const entita = [];
+        /** @type {RelazioneL[]} */
+        const relazioni = [];
+        for (const x of trovati) {
+            if (x.partecipazioni) relazioni.push(x); else entita.push(/** @type {EntitaL} */ (x));
+        }
+        /** @param {Forma} x */
+        const posto = (x) => /** @type {number} */ (this.#posti.get(x));
         entita.sort((a, b) => posto(a) - posto(b));
         relazioni.sort((a, b) => posto(a) - posto(b));
         return { entita, relazioni, posto };

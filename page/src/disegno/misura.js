@@ -4,10 +4,20 @@
 import { svgCompleto } from "./esporta.js";
 import { contaCollisioni } from "./collisioni.js";
 
+/** @typedef {import("./forme").Punto} Punto */
+
 // The points of a path made of M, L, H, V commands (absolute), as polylines.
+/**
+ * @param {string} d
+ * @returns {Punto[][]}
+ */
 export function puntiDiPercorso(d) {
+    /** @type {Punto[][]} */
     const linee = [];
-    let cur = null, x = 0, y = 0;
+    // A path begins with M: the other commands always find the polyline it began.
+    /** @type {Punto[]} */
+    let cur = [];
+    let x = 0, y = 0;
     const re = /([MLHVZ])\s*([-\d.e\s,]*)/gi;
     let m;
     while ((m = re.exec(d))) {
@@ -22,13 +32,19 @@ export function puntiDiPercorso(d) {
     return linee;
 }
 
+/** @param {Element} el */
 function idDi(el) {
-    const g = el.closest("[data-id]");
-    return g ? g.dataset.id : "";
+    const g = /** @type {HTMLElement | SVGElement | null} */ (el.closest("[data-id]"));
+    return g ? g.dataset.id || "" : "";
 }
 
+/**
+ * @param {Element} svg
+ * @returns {import("./collisioni.js").Misure}
+ */
 export function misuraSvg(svg) {
-    const etichette = [], linee = [], forme = [];
+    /** @type {import("./collisioni.js").Misure} */
+    const { etichette, linee, forme } = { etichette: [], linee: [], forme: [] };
     for (const t of svg.querySelectorAll("text")) {
         const b = t.getBBox();
         if (!b.width) continue;
@@ -37,19 +53,22 @@ export function misuraSvg(svg) {
     for (const p of svg.querySelectorAll("path.lin, path.idcomp, .att path, .att line")) {
         const id = idDi(p);
         if (p.tagName === "line") {
+            /** @param {string} a */
             const v = (a) => Number(p.getAttribute(a));
             linee.push({ id, punti: [{ x: v("x1"), y: v("y1") }, { x: v("x2"), y: v("y2") }] });
         } else {
-            for (const punti of puntiDiPercorso(p.getAttribute("d"))) linee.push({ id, punti });
+            for (const punti of puntiDiPercorso(p.getAttribute("d") || "")) linee.push({ id, punti });
         }
     }
     for (const r of svg.querySelectorAll(".ent > rect")) {
+        /** @param {string} a */
         const v = (a) => Number(r.getAttribute(a));
         forme.push({ id: idDi(r), punti: [{ x: v("x"), y: v("y") }, { x: v("x") + v("width"), y: v("y") }, { x: v("x") + v("width"), y: v("y") + v("height") }, { x: v("x"), y: v("y") + v("height") }] });
     }
-    for (const p of svg.querySelectorAll(".rel > path")) forme.push({ id: idDi(p), punti: puntiDiPercorso(p.getAttribute("d"))[0].slice(0, 4) });
+    for (const p of svg.querySelectorAll(".rel > path")) forme.push({ id: idDi(p), punti: puntiDiPercorso(p.getAttribute("d") || "")[0].slice(0, 4) });
     for (const c of svg.querySelectorAll(".att circle")) {
         const cx = Number(c.getAttribute("cx")), cy = Number(c.getAttribute("cy")), r = Number(c.getAttribute("r"));
+        /** @type {Punto[]} */
         const punti = [];
         for (let i = 0; i < 8; i++) punti.push({ x: cx + r * Math.cos(i * Math.PI / 4), y: cy + r * Math.sin(i * Math.PI / 4) });
         forme.push({ id: idDi(c), punti });
@@ -58,13 +77,17 @@ export function misuraSvg(svg) {
 }
 
 // The collisions of the whole schema as drawn (ricordo: the view's remembered places).
+/**
+ * @param {import("./disegno.js").SchemaL} schema
+ * @param {Map<string, import("./forme").Posa> | null} [ricordo]
+ */
 export function collisioniSchema(schema, ricordo = null) {
     const box = document.createElement("div");
     box.style.cssText = "position:absolute;left:-100000px;top:0;visibility:hidden";
     box.innerHTML = svgCompleto(schema, ricordo);
     document.body.appendChild(box);
     try {
-        return contaCollisioni(misuraSvg(box.firstElementChild));
+        return contaCollisioni(misuraSvg(/** @type {Element} */ (box.firstElementChild)));
     } finally {
         box.remove();
     }

@@ -2,6 +2,7 @@
 // colours, as exports and print use it; the copy the page applies to its own diagrams takes each
 // colour of that palette from a CSS variable of the page, the light colour being the fallback.
 // stile.css sets the variables for a dark scheme.
+/** @type {Record<string, string>} */
 const TAVOLOZZA = {
     "#fff": "--er-carta",
     "#ffffff": "--er-carta",
@@ -13,6 +14,7 @@ const TAVOLOZZA = {
     "#b42318": "--er-guasto",
 };
 
+/** @param {string} stile */
 export function stileConTema(stile) {
     return stile.replace(/#[0-9a-fA-F]{6}\b|#[0-9a-fA-F]{3}\b/g, (c) => {
         const v = TAVOLOZZA[c.toLowerCase()];

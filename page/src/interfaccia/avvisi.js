@@ -4,9 +4,15 @@
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaAvvisi(ed) {
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
     // A notice; an empty text hides it. Each action is [label, function], a button in the notice.
+    /**
+     * @param {string} testo
+     * @param {string} [tipo]
+     * @param {[string, () => void][]} [azioni]
+     */
     function avviso(testo, tipo = "errore", azioni = []) {
         const a = $("avviso");
         $("avviso-testo").textContent = testo || "";
@@ -24,6 +30,7 @@ export function creaAvvisi(ed) {
     $("avviso-chiudi").addEventListener("click", () => avviso(""));
 
     // The status bar: a live region, so what it says is read aloud too.
+    /** @param {string} testo */
     function barra(testo) {
         $("stato-barra").textContent = testo;
     }
@@ -37,14 +44,20 @@ export function creaAvvisi(ed) {
     }
 
     // A yes/no question; resolves to true for yes. Escape is a no.
+    /**
+     * @param {string} testo
+     * @param {string} si
+     * @returns {Promise<boolean>}
+     */
     function domanda(testo, si) {
         return new Promise((fine) => {
             const velo = $("domanda");
             $("domanda-testo").textContent = testo;
             $("domanda-si").textContent = si;
-            const prima = document.activeElement;
+            const prima = /** @type {HTMLElement | null} */ (document.activeElement);
             velo.hidden = false;
             $("domanda-si").focus();
+            /** @param {boolean} v */
             const chiudi = (v) => {
                 velo.hidden = true;
                 velo.removeEventListener("keydown", tasto);
@@ -52,6 +65,7 @@ export function creaAvvisi(ed) {
                 if (prima && prima.focus) prima.focus();
                 fine(v);
             };
+            /** @param {KeyboardEvent} e */
             const tasto = (e) => { if (e.key === "Escape") { e.stopPropagation(); chiudi(false); } };
             velo.addEventListener("keydown", tasto);
             $("domanda-si").onclick = () => chiudi(true);
@@ -61,6 +75,13 @@ export function creaAvvisi(ed) {
 
     // A question with a line of text, already filled with valore; calls fatto(text) on Enter or
     // the yes button, fatto(null) on Escape or Annulla.
+    /**
+     * @param {string} testo
+     * @param {string} etichetta
+     * @param {string} valore
+     * @param {string} si
+     * @param {(testo: string | null) => void} fatto
+     */
     function chiediTesto(testo, etichetta, valore, si, fatto) {
         const campo = document.createElement("input");
         const velo = $("domanda");
@@ -73,6 +94,7 @@ export function creaAvvisi(ed) {
         velo.hidden = false;
         campo.focus();
         campo.select();
+        /** @param {boolean} ok */
         const chiudi = (ok) => {
             velo.hidden = true;
             $("domanda-si").onclick = $("domanda-no").onclick = campo.onkeydown = null;

@@ -9,8 +9,11 @@ export function creaCardinalita(ed) {
     const { cambia, trova } = ed.documento;
     const { apriMenu, chiudiMenu } = ed.tendine;
     const { avviso, chiediTesto } = ed.avvisi;
+    /** @typedef {import("../modello/schema").Max} Max */
+    /** @typedef {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { tipo: "partecipazione" }>>} InfoPartecipazione */
+    /** @type {[number, Max][]} */
     const SOLITE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
-    const tela = document.getElementById("tela");
+    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
 
     const menu = document.createElement("div");
     menu.className = "menu";
@@ -20,10 +23,15 @@ export function creaCardinalita(ed) {
     document.body.appendChild(menu);
 
     // "(2,5)", "2,N", "2 - n" -> [min, max]; or an Italian message saying what is wrong.
+    /**
+     * @param {unknown} testo
+     * @returns {string | [number, Max]}
+     */
     function leggiCardinalita(testo) {
         const m = /^\s*\(?\s*(\d+)\s*[,;\-]\s*(\d+|[nN])\s*\)?\s*$/.exec(String(testo));
         if (!m) return "Scrivi la cardinalità come (minima,massima), per esempio (2,5) o (1,N).";
         const min = Number(m[1]);
+        /** @type {Max} */
         const max = /n/i.test(m[2]) ? "N" : Number(m[2]);
         if (!Number.isSafeInteger(min) || (max !== "N" && !Number.isSafeInteger(max))) return "La cardinalità è troppo grande.";
         if (max !== "N" && max < 1) return "La cardinalità massima dev'essere almeno 1, oppure N.";
@@ -31,20 +39,31 @@ export function creaCardinalita(ed) {
         return [min, max];
     }
 
+    /**
+     * @param {string} id
+     * @param {number} min
+     * @param {Max} max
+     */
     function imposta(id, min, max) {
-        cambia((s, i) => {
-            const p = i.get(id) && i.get(id).obj;
+        cambia("cardinalità", (s, i) => {
+            const v = i.get(id);
+            const p = v && /** @type {import("../modello/schema").Partecipazione} */ (v.obj);
             if (!p) return;
             p.min = min;
             p.max = max;
         });
     }
 
+    /** @param {InfoPartecipazione} info */
     function nomi(info) {
         const e = trova(info.obj.entita);
-        return "«" + (e ? e.obj.nome : "?") + "» in «" + info.di.nome + "»";
+        return "«" + (e && "nome" in e.obj ? e.obj.nome : "?") + "» in «" + info.di.nome + "»";
     }
 
+    /**
+     * @param {string} id
+     * @param {InfoPartecipazione} info
+     */
     function altro(id, info) {
         chiudiMenu(false);
         chiediTesto("Cardinalità di " + nomi(info) + ": minima e massima, per esempio (2,5) o (1,N).", "Cardinalità",
@@ -63,12 +82,14 @@ export function creaCardinalita(ed) {
 
     // Opens the pick for the participation id, beside its label (or in the middle of the canvas
     // when the label is not drawn, as when zoomed far out).
+    /** @param {string} id */
     function apriCardinalita(id) {
         const info = trova(id);
         if (!info || info.tipo !== "partecipazione") return false;
         const p = info.obj;
         menu.setAttribute("aria-label", "Cardinalità di " + nomi(info));
         menu.textContent = "";
+        /** @type {HTMLButtonElement | null} */
         let attuale = null;
         for (const [min, max] of SOLITE) {
             const b = document.createElement("button");
@@ -91,7 +112,7 @@ export function creaCardinalita(ed) {
         let r = etichetta && etichetta.getBoundingClientRect();
         if (!r || !r.width) {
             const t = tela.getBoundingClientRect();
-            r = { left: t.left + t.width / 2, right: t.left + t.width / 2, top: t.top + t.height / 2, bottom: t.top + t.height / 2 };
+            r = new DOMRect(t.left + t.width / 2, t.top + t.height / 2, 0, 0);
         }
         apriMenu(menu, r, { ritorno: tela, primo: attuale });
         return true;

@@ -34,10 +34,17 @@ export function creaComandi(ed) {
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
     const { apriCardinalita } = ed.cardinalita;
     const { mostraGuida } = ed.guida;
-    const tela = document.getElementById("tela");
+    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    /**
+     * A command: its name, its keys, where they work, the title of its button, what the guide
+     * says of it, and what it does (false: the key was not used).
+     * @typedef {{ nome: string, tasti?: string[], dove?: "ovunque" | "tela" | "solo-tela", titolo?: string, aiuto?: string,
+     *   esegui: (e?: KeyboardEvent) => unknown }} Comando
+     */
 
     // One layout at a time; the editor stays usable meanwhile. Positions computed for a schema that
     // has changed since (an edit, another file) are not applied to it.
+    /** @type {Promise<Map<string, { x: number, y: number }>> | null} */
     let disposizione = null;
     async function disponiSchema() {
         if (disposizione) {
@@ -56,10 +63,11 @@ export function creaComandi(ed) {
             }
             // The new layout is planned and drawn whole, fitted to the window, before it is applied:
             // the change and its drawing then take one short task, and show at once.
-            const messo = (x) => (pos.has(x.id) ? { ...x, x: M.aGriglia(pos.get(x.id).x), y: M.aGriglia(pos.get(x.id).y) } : x);
+            /** @type {<T extends { id: string, x: number, y: number }>(x: T) => T} */
+            const messo = (x) => { const q = pos.get(x.id); return q ? { ...x, x: M.aGriglia(q.x), y: M.aGriglia(q.y) } : x; };
             const s = schemaAttuale();
-            const fatto = await cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => cambia((_, i) => {
-                for (const [id, p] of pos) { const x = i.get(id).obj; x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
+            const fatto = await cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => cambia("disposizione", (_, i) => {
+                for (const [id, p] of pos) { const x = /** @type {{ x: number, y: number }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj); x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
             }), () => !cambiato());
             if (!fatto) {
                 barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
@@ -85,8 +93,8 @@ export function creaComandi(ed) {
 
     // The toolbar's "Esporta": its menu of exports, under the button; a second press closes it.
     function menuEsporta() {
-        const b = document.getElementById("pulsante-esporta");
-        const m = document.getElementById("menu-esporta");
+        const b = /** @type {HTMLElement} */ (document.getElementById("pulsante-esporta"));
+        const m = /** @type {HTMLElement} */ (document.getElementById("menu-esporta"));
         if (menuAperto() && !m.hidden) {
             chiudiMenu(true);
             return;
@@ -102,19 +110,23 @@ export function creaComandi(ed) {
         return apriCardinalita(u.obj.id);
     }
 
-    function sposta(e) {
+    // Only its keys run it.
+    /** @param {KeyboardEvent} [tasto] */
+    function sposta(tasto) {
+        const e = /** @type {KeyboardEvent} */ (tasto);
         const passo = e.shiftKey ? 1 : M.GRIGLIA;
         const k = e.key;
         modifica.sposta(k === "ArrowLeft" ? -passo : k === "ArrowRight" ? passo : 0, k === "ArrowUp" ? -passo : k === "ArrowDown" ? passo : 0);
     }
 
+    /** @type {Comando[]} */
     const COMANDI = [
         { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", aiuto: "Nuovo schema", esegui: file.nuovo },
         { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", aiuto: "Apri un file .er", esegui: file.apri },
         { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", aiuto: "Salva con nome", esegui: file.salvaCome },
         { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", aiuto: "Salva", esegui: file.salva },
         { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", aiuto: "Stampa lo schema", esegui: stampa },
-        { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: vista.adatta },
+        { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: () => vista.adatta() },
         { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", aiuto: "Questa guida", esegui: () => mostraGuida(tastiComandi()) },
         { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", aiuto: "Ripeti", esegui: documento.ripetiPasso },
         { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", aiuto: "Annulla l'ultima modifica", esegui: documento.annullaPasso },
@@ -127,7 +139,7 @@ export function creaComandi(ed) {
         { nome: "rinomina", tasti: ["F2"], aiuto: "Rinomina l'elemento scelto", esegui: () => { const u = soloScelto(); if (u) rinomina(u.obj.id); } },
         { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], aiuto: "Sposta gli elementi scelti (con Maiusc di un punto)", esegui: sposta },
         // Past the first or the last element, Tab leaves the canvas as usual.
-        { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => scorriScelta(!e.shiftKey) },
+        { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => scorriScelta(!(/** @type {KeyboardEvent} */ (e)).shiftKey) },
         { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", aiuto: "Nuova entità", esegui: () => modifica.aggiungiEntita() },
         { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", aiuto: "Nuova relazione (fra le entità scelte, se ce ne sono)", esegui: () => modifica.aggiungiRelazione() },
         { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", aiuto: "Nuovo attributo dell'elemento scelto", esegui: () => { modifica.aggiungiAttributo(); } },
@@ -146,30 +158,45 @@ export function creaComandi(ed) {
     const PER_NOME = new Map(COMANDI.map((c) => [c.nome, c]));
 
     // The commands that have keys, for the guide: [keys as the user reads them, what they do].
+    /** @type {Record<string, string>} */
     const NOMI_TASTI = { Control: "Ctrl", Shift: "Maiusc", Delete: "Canc", Escape: "Esc", ArrowLeft: "←", ArrowRight: "→",
         ArrowUp: "↑", ArrowDown: "↓", " ": "Spazio" };
+    /** @returns {[string[], string][]} */
     function tastiComandi() {
+        /** @param {string} t */
         const leggibile = (t) => (t === " " ? [" "] : t.split("+")).map((k) => NOMI_TASTI[k] || k).join("+");
-        return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [c.tasti.map(leggibile), c.aiuto]);
+        return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [/** @type {string[]} */ (c.tasti).map(leggibile), /** @type {string} */ (c.aiuto)]);
     }
 
     // Runs the command named nome (from a button, the keyboard, or the code).
+    /**
+     * @param {string} nome
+     * @param {KeyboardEvent} [e]
+     */
     function eseguiComando(nome, e) {
-        return PER_NOME.get(nome).esegui(e);
+        return /** @type {Comando} */ (PER_NOME.get(nome)).esegui(e);
     }
 
     // A key of the table against a key event: { ctrl, shift, tasto }.
+    /** @param {string} t */
     function leggiTasto(t) {
         const parti = t === " " ? [" "] : t.split("+");
-        const tasto = parti.pop();
+        const tasto = /** @type {string} */ (parti.pop());
         return { ctrl: parti.includes("Control"), shift: parti.includes("Shift"), tasto: tasto.length === 1 ? tasto.toLowerCase() : tasto };
     }
     const TASTI = COMANDI.flatMap((c) => (c.tasti || []).map((t) => ({ ...leggiTasto(t), comando: c })));
 
-    function inCampo(t) {
+    /** @param {EventTarget | null} bersaglio */
+    function inCampo(bersaglio) {
+        const t = /** @type {HTMLElement | null} */ (bersaglio);
         return t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.tagName === "SELECT" || t.isContentEditable);
     }
 
+    /**
+     * @param {Comando["dove"]} dove
+     * @param {KeyboardEvent} e
+     * @param {boolean | null} campo
+     */
     function puoQui(dove, e, campo) {
         if (dove === "ovunque") return true;
         if (campo) return false;
@@ -179,6 +206,7 @@ export function creaComandi(ed) {
     }
 
     // The command that a key event runs, or null.
+    /** @param {KeyboardEvent} e */
     function comandoPer(e) {
         const ctrl = e.ctrlKey || e.metaKey;
         if (e.altKey) return null;
@@ -204,8 +232,8 @@ export function creaComandi(ed) {
 
     // The toolbar: each button runs its command, and shows its title and keys.
     function collegaPulsanti() {
-        for (const b of document.querySelectorAll("[data-azione]")) {
-            const c = PER_NOME.get(b.dataset.azione);
+        for (const b of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("[data-azione]"))) {
+            const c = /** @type {Comando} */ (PER_NOME.get(/** @type {string} */ (b.dataset.azione)));
             if (c.titolo) b.title = c.titolo;
             if (c.tasti) b.setAttribute("aria-keyshortcuts", c.tasti[0]);
             b.addEventListener("click", () => c.esegui());

@@ -12,13 +12,17 @@ export function creaGesti(ed) {
     const { rinomina, chiudiRinomina, inCorso } = ed.rinomina;
     const { collega, aggiungiEntita, preparaSpostamento } = ed.modifica;
     const { apriCardinalita } = ed.cardinalita;
-    const tela = document.getElementById("tela");
+    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    /** @typedef {import("../disegno/forme").Punto} Punto */
+    /** @typedef {{ muovi(e: PointerEvent, p: Punto): void, fine(e: PointerEvent | null): void }} Gesto */
 
-    // The gesture under way (an object with muovi and fine), or null.
+    // The gesture under way, or null.
+    /** @type {Gesto | null} */
     let gesto = null;
     // Space held down: a press of the left button pans.
     let spazio = false;
 
+    /** @param {boolean} giu */
     function tieniSpazio(giu) {
         spazio = giu;
     }
@@ -28,6 +32,10 @@ export function creaGesti(ed) {
     }
 
     // Panning: the view follows the pointer.
+    /**
+     * @param {PointerEvent} e
+     * @returns {Gesto}
+     */
     function pan(e) {
         const x = e.clientX, y = e.clientY, { tx, ty } = trasformazione();
         return {
@@ -38,6 +46,10 @@ export function creaGesti(ed) {
 
     // Dragging what is chosen: entities and relationships on the grid (freely with Alt),
     // attributes and components anywhere. The moves are one step, recorded at the release.
+    /**
+     * @param {Punto} p0
+     * @returns {Gesto}
+     */
     function trascina(p0) {
         const applica = preparaSpostamento();
         let mosso = false;
@@ -48,21 +60,26 @@ export function creaGesti(ed) {
                 mosso = true;
                 provvisorio((s, i) => applica(i, dx, dy, e.altKey ? "intero" : "griglia"));
             },
-            fine() { if (mosso) cambia(() => {}); },
+            fine() { if (mosso) cambia("spostamento", () => {}); },
         };
     }
 
     // A rubber band: what it touches joins what was chosen before.
+    /**
+     * @param {Punto} p0
+     * @returns {Gesto}
+     */
     function banda(p0) {
         const prima = scelte();
+        /** @type {Punto | null} */
         let p1 = null;
         return {
             muovi(e, p) {
                 const r = guida("banda");
-                r.setAttribute("x", Math.min(p.x, p0.x));
-                r.setAttribute("y", Math.min(p.y, p0.y));
-                r.setAttribute("width", Math.abs(p.x - p0.x));
-                r.setAttribute("height", Math.abs(p.y - p0.y));
+                r.setAttribute("x", String(Math.min(p.x, p0.x)));
+                r.setAttribute("y", String(Math.min(p.y, p0.y)));
+                r.setAttribute("width", String(Math.abs(p.x - p0.x)));
+                r.setAttribute("height", String(Math.abs(p.y - p0.y)));
                 p1 = p;
             },
             fine() {
@@ -80,6 +97,10 @@ export function creaGesti(ed) {
     }
 
     // A press on a participation's cardinality label: released, it opens the quick pick.
+    /**
+     * @param {string} id
+     * @returns {Gesto}
+     */
     function etichettaCardinalita(id) {
         return {
             muovi() {},
@@ -88,25 +109,31 @@ export function creaGesti(ed) {
     }
 
     // Connecting: a line from the handle; released on an element, the two are connected.
+    /**
+     * @param {string} da
+     * @param {Punto} p0
+     * @returns {Gesto}
+     */
     function collegamento(da, p0) {
         return {
             muovi(e, p) {
                 const l = guida("filo");
-                l.setAttribute("x1", p0.x);
-                l.setAttribute("y1", p0.y);
-                l.setAttribute("x2", p.x);
-                l.setAttribute("y2", p.y);
+                l.setAttribute("x1", String(p0.x));
+                l.setAttribute("y1", String(p0.y));
+                l.setAttribute("x2", String(p.x));
+                l.setAttribute("y2", String(p.y));
             },
             fine(e) {
                 if (!e) return;
                 const sotto = document.elementFromPoint(e.clientX, e.clientY);
-                const nodo = sotto && sotto.closest("[data-id]");
-                if (nodo) collega(da, nodo.dataset.id);
+                const nodo = /** @type {HTMLElement | null} */ (sotto && sotto.closest("[data-id]"));
+                if (nodo) collega(da, /** @type {string} */ (nodo.dataset.id));
             },
         };
     }
 
     tela.addEventListener("pointerdown", (e) => {
+        const t = /** @type {HTMLElement} */ (e.target);
         if (inCorso()) chiudiRinomina(true);
         tela.focus({ preventScroll: true });
         const p = puntoModello(e);
@@ -114,15 +141,16 @@ export function creaGesti(ed) {
             gesto = pan(e);
         } else if (e.button !== 0) {
             return;
-        } else if (e.target.classList.contains("maniglia")) {
-            gesto = collegamento(e.target.dataset.da, p);
-        } else if (e.target.matches("text.card[data-id]") && !e.shiftKey && !e.ctrlKey) {
-            scegli([e.target.dataset.id]);
-            gesto = etichettaCardinalita(e.target.dataset.id);
+        } else if (t.classList.contains("maniglia")) {
+            gesto = collegamento(/** @type {string} */ (t.dataset.da), p);
+        } else if (t.matches("text.card[data-id]") && !e.shiftKey && !e.ctrlKey) {
+            const id = /** @type {string} */ (t.dataset.id);
+            scegli([id]);
+            gesto = etichettaCardinalita(id);
         } else {
-            const nodo = e.target.closest("[data-id]");
+            const nodo = /** @type {HTMLElement | null} */ (t.closest("[data-id]"));
             if (nodo) {
-                const id = nodo.dataset.id;
+                const id = /** @type {string} */ (nodo.dataset.id);
                 if (e.shiftKey || e.ctrlKey) {
                     inverti(id);
                     return;
@@ -146,6 +174,7 @@ export function creaGesti(ed) {
         if (gesto) gesto.muovi(e, puntoModello(e));
     });
 
+    /** @param {PointerEvent | null} e */
     function fineGesto(e) {
         if (!gesto) return;
         const g = gesto;
@@ -170,8 +199,8 @@ export function creaGesti(ed) {
     // itself: what was double-clicked is what lies under the pointer.
     tela.addEventListener("dblclick", (e) => {
         const sotto = document.elementFromPoint(e.clientX, e.clientY);
-        const nodo = sotto && tela.contains(sotto) ? sotto.closest("[data-id]") : null;
-        if (nodo) rinomina(nodo.dataset.id);
+        const nodo = /** @type {HTMLElement | null} */ (sotto && tela.contains(sotto) ? sotto.closest("[data-id]") : null);
+        if (nodo) rinomina(/** @type {string} */ (nodo.dataset.id));
         else aggiungiEntita(puntoModello(e));
     });
 

@@ -10,22 +10,66 @@ export function creaGuida(ed) {
     const { mostraRisultati } = ed.risultati;
     const nessuno = { has: () => false };
 
+    /** @typedef {import("../modello/schema").Schema} Schema */
+    /** @typedef {import("../modello/schema").Max} Max */
+    /** @typedef {Partial<Pick<Schema, "entita" | "relazioni" | "generalizzazioni">>} Segno */
+
     // A small schema of its own for each sign: { entita, relazioni, generalizzazioni } as in a file.
+    /**
+     * @param {string} id
+     * @param {string} nome
+     * @param {number} x
+     * @param {number} y
+     * @param {import("../modello/schema").Attributo[]} [attributi]
+     * @param {string[]} [identificatore]
+     * @param {string[]} [relazioni]
+     * @returns {import("../modello/schema").Entita}
+     */
     function ent(id, nome, x, y, attributi = [], identificatore = [], relazioni = []) {
         return { id, nome, x, y, attributi, identificatore: { attributi: identificatore, relazioni } };
     }
+    /**
+     * @param {string} id
+     * @param {string} nome
+     * @param {number} [min]
+     * @param {Max} [max]
+     * @param {string[]} [componenti]
+     * @returns {import("../modello/schema").Attributo}
+     */
     function att(id, nome, min = 1, max = 1, componenti) {
         return { id, nome, min, max, ...(componenti ? { componenti: componenti.map((c, i) => ({ id: id + "c" + i, nome: c })) } : {}) };
     }
+    /**
+     * @param {string} id
+     * @param {string} nome
+     * @param {number} x
+     * @param {number} y
+     * @param {import("../modello/schema").Partecipazione[]} partecipazioni
+     * @param {import("../modello/schema").Attributo[]} [attributi]
+     * @returns {import("../modello/schema").Relazione}
+     */
     function rel(id, nome, x, y, partecipazioni, attributi = []) {
         return { id, nome, x, y, attributi, partecipazioni };
     }
+    /**
+     * @param {string} id
+     * @param {string} entita
+     * @param {number} min
+     * @param {Max} max
+     * @param {string} [ruolo]
+     * @returns {import("../modello/schema").Partecipazione}
+     */
     function par(id, entita, min, max, ruolo) {
         return { id, entita, min, max, ...(ruolo ? { ruolo } : {}) };
     }
 
+    /**
+     * @param {Segno} schema
+     * @param {string} etichetta
+     */
     function disegno(schema, etichetta) {
-        const s = { entita: [], relazioni: [], generalizzazioni: [], ...schema };
+        // The drawing reads only the lists.
+        const s = /** @type {Schema} */ ({ entita: [], relazioni: [], generalizzazioni: [], ...schema });
         const ids = new Set(s.entita.flatMap((e) => e.identificatore.attributi));
         const perId = new Map(s.entita.map((e) => [e.id, e]));
         const piano = pianoDi(s);
@@ -40,6 +84,7 @@ export function creaGuida(ed) {
             h`viewBox="${b.x} ${b.y} ${b.w} ${b.h}" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}">` + corpo + "</svg>";
     }
 
+    /** @type {[Segno, string, string][]} */
     const SEGNI = [
         [{ entita: [ent("e", "Studente", 0, 0)] }, "Entità",
             "Un rettangolo: un insieme di oggetti dello stesso tipo (gli studenti, i corsi…)."],
@@ -61,6 +106,7 @@ export function creaGuida(ed) {
             "La freccia va dai figli al padre: ogni figlio è un caso particolare del padre e ne eredita gli attributi. (t,e): totale ed esclusiva, ogni istanza del padre è in esattamente un figlio; (p,s): parziale e sovrapposta, in nessuno, in uno o in più figli."],
     ];
 
+    /** @type {[string, string][]} */
     const GESTI = [
         ["Doppio clic sulla tela", "Nuova entità in quel punto"],
         ["Doppio clic su un elemento", "Rinomina"],
@@ -74,6 +120,10 @@ export function creaGuida(ed) {
         ["Tasto centrale, o Spazio + trascina", "Sposta la vista"],
     ];
 
+    /**
+     * @param {[import("../comune/dom.js").Figlio, string][]} righe
+     * @param {string} prima
+     */
     function tabella(righe, prima) {
         return el("table", { class: "tasti" },
             el("thead", {}, el("tr", {}, el("th", { scope: "col" }, prima), el("th", { scope: "col" }, "Azione"))),
@@ -81,19 +131,26 @@ export function creaGuida(ed) {
     }
 
     // A sign's picture: the drawing code's markup (every value in it escaped), read as SVG.
+    /**
+     * @param {Segno} schema
+     * @param {string} titolo
+     */
     function segno(schema, titolo) {
         const d = new DOMParser().parseFromString(disegno(schema, titolo), "image/svg+xml");
         return document.importNode(d.documentElement, true);
     }
 
+    /** @type {HTMLElement[] | null} */
     let legenda = null;
 
     // Opens the guide; tasti: [[keys, what they do]] from the command table.
+    /** @param {[string[], string][]} tasti */
     function mostraGuida(tasti) {
         if (!legenda) {
             legenda = SEGNI.map(([schema, titolo, testo]) =>
                 el("figure", { class: "segno" }, segno(schema, titolo), el("figcaption", {}, el("strong", {}, titolo), ". " + testo)));
         }
+        /** @param {string[]} ks */
         const tasto = (ks) => ks.flatMap((k, i) => (i ? [" o ", el("kbd", {}, k)] : [el("kbd", {}, k)]));
         mostraRisultati("Guida", el("div", { class: "guida" },
             el("h3", {}, "La notazione"), legenda.map((f) => f.cloneNode(true)),

@@ -7,14 +7,21 @@
 /** @param {import("../parti").Editore} ed */
 export function creaMenu(ed) {
     // The open menu: { menu, ritorno, chiuso }, or null.
+    /** @type {{ menu: HTMLElement, ritorno: Element | null, chiuso: (() => void) | null } | null} */
     let aperto = null;
 
+    /** @param {HTMLElement} menu */
     function voci(menu) {
-        return [...menu.querySelectorAll('[role^="menuitem"]')].filter((v) => !v.disabled);
+        return [.../** @type {NodeListOf<HTMLButtonElement>} */ (menu.querySelectorAll('[role^="menuitem"]'))].filter((v) => !v.disabled);
     }
 
     // Opens menu next to the rectangle ancora (client coordinates: below it, or above when there
     // is no room below). ritorno takes the focus back at the close; chiuso(), when given, runs then.
+    /**
+     * @param {HTMLElement} menu
+     * @param {DOMRect} ancora
+     * @param {{ ritorno?: Element | null, chiuso?: (() => void) | null, primo?: Element | null }} [opzioni]
+     */
     function apriMenu(menu, ancora, { ritorno = document.activeElement, chiuso = null, primo = null } = {}) {
         chiudiMenu(false);
         menu.hidden = false;
@@ -28,7 +35,7 @@ export function creaMenu(ed) {
         menu.style.top = Math.round(y) + "px";
         aperto = { menu, ritorno, chiuso };
         const tutte = voci(menu);
-        (primo && tutte.includes(primo) ? primo : tutte[0]).focus();
+        (primo && tutte.includes(/** @type {HTMLButtonElement} */ (primo)) ? /** @type {HTMLButtonElement} */ (primo) : tutte[0]).focus();
     }
 
     // Closes the open menu; with rimetti the focus goes back where it came from.
@@ -37,7 +44,8 @@ export function creaMenu(ed) {
         const { menu, ritorno, chiuso } = aperto;
         aperto = null;
         menu.hidden = true;
-        if (rimetti && ritorno && ritorno.focus) ritorno.focus({ preventScroll: true });
+        const r = /** @type {HTMLElement | null} */ (ritorno);
+        if (rimetti && r && r.focus) r.focus({ preventScroll: true });
         if (chiuso) chiuso();
     }
 
@@ -46,9 +54,9 @@ export function creaMenu(ed) {
     }
 
     document.addEventListener("keydown", (e) => {
-        if (!aperto || !aperto.menu.contains(e.target)) return;
+        if (!aperto || !aperto.menu.contains(/** @type {Node} */ (e.target))) return;
         const tutte = voci(aperto.menu);
-        const i = tutte.indexOf(document.activeElement);
+        const i = tutte.indexOf(/** @type {HTMLButtonElement} */ (document.activeElement));
         let prossima = null;
         if (e.key === "ArrowDown" || e.key === "ArrowRight") prossima = tutte[(i + 1) % tutte.length];
         else if (e.key === "ArrowUp" || e.key === "ArrowLeft") prossima = tutte[(i - 1 + tutte.length) % tutte.length];
@@ -69,26 +77,28 @@ export function creaMenu(ed) {
 
     // A chosen item: its own handler has run (it was registered before this one); the menu closes.
     document.addEventListener("click", (e) => {
-        if (aperto && e.target.closest && aperto.menu.contains(e.target) && e.target.closest('[role^="menuitem"]')) chiudiMenu(true);
+        const t = /** @type {Element} */ (e.target);
+        if (aperto && t.closest && aperto.menu.contains(t) && t.closest('[role^="menuitem"]')) chiudiMenu(true);
     });
 
     // The button that opened the menu (a menu button) handles its own presses: one closes it.
+    /** @param {EventTarget | null} t */
     function apritore(t) {
-        const r = aperto.ritorno;
-        return !!(t && r && r.hasAttribute && r.hasAttribute("aria-haspopup") && r.contains(t));
+        const r = /** @type {NonNullable<typeof aperto>} */ (aperto).ritorno;
+        return !!(t && r && r.hasAttribute && r.hasAttribute("aria-haspopup") && r.contains(/** @type {Node} */ (t)));
     }
 
     // The focus gone elsewhere (a click in a field, the keyboard of another program) closes it.
     document.addEventListener("focusout", (e) => {
-        if (!aperto || !aperto.menu.contains(e.target)) return;
-        const t = e.relatedTarget;
+        if (!aperto || !aperto.menu.contains(/** @type {Node} */ (e.target))) return;
+        const t = /** @type {Node | null} */ (e.relatedTarget);
         if (!(t && aperto.menu.contains(t)) && !apritore(t)) chiudiMenu(false);
     });
 
     // A press outside the menu closes it, and the press goes on to what it was on.
     // A press on the button that opened it is left to that button.
     document.addEventListener("pointerdown", (e) => {
-        if (aperto && !aperto.menu.contains(e.target) && !apritore(e.target)) chiudiMenu(false);
+        if (aperto && !aperto.menu.contains(/** @type {Node} */ (e.target)) && !apritore(e.target)) chiudiMenu(false);
     }, true);
 
     return { apriMenu, chiudiMenu, menuAperto };

@@ -4,6 +4,14 @@ import * as M from "../modello/modello.js";
 import { scatola } from "../disegno/disegno.js";
 import { postoLiberoVicino, zonaRicerca } from "../disegno/geometria.js";
 
+/** @typedef {import("../modello/schema").Entita} Entita */
+/** @typedef {import("../modello/schema").Relazione} Relazione */
+/** @typedef {import("../modello/schema").ElementoVivo} ElementoVivo */
+/** @typedef {import("../disegno/forme").Punto} Punto */
+// The element of that id as a change finds it, which the change knows to be there.
+/** @type {(i: { get(id: string): ElementoVivo | null | undefined }, id: string) => ElementoVivo} */
+const vivo = (i, id) => /** @type {ElementoVivo} */ (i.get(id));
+
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaModifica(ed) {
@@ -14,14 +22,23 @@ export function creaModifica(ed) {
     const { barra } = ed.avvisi;
     const { rinomina } = ed.rinomina;
     // What was copied, as the text of a piece of schema; the next paste goes a step further.
+    /** @type {string | null} */
     let appunti = null;
 
     // The top-left corner of a free place for the new element nuovo, in view, as near to vicino as
     // can be (by default near what is chosen, or the middle of the view); for a relationship, its
     // lines to the entities collegate run into nothing. Room is left on each side for the name
     // typed next to widen the shape.
+    /**
+     * @param {{ nome: string, partecipazioni?: unknown[] }} nuovo
+     * @param {Punto} [vicino]
+     * @param {number} [margine]
+     * @param {{ x: number, y: number, nome: string, partecipazioni?: unknown }[]} [collegate]
+     * @returns {Punto}
+     */
     function postoLibero(nuovo, vicino, margine = 40, collegate = []) {
-        const b = scatola(nuovo);
+        // Only its size counts here, which its name gives.
+        const b = scatola(/** @type {import("../disegno/disegno.js").Misurabile} */ (nuovo));
         const piu = 30;
         const raggi = collegate.map((e) => { const s = scatola(e); return { x: s.x + s.w / 2, y: s.y + s.h / 2 }; });
         const richiesta = { w: b.w + 2 * piu, h: b.h, vicino: vicino || vicinoScelta(), raggi, margine };
@@ -37,7 +54,7 @@ export function creaModifica(ed) {
     function vicinoScelta() {
         const v = visibile();
         for (const x of elementiScelti()) {
-            const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" && x.di;
+            const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" ? x.di : null;
             if (!o) continue;
             const b = scatola(o);
             const c = { x: b.x + b.w / 2, y: b.y + b.h / 2 };
@@ -47,23 +64,25 @@ export function creaModifica(ed) {
     }
 
     // After a creation: the new element in view, should it have found no room there.
+    /** @param {string} id */
     function inVista(id) {
         mostraElemento(id);
     }
 
-    const entitaScelte = () => elementiScelti().filter((x) => x.tipo === "entita");
+    const entitaScelte = () => /** @type {Extract<import("../modello/schema").Elemento, { tipo: "entita" }>[]} */ (elementiScelti().filter((x) => x.tipo === "entita"));
 
     // A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
+    /** @param {Punto} [p] */
     function aggiungiEntita(p) {
         const nuova = ENTITA_NUOVA();
         const c = p ? { x: p.x - 55, y: p.y - 24 } : postoLibero(nuova);
-        let e;
-        cambia((s, i) => { e = M.nuovaEntita(s, i, c.x, c.y, nuova.nome); });
+        const e = cambia("nuova entità", (s, i) => M.nuovaEntita(s, i, c.x, c.y, nuova.nome));
         inVista(e.id);
         scelta.scegli([e.id]);
         rinomina(e.id, true);
     }
 
+    /** @param {Punto} [p] */
     function aggiungiRelazione(p) {
         // Between the chosen entities, when there are any, which it then connects.
         const ent = entitaScelte();
@@ -75,11 +94,11 @@ export function creaModifica(ed) {
         // Between them, where nothing is: not on another relationship between the same entities.
         const nuova = RELAZIONE_NUOVA();
         const c = p ? { x: p.x - 50, y: p.y - 32 } : postoLibero(nuova, mezzo || undefined, mezzo ? 20 : 40, ent.map((x) => x.obj));
-        let r;
-        cambia((s, i) => {
-            r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
+        const r = cambia("nuova relazione", (s, i) => {
+            const r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
             // With entities chosen, the new relationship connects them.
-            for (const x of ent) M.nuovaPartecipazione(i, r, i.get(x.obj.id).obj);
+            for (const x of ent) M.nuovaPartecipazione(i, r, vivo(i, x.obj.id).obj);
+            return r;
         });
         inVista(r.id);
         scelta.scegli([r.id]);
@@ -88,22 +107,23 @@ export function creaModifica(ed) {
 
     // A new attribute of the element idProprietario, or of the only one chosen (of the owner of
     // the attribute chosen).
+    /** @param {string} [idProprietario] */
     function aggiungiAttributo(idProprietario) {
         const uno = idProprietario ? trova(idProprietario) : soloScelto();
         if (!uno) return barra("Scegli prima un'entità o una relazione.");
         const proprietario = uno.tipo === "attributo" ? uno.di : uno.obj;
-        if (!proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
-        let a;
-        cambia((s, i) => {
+        if (!("attributi" in proprietario) || !proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
+        const a = cambia("nuovo attributo", (s, i) => {
             // Changes go through the index given here, which records them for undo.
-            const pr = i.get(proprietario.id).obj;
-            a = M.nuovoAttributo(i, pr);
+            const pr = /** @type {Entita | Relazione} */ (vivo(i, proprietario.id).obj);
+            const a = M.nuovoAttributo(i, pr);
             nuovoInVista(a.id);
             // The first attribute of an entity without an identifier becomes its identifier.
             if (!pr.partecipazioni && pr.identificatore.attributi.length === 0 &&
                 pr.identificatore.relazioni.length === 0 && pr.attributi.length === 1) {
                 pr.identificatore.attributi.push(a.id);
             }
+            return a;
         });
         scelta.scegli([a.id]);
         rinomina(a.id, true);
@@ -111,20 +131,24 @@ export function creaModifica(ed) {
 
     // Connects the element daId to aId: two entities get a new relationship between them (the same
     // one twice, a recursive one); an entity and a relationship, a participation.
+    /**
+     * @param {string} daId
+     * @param {string} aId
+     */
     function collega(daId, aId) {
         const da = trova(daId), a = trova(aId);
         if (!da || !a || daId === aId && da.tipo === "relazione") return;
         if (da.tipo === "entita" && a.tipo === "entita") {
-            let r;
             // Between the two, or beside the one, where nothing is.
             const b1 = scatola(da.obj), b2 = scatola(a.obj);
             const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
             const nuova = RELAZIONE_NUOVA();
             const c = postoLibero(nuova, vicino, 20, [da.obj, a.obj]);
-            cambia((s, i) => {
-                r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
+            const r = cambia("nuova relazione", (s, i) => {
+                const r = M.nuovaRelazione(s, i, c.x, c.y, nuova.nome);
                 M.nuovaPartecipazione(i, r, da.obj);
                 M.nuovaPartecipazione(i, r, a.obj);
+                return r;
             });
             inVista(r.id);
             scelta.scegli([r.id]);
@@ -134,8 +158,7 @@ export function creaModifica(ed) {
         const rel = da.tipo === "relazione" ? da : a.tipo === "relazione" ? a : null;
         const ent = da.tipo === "entita" ? da : a.tipo === "entita" ? a : null;
         if (!rel || !ent) return;
-        let p;
-        cambia((s, i) => { p = M.nuovaPartecipazione(i, i.get(rel.obj.id).obj, ent.obj); });
+        const p = cambia("nuova partecipazione", (s, i) => M.nuovaPartecipazione(i, /** @type {Relazione} */ (vivo(i, rel.obj.id).obj), ent.obj));
         scelta.scegli([p.id]);
     }
 
@@ -144,8 +167,11 @@ export function creaModifica(ed) {
         const rel = sc.filter((x) => x.tipo === "relazione");
         const ent = sc.filter((x) => x.tipo === "entita");
         if (rel.length === 1 && ent.length >= 1) {
-            let ultima;
-            cambia((s, i) => { for (const e of ent) ultima = M.nuovaPartecipazione(i, i.get(rel[0].obj.id).obj, e.obj); });
+            const ultima = cambia("nuova partecipazione", (s, i) => {
+                let p;
+                for (const e of ent) p = M.nuovaPartecipazione(i, /** @type {Relazione} */ (vivo(i, rel[0].obj.id).obj), e.obj);
+                return /** @type {import("../modello/schema").Partecipazione} */ (p);
+            });
             scelta.scegli([ultima.id]);
         } else if (rel.length === 0 && ent.length >= 1 && ent.length <= 2) {
             collega(ent[0].obj.id, (ent[1] || ent[0]).obj.id);
@@ -158,20 +184,20 @@ export function creaModifica(ed) {
     function aggiungiGeneralizzazione() {
         const ordine = entitaScelte();
         if (ordine.length < 2) return barra("Scegli prima il padre, poi con Maiusc+clic i figli.");
-        let g;
-        cambia((s, i) => { g = M.nuovaGeneralizzazione(s, i, ordine[0].obj, ordine.slice(1).map((x) => x.obj)); });
+        const g = cambia("nuova generalizzazione", (s, i) => M.nuovaGeneralizzazione(s, i, ordine[0].obj, ordine.slice(1).map((x) => x.obj)));
         scelta.scegli([g.id]);
     }
 
     function eliminaScelti() {
         if (!quante()) return;
         const ids = scelta.scelte();
-        cambia((s) => M.elimina(s, ids, schemaAttuale()));
+        cambia("eliminazione", (s, i, grezzo) => M.elimina(s, ids, grezzo));
     }
 
     // Removes one element (and what hangs on it).
+    /** @param {string} id */
     function eliminaElemento(id) {
-        cambia((s) => M.elimina(s, [id], schemaAttuale()));
+        cambia("eliminazione", (s, i, grezzo) => M.elimina(s, [id], grezzo));
     }
 
     // Copies the chosen entities and relationships; false when there are none.
@@ -187,11 +213,12 @@ export function creaModifica(ed) {
     }
 
     function incollaAppunti() {
-        if (!appunti) return;
-        let ids;
-        cambia((s, i) => { ids = M.incolla(s, i, JSON.parse(appunti), 40, 40, schemaAttuale()); });
+        const testo = appunti;
+        if (!testo) return;
+        const ids = cambia("incolla", (s, i, grezzo) => M.incolla(s, i, JSON.parse(testo), 40, 40, grezzo));
         // The next paste goes a step further.
-        const pezzo = JSON.parse(appunti);
+        /** @type {import("../modello/schema").Pezzo} */
+        const pezzo = JSON.parse(testo);
         for (const x of [...pezzo.entita, ...pezzo.relazioni]) { x.x += 40; x.y += 40; }
         appunti = JSON.stringify(pezzo);
         scelta.scegli(ids);
@@ -207,33 +234,41 @@ export function creaModifica(ed) {
         const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
         const mosse = new Set(forme.map((f) => f.id));
         for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
+        /** @type {{ id: string, x: number, y: number, origine: Punto }[]} */
         const attributi = [];
         for (const x of sc) {
             if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
-            const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, trova(x.di.id).di.id];
+            // A component's attribute has its owner.
+            const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, /** @type {import("../modello/schema").Proprietario} */ (/** @type {import("../modello/schema").Elemento} */ (trova(x.di.id)).di).id];
             if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
             const qui = postoAttributo(x.obj.id);
             if (qui) attributi.push({ id: x.obj.id, ...qui });
         }
         if (!forme.length && !attributi.length) return null;
-        const a = { griglia: M.aGriglia, intero: Math.round, esatto: (v) => v };
-        return (indice, dx, dy, modo) => {
+        const a = { griglia: M.aGriglia, intero: Math.round, esatto: (/** @type {number} */ v) => v };
+        /** @type {(indice: { get(id: string): ElementoVivo | null | undefined }, dx: number, dy: number, modo: keyof typeof a) => void} */
+        const applica = (indice, dx, dy, modo) => {
             for (const f of forme) {
-                const o = indice.get(f.id).obj;
+                const o = /** @type {Entita | Relazione} */ (vivo(indice, f.id).obj);
                 o.x = a[modo](f.x + dx);
                 o.y = a[modo](f.y + dy);
             }
             for (const q of attributi) {
-                indice.get(q.id).obj.scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
+                /** @type {import("../modello/schema").Attributo} */ (vivo(indice, q.id).obj).scostamento = { x: Math.round(q.x + dx - q.origine.x), y: Math.round(q.y + dy - q.origine.y) };
             }
         };
+        return applica;
     }
 
     // Moves what is chosen by (dx, dy): the keyboard's arrows.
+    /**
+     * @param {number} dx
+     * @param {number} dy
+     */
     function sposta(dx, dy) {
         const applica = preparaSpostamento();
         if (!applica) return;
-        cambia((s, i) => applica(i, dx, dy, "esatto"));
+        cambia("spostamento", (s, i) => applica(i, dx, dy, "esatto"));
     }
 
     function selezionaTutto() {
@@ -242,6 +277,7 @@ export function creaModifica(ed) {
     }
 
     // Tab and Shift+Tab: the next or the previous entity or relationship; false past either end.
+    /** @param {boolean} avanti */
     function scorriScelta(avanti) {
         const s = schemaAttuale();
         const tutti = [...s.entita, ...s.relazioni].map((x) => x.id);

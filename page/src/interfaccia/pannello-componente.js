@@ -2,6 +2,11 @@
 // changed here, and the way to its attribute, where components are added and removed. Built
 // as elements; every text comes from the schema as plain text.
 
+/**
+ * @param {string} tag
+ * @param {Record<string, string>} [attributi]
+ * @param {string} [testo]
+ */
 function elemento(tag, attributi = {}, testo) {
     const el = document.createElement(tag);
     for (const [k, v] of Object.entries(attributi)) el.setAttribute(k, v);
@@ -11,13 +16,17 @@ function elemento(tag, attributi = {}, testo) {
 
 // info: the index's entry of the component ({ obj, di: its attribute }); proprietario: the
 // entity or relationship that has the attribute.
+/**
+ * @param {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { tipo: "componente" }>>} info
+ * @param {{ nome: string } | null | undefined} proprietario
+ */
 export function pannelloComponente(info, proprietario) {
     const c = info.obj, a = info.di;
     const f = document.createDocumentFragment();
     f.append(elemento("p", { class: "tipo" }, "Componente di «" + a.nome + "»" + (proprietario ? " (attributo di «" + proprietario.nome + "»)" : "")));
     const campo = elemento("label", { class: "campo" });
     campo.append(elemento("span", {}, "Nome"));
-    const nome = elemento("input", { type: "text", "data-id": c.id, "data-campo": "nome" });
+    const nome = /** @type {HTMLInputElement} */ (elemento("input", { type: "text", "data-id": c.id, "data-campo": "nome" }));
     nome.value = c.nome;
     campo.append(nome);
     f.append(campo);

@@ -11,7 +11,7 @@ export function creaPannelloProprieta(ed) {
     const { scelte, soloScelto } = ed.scelta;
     const { barra } = ed.avvisi;
     const { aggiungiAttributo, eliminaElemento } = ed.modifica;
-    const pannello = document.getElementById("proprieta");
+    const pannello = /** @type {HTMLElement} */ (document.getElementById("proprieta"));
 
     function aggiornaPannello() {
         const uno = soloScelto();
@@ -21,28 +21,30 @@ export function creaPannelloProprieta(ed) {
             return;
         }
         const s = schemaAttuale();
-        pannello.replaceChildren(nodiProprieta(s, { get: (id) => trova(id) || undefined }, new Set(scelte())));
+        pannello.replaceChildren(nodiProprieta(s, { get: (/** @type {string} */ id) => trova(id) || undefined }, new Set(scelte())));
     }
 
     pannello.addEventListener("change", (e) => {
-        const t = e.target;
-        if (!t.dataset.campo) return;
+        const t = /** @type {HTMLInputElement} */ (e.target);
+        const campo = t.dataset.campo, id = /** @type {string} */ (t.dataset.id);
+        if (!campo) return;
+        /** @type {string | null | undefined} */
         let errore = null;
-        cambia((schema, indice) => { errore = applicaCampo(schema, indice, t.dataset.id, t.dataset.campo, t.type === "checkbox" ? t.checked : t.value); });
+        cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
         if (errore) {
             barra(errore);
-            const stesso = pannello.querySelector(`[data-id="${CSS.escape(t.dataset.id)}"][data-campo="${CSS.escape(t.dataset.campo)}"]`);
+            const stesso = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
             if (stesso) stesso.focus();
         }
     });
 
     pannello.addEventListener("click", (e) => {
-        const b = e.target.closest("button[data-comando]");
+        const b = /** @type {HTMLElement | null} */ (/** @type {Element} */ (e.target).closest("button[data-comando]"));
         if (!b) return;
-        const { comando, id } = b.dataset;
+        const comando = /** @type {string} */ (b.dataset.comando), id = /** @type {string} */ (b.dataset.id);
         if (comando === "card") {
-            cambia((s, i) => {
-                const p = i.get(id).obj;
+            cambia("cardinalità", (s, i) => {
+                const p = /** @type {import("../modello/schema").Partecipazione} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj);
                 p.min = Number(b.dataset.min);
                 p.max = b.dataset.max === "N" ? "N" : Number(b.dataset.max);
             });
@@ -53,12 +55,12 @@ export function creaPannelloProprieta(ed) {
         } else if (comando === "scegli") {
             // The panel now shows the element chosen: the keyboard goes on from its first field.
             scelta.scegli([id]);
-            const primo = pannello.querySelector("button, input, select");
+            const primo = /** @type {HTMLElement | null} */ (pannello.querySelector("button, input, select"));
             if (primo) primo.focus();
             return;
         }
-        const stesso = comando === "card" ? `[data-min="${CSS.escape(b.dataset.min)}"][data-max="${CSS.escape(b.dataset.max)}"]` : "";
-        const dopoFocus = pannello.querySelector(`[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`);
+        const stesso = comando === "card" ? `[data-min="${CSS.escape(String(b.dataset.min))}"][data-max="${CSS.escape(String(b.dataset.max))}"]` : "";
+        const dopoFocus = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`));
         if (dopoFocus) dopoFocus.focus();
     });
 

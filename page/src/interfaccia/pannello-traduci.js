@@ -20,12 +20,19 @@ export function creaPannelloTraduci(ed) {
     const { barra } = ed.avvisi;
     const { scaricaFile } = ed.file;
     const { inArrivo } = ed.risultati;
-    const corpo = document.getElementById("risultati-corpo");
-    const tela = document.getElementById("tela");
+    const corpo = /** @type {HTMLElement} */ (document.getElementById("risultati-corpo"));
+    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    /** @typedef {import("../traduzione/tabelle").TabellaDati} TabellaDati */
+    /** @typedef {import("../lavoratori/ambito").EsitoTraduzione} EsitoTraduzione */
+    /** @typedef {{ testo: string, markdown: string, sql: string }} Testi */
+    // An element of the panel, an event's target.
+    /** @param {Event} e */
+    const bersaglio = (e) => /** @type {HTMLElement} */ (e.target);
 
     const TITOLO = "Traduzione nel modello relazionale";
 
     // The texts shown the last time: { testo, markdown, sql }, or null when the translation failed.
+    /** @type {Testi | null} */
     let ultimaTraduzione = null;
     let dialetto = "sqlite";
 
@@ -35,7 +42,7 @@ export function creaPannelloTraduci(ed) {
         inLavoratore("traduci", documento.testoSchema, risultato.avanzamento, { dialetto }).then((r) => {
             if (!r) return;
             const mostrato = risultato.mostra(TITOLO, () => contenutoTraduzione(schema, () => {
-                if (r.esito) return r.esito;
+                if (r.esito) return /** @type {EsitoTraduzione} */ (r.esito);
                 if (r.errore) throw Object.assign(new ErroreTraduzione(r.errore, r.ids || []), r.problemi ? { problemi: r.problemi } : {});
                 throw new Error(r.guasto);
             }));
@@ -48,11 +55,12 @@ export function creaPannelloTraduci(ed) {
     // A select of the panel that was just changed, to have the focus again once the panel is drawn
     // anew, when the worker answers (a panel in between that shows the progress takes the select, and
     // the focus falls to the page). Nothing is taken from an element that got the focus meanwhile.
+    /** @type {string | null} */
     let riprendi = null;
     function riprendiFuoco() {
         const selettore = riprendi;
         riprendi = null;
-        const n = selettore && corpo.querySelector(selettore);
+        const n = /** @type {HTMLElement | null} */ (selettore && corpo.querySelector(selettore));
         const a = document.activeElement;
         if (n && (!a || a === document.body || corpo.contains(a))) n.focus();
     }
@@ -62,6 +70,7 @@ export function creaPannelloTraduci(ed) {
     const RIGHE_SQL = 4000;
     const TABELLE = 4000;
 
+    /** @param {string} sql */
     function sqlDaMostrare(sql) {
         let taglio = -1, righe = 0;
         for (let i = sql.indexOf("\n"); i >= 0; i = sql.indexOf("\n", i + 1)) if (++righe === RIGHE_SQL) taglio = i;
@@ -73,13 +82,21 @@ export function creaPannelloTraduci(ed) {
 
     // The panel's content: the strategies, then the tables, texts and dialects that traduzione()
     // gives ({ tabelle, testo, markdown, sql, dialetti }), or the reason it could not.
+    /**
+     * @param {import("../modello/schema").Letto<import("../modello/schema").Schema>} schema
+     * @param {() => EsitoTraduzione} traduzione
+     */
     function contenutoTraduzione(schema, traduzione) {
         const padri = new Map(schema.entita.map((e) => [e.id, e]));
         const strategie = schema.generalizzazioni.length ? el("div", { class: "strategie" }, schema.generalizzazioni.map((g) =>
             el("label", {}, "Generalizzazione di «" + (padri.get(g.padre) || { nome: "?" }).nome + "»: ", sceltaStrategia(g, { "data-gen": g.id })))) : null;
         try {
-            const { tabelle, testo, markdown, sql, dialetti } = traduzione();
+            const esito = traduzione();
+            const { testo, markdown, sql, dialetti } = esito;
+            // The worker's answer comes with its tables, put together on the page's side.
+            const tabelle = /** @type {TabellaDati[]} */ (esito.tabelle);
             ultimaTraduzione = { testo, markdown, sql };
+            /** @type {(...coppie: [string, string, string][]) => HTMLElement} */
             const pulsanti = (...coppie) => el("div", { class: "azioni" }, coppie.map(([attributo, quale, etichetta]) =>
                 el("button", { type: "button", [attributo]: quale }, etichetta)));
             return frammento(strategie,
@@ -100,7 +117,9 @@ export function creaPannelloTraduci(ed) {
 
     // Why there is no translation: Verifica's errors, each choosing its elements as in Verifica, or
     // the translation's own reason.
+    /** @param {unknown} e */
     function errore(e) {
+        /** @param {{ ids: string[], tipo: string, testo: string }} p */
         const problema = (p) => el("li", {}, el("button", { type: "button", class: "problema livello-errore", "data-ids": p.ids.join(" "), "data-tipo": p.tipo },
             el("span", { class: "livello" }, "Errore"), " " + p.testo));
         if (e instanceof ErroreTraduzione && e.problemi) {
@@ -108,16 +127,21 @@ export function creaPannelloTraduci(ed) {
                 el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre finché Verifica vi trova " + (e.problemi.length === 1 ? "un errore" : e.problemi.length + " errori") + ":"),
                 el("ul", { class: "problemi" }, e.problemi.map(problema)));
         }
-        const testo = e instanceof ErroreTraduzione ? e.message : "La traduzione si è fermata per un errore interno (" + (e && e.message) + "): non c'è un risultato da mostrare.";
+        const f = /** @type {{ message?: string, ids?: string[] } | null} */ (e);
+        const testo = e instanceof ErroreTraduzione ? e.message : "La traduzione si è fermata per un errore interno (" + (f && f.message) + "): non c'è un risultato da mostrare.";
         return frammento(el("p", { class: "errore", role: "alert" }, "Lo schema non si può tradurre:"),
-            el("ul", { class: "problemi" }, problema({ ids: (e && e.ids) || [], tipo: "traduzione", testo })));
+            el("ul", { class: "problemi" }, problema({ ids: (f && f.ids) || [], tipo: "traduzione", testo })));
     }
 
     // Each table, column and constraint carries the ids of its constructs (data-origine) and its rule
     // (title). Long lists are laid out a few hundred at a time.
+    /** @param {TabellaDati[]} tabelle */
     function relazionale(tabelle) {
+        /** @type {(x: { origine: string[], regola: string }, cosa: string) => Record<string, string>} */
         const traccia = (x, cosa) => ({ "data-origine": x.origine.join(" "), title: x.regola, tabindex: "0", role: "button", "aria-label": cosa + ": " + x.regola });
+        /** @param {TabellaDati} t */
         const tabella = (t) => {
+            /** @type {import("../comune/dom.js").Figli} */
             const colonne = [];
             t.colonne.forEach((c, i) => {
                 if (i) colonne.push(", ");
@@ -129,6 +153,7 @@ export function creaPannelloTraduci(ed) {
         };
         const vincoli = vincoliReferenziali(tabelle);
         const note = tabelle.flatMap((t) => t.note);
+        /** @type {<T>(titolo: string, voci: T[], crea: (voce: T) => Node) => HTMLElement[]} */
         const elenco = (titolo, voci, crea) => voci.length ? [el("h4", {}, titolo), aPezzi(el("ul", { class: "vincoli" }), voci, crea)] : [];
         return el("div", { class: "relazionale", id: "relazionale" }, aPezzi(el("div", {}), tabelle, tabella),
             elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo)),
@@ -138,8 +163,10 @@ export function creaPannelloTraduci(ed) {
 
     // --- tracing -------------------------------------------------------------------------------
 
-    const origine = (n) => n.dataset.origine.split(" ").filter((id) => esiste(id));
+    /** @param {HTMLElement} n */
+    const origine = (n) => /** @type {string} */ (n.dataset.origine).split(" ").filter((id) => esiste(id));
 
+    /** @param {string[]} ids */
     function indica(ids) {
         for (const n of tela.querySelectorAll(".indicato")) n.classList.remove("indicato");
         for (const id of ids) for (const n of tela.querySelectorAll(`[data-id="${CSS.escape(id)}"]`)) n.classList.add("indicato");
@@ -148,37 +175,41 @@ export function creaPannelloTraduci(ed) {
     // What is chosen in the drawing: the tables, columns and constraints that came from it.
     function segnaScelti() {
         const scelti = new Set(scelte());
+        /** @type {HTMLElement | null} */
         let primo = null;
-        for (const n of corpo.querySelectorAll("#relazionale [data-origine]")) {
-            const acceso = n.dataset.origine.split(" ").some((id) => scelti.has(id));
+        for (const n of /** @type {NodeListOf<HTMLElement>} */ (corpo.querySelectorAll("#relazionale [data-origine]"))) {
+            const acceso = /** @type {string} */ (n.dataset.origine).split(" ").some((id) => scelti.has(id));
             n.classList.toggle("evidenziato", acceso);
             if (acceso && !primo) primo = n;
         }
-        if (primo && !corpo.contains(document.activeElement)) primo.scrollIntoView({ block: "nearest" });
+        if (primo && !corpo.contains(document.activeElement)) /** @type {HTMLElement} */ (primo).scrollIntoView({ block: "nearest" });
     }
     ascolta(segnaScelti);
 
+    /** @param {Event} e */
+    const traccia = (e) => /** @type {HTMLElement | null} */ (bersaglio(e).closest("#relazionale [data-origine]"));
     corpo.addEventListener("pointerover", (e) => {
-        const n = e.target.closest("#relazionale [data-origine]");
+        const n = traccia(e);
         if (n) indica(origine(n));
     });
     corpo.addEventListener("pointerout", (e) => {
-        const n = e.target.closest("#relazionale [data-origine]");
-        if (n && !n.contains(e.relatedTarget)) indica([]);
+        const n = traccia(e);
+        if (n && !n.contains(/** @type {Node | null} */ (e.relatedTarget))) indica([]);
     });
     corpo.addEventListener("focusin", (e) => {
-        const n = e.target.closest("#relazionale [data-origine]");
+        const n = traccia(e);
         indica(n ? origine(n) : []);
     });
     corpo.addEventListener("focusout", () => indica([]));
     corpo.addEventListener("keydown", (e) => {
-        const n = e.target.closest("#relazionale [data-origine]");
+        const n = traccia(e);
         if (n && (e.key === "Enter" || e.key === " ")) {
             e.preventDefault();
             scegliOrigine(n);
         }
     });
 
+    /** @param {HTMLElement} n */
     function scegliOrigine(n) {
         const ids = origine(n);
         if (!ids.length) return;
@@ -188,15 +219,16 @@ export function creaPannelloTraduci(ed) {
 
     // --- actions ---------------------------------------------------------------------------------
 
+    /** @type {Record<keyof Testi, [string, string]>} */
     const FILE = { testo: ["-relazionale.txt", "text/plain"], markdown: ["-relazionale.md", "text/markdown"], sql: [".sql", "application/sql"] };
 
     corpo.addEventListener("click", async (e) => {
-        const traccia = e.target.closest("#relazionale [data-origine]");
-        if (traccia) return scegliOrigine(traccia);
-        const copia = e.target.closest("[data-copia]");
-        const giu = e.target.closest("[data-scarica]");
+        const t = traccia(e);
+        if (t) return scegliOrigine(t);
+        const copia = /** @type {HTMLElement | null} */ (bersaglio(e).closest("[data-copia]"));
+        const giu = /** @type {HTMLElement | null} */ (bersaglio(e).closest("[data-scarica]"));
         if (!(copia || giu) || !ultimaTraduzione) return;
-        const quale = copia ? copia.dataset.copia : giu.dataset.scarica;
+        const quale = /** @type {keyof Testi} */ (copia ? copia.dataset.copia : /** @type {HTMLElement} */ (giu).dataset.scarica);
         const testo = ultimaTraduzione[quale];
         if (copia) {
             try {
@@ -212,18 +244,22 @@ export function creaPannelloTraduci(ed) {
     });
 
     corpo.addEventListener("change", (e) => {
-        if (e.target.id === "dialetto") {
-            dialetto = e.target.value;
-            e.target.focus();
+        const bersaglioScelta = /** @type {HTMLSelectElement} */ (e.target);
+        if (bersaglioScelta.id === "dialetto") {
+            dialetto = bersaglioScelta.value;
+            bersaglioScelta.focus();
             riprendi = "#dialetto";
             mostraTraduzione();
             return;
         }
-        const s = e.target.closest("select[data-gen]");
+        const s = /** @type {HTMLSelectElement | null} */ (bersaglioScelta.closest("select[data-gen]"));
         if (!s) return;
+        const gen = /** @type {string} */ (s.dataset.gen);
         s.focus();
-        riprendi = `select[data-gen="${CSS.escape(s.dataset.gen)}"]`;
-        cambia((schema, i) => { i.get(s.dataset.gen).obj.strategia = s.value; });
+        riprendi = `select[data-gen="${CSS.escape(gen)}"]`;
+        cambia("strategia", (schema, i) => {
+            /** @type {import("../modello/schema").Generalizzazione} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(gen)).obj).strategia = /** @type {import("../modello/schema").Strategia} */ (s.value);
+        });
     });
 
     return { mostraTraduzione, contenutoTraduzione };

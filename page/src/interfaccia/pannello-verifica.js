@@ -9,9 +9,11 @@ export function creaPannelloVerifica(ed) {
     const { mostraElemento } = ed.vista;
     const { inLavoratore } = ed.fuori;
     const { inArrivo } = ed.risultati;
-    const corpo = document.getElementById("risultati-corpo");
+    const corpo = /** @type {HTMLElement} */ (document.getElementById("risultati-corpo"));
+    /** @typedef {import("../modello/errori.js").Problema} Problema */
 
     // totale: how many there are, when problemi holds only the first ones.
+    /** @param {number} totale */
     function titoloProblemi(totale) {
         return "Verifica: " + (totale === 1 ? "1 problema" : totale + " problemi");
     }
@@ -22,11 +24,16 @@ export function creaPannelloVerifica(ed) {
         const risultato = inArrivo("Verifica in corso…", mostraVerifica);
         inLavoratore("verifica", testoSchema, risultato.avanzamento).then((r) => {
             if (!r) return;
-            if (r.esito) risultato.mostra(titoloProblemi(r.totale), () => elencoProblemi(r.esito, r.totale));
+            const esito = /** @type {Problema[] | undefined} */ (r.esito), totale = /** @type {number} */ (r.totale);
+            if (esito) risultato.mostra(titoloProblemi(totale), () => elencoProblemi(esito, totale));
             else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
         });
     }
 
+    /**
+     * @param {Problema[]} problemi
+     * @param {number} [totale]
+     */
     function elencoProblemi(problemi, totale = problemi.length) {
         if (!problemi.length) return el("p", { class: "tutto-bene" }, "Nessun problema trovato.");
         // A list longer than this is not read through: the first ones are shown, the title tells all.
@@ -39,9 +46,9 @@ export function creaPannelloVerifica(ed) {
     }
 
     corpo.addEventListener("click", (e) => {
-        const prob = e.target.closest(".problema");
+        const prob = /** @type {HTMLElement | null} */ (/** @type {Element} */ (e.target).closest(".problema"));
         if (!prob) return;
-        const ids = prob.dataset.ids.split(" ").filter((id) => esiste(id));
+        const ids = /** @type {string} */ (prob.dataset.ids).split(" ").filter((id) => esiste(id));
         if (ids.length) mostraElemento(ids[0]);
         scegli(ids);
     });

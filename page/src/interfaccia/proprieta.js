@@ -4,17 +4,36 @@ import { el, frammento } from "../comune/dom.js";
 import { testoCard } from "../modello/modello.js";
 import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
 
+/** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
+/** @typedef {import("../modello/schema").Max} Max */
+/** @typedef {import("../modello/schema").Elemento} Elemento */
+
+/** @type {[number, Max][]} */
 const SCELTE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
 
+/**
+ * @param {string} etichetta
+ * @param {string} id
+ * @param {string} nome
+ * @param {unknown} valore
+ * @param {string} [tipo]
+ */
 function campo(etichetta, id, nome, valore, tipo = "text") {
     return el("label", { class: "campo" }, el("span", {}, etichetta),
         el("input", { type: tipo, "data-id": id, "data-campo": nome, value: String(valore) }));
 }
 
+/**
+ * @param {string} etichetta
+ * @param {string} id
+ * @param {string} nome
+ * @param {boolean} acceso
+ */
 function spunta(etichetta, id, nome, acceso) {
     return el("label", { class: "spunta" }, el("input", { type: "checkbox", "data-id": id, "data-campo": nome, checked: !!acceso }), " " + etichetta);
 }
 
+/** @param {{ id: string, min: number, max: Max }} x */
 function sceltaRapida(x) {
     return frammento(
         el("div", { class: "scelte", role: "group", "aria-label": "Cardinalità" }, SCELTE.map(([mn, mx]) =>
@@ -23,6 +42,7 @@ function sceltaRapida(x) {
         el("div", { class: "riga" }, campo("min", x.id, "min", x.min, "number"), campo("max", x.id, "max", x.max)));
 }
 
+/** @param {Letto<import("../modello/schema").Proprietario>} x */
 function elencoAttributi(x) {
     return frammento(el("h3", {}, "Attributi"),
         el("ul", { class: "elenco" }, x.attributi.map((a) => el("li", {},
@@ -34,22 +54,34 @@ function elencoAttributi(x) {
 const TRADUZIONI = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
 
 // The choice of how a generalization is translated, as the panel and the results show it.
+/**
+ * @param {{ strategia: string }} g
+ * @param {Record<string, unknown>} attributi
+ */
 export function sceltaStrategia(g, attributi) {
     return el("select", attributi, TRADUZIONI.map(([v, t]) => el("option", { value: v, selected: g.strategia === v }, t)));
 }
 
 // The panel's content for the chosen elements: a fragment of DOM.
+/**
+ * @param {Letto<import("../modello/schema").Schema>} schema
+ * @param {{ get(id: string): Letto<Elemento> | undefined }} indice
+ * @param {Set<string>} scelti
+ * @returns {Node}
+ */
 export function nodiProprieta(schema, indice, scelti) {
     if (scelti.size === 0) return el("p", { class: "tenue" }, "Nessun elemento scelto.");
     if (scelti.size > 1) return el("p", {}, scelti.size + " elementi scelti.");
-    const id = scelti.values().next().value;
+    const id = /** @type {string} */ (scelti.values().next().value);
     const info = indice.get(id);
     if (!info) return frammento();
-    const x = info.obj;
+    /** @param {string} eid */
     const nomeDi = (eid) => (schema.entita.find((e) => e.id === eid) || { nome: "?" }).nome;
+    /** @param {string} testo */
     const tipo = (testo) => el("p", { class: "tipo" }, testo);
-    const elimina = el("button", { type: "button", class: "pericolo", "data-comando": "elimina", "data-id": x.id }, "Elimina");
+    const elimina = el("button", { type: "button", class: "pericolo", "data-comando": "elimina", "data-id": info.obj.id }, "Elimina");
     if (info.tipo === "entita") {
+        const x = info.obj;
         const rel = schema.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === x.id));
         return frammento(tipo("Entità"), campo("Nome", x.id, "nome", x.nome), elencoAttributi(x),
             rel.length ? [el("h3", {}, "Identificatore esterno"), ...rel.map((r) =>
@@ -57,6 +89,7 @@ export function nodiProprieta(schema, indice, scelti) {
             elimina);
     }
     if (info.tipo === "relazione") {
+        const x = info.obj;
         return frammento(tipo("Relazione"), campo("Nome", x.id, "nome", x.nome), el("h3", {}, "Partecipazioni"),
             el("ul", { class: "elenco" }, x.partecipazioni.map((p) => el("li", {},
                 el("button", { type: "button", class: "collegamento", "data-comando": "scegli", "data-id": p.id },
@@ -65,10 +98,12 @@ export function nodiProprieta(schema, indice, scelti) {
             elencoAttributi(x), elimina);
     }
     if (info.tipo === "partecipazione") {
+        const x = info.obj;
         return frammento(tipo("Partecipazione di «" + nomeDi(x.entita) + "» a «" + info.di.nome + "»"), sceltaRapida(x),
             campo("Ruolo", x.id, "ruolo", x.ruolo || ""), elimina);
     }
     if (info.tipo === "attributo") {
+        const x = info.obj;
         const ent = info.di.identificatore;
         return frammento(tipo("Attributo di «" + info.di.nome + "»"), campo("Nome", x.id, "nome", x.nome),
             ent ? spunta("Fa parte dell'identificatore", x.id, "identificatore", ent.attributi.includes(x.id)) : null,
@@ -77,6 +112,7 @@ export function nodiProprieta(schema, indice, scelti) {
             campo("Tipo SQL", x.id, "tipo", x.tipo || ""), elimina);
     }
     if (info.tipo === "generalizzazione") {
+        const x = info.obj;
         return frammento(tipo("Generalizzazione di «" + nomeDi(x.padre) + "»"),
             el("p", {}, "Figli: " + x.figli.map(nomeDi).join(", ")),
             spunta("Totale (altrimenti parziale)", x.id, "totale", x.totale),
@@ -89,10 +125,24 @@ export function nodiProprieta(schema, indice, scelti) {
 
 // Applies one field of the panel to the element id; a value that cannot be taken leaves the
 // element as it was, and the answer says why.
+// The fields the panel changes, of whatever element has them.
+/**
+ * @typedef {{ nome?: string, tipo?: string, ruolo?: string, min?: number, max?: Max,
+ *   componenti?: import("../modello/schema").Componente[], identificatore?: import("../modello/schema").Identificatore,
+ *   totale?: boolean, esclusiva?: boolean, strategia?: import("../modello/schema").Strategia }} Campi
+ */
+/**
+ * @param {import("../modello/schema").Schema} schema
+ * @param {{ get(id: string): import("../modello/schema").ElementoVivo | null | undefined }} indice
+ * @param {string} id
+ * @param {string} nome
+ * @param {unknown} valore
+ * @returns {string | null | undefined}
+ */
 export function applicaCampo(schema, indice, id, nome, valore) {
     const info = indice.get(id);
     if (!info) return;
-    const x = info.obj;
+    const x = /** @type {Campi} */ (info.obj);
     if (nome === "nome") {
         if (!String(valore).trim()) return "Il nome non può essere vuoto.";
         x.nome = String(valore).trim();
@@ -101,7 +151,7 @@ export function applicaCampo(schema, indice, id, nome, valore) {
         if (t && !tipoValido(t)) return "«" + t + "» non si legge come un tipo SQL: " + REGOLA_TIPO + ".";
         if (t) x.tipo = t; else delete x.tipo;
     } else if (nome === "ruolo") {
-        if (valore) x[nome] = String(valore); else delete x[nome];
+        if (valore) x.ruolo = String(valore); else delete x.ruolo;
     } else if (nome === "min") {
         const n = Number(valore);
         if (String(valore).trim() === "" || !Number.isInteger(n) || n < 0) return "La cardinalità minima dev'essere un intero non negativo.";
@@ -112,13 +162,13 @@ export function applicaCampo(schema, indice, id, nome, valore) {
         else if (/^\d+$/.test(v)) x.max = Number(v);
         else return "La cardinalità massima dev'essere un intero oppure N.";
     } else if (nome === "identificatore") {
-        const l = info.di.identificatore.attributi;
+        const l = /** @type {import("../modello/schema").Entita} */ (info.di).identificatore.attributi;
         const i = l.indexOf(id);
         if (valore && i < 0) l.push(id);
         if (!valore && i >= 0) l.splice(i, 1);
     } else if (nome.startsWith("esterno:")) {
         const rid = nome.slice(8);
-        const l = x.identificatore.relazioni;
+        const l = /** @type {import("../modello/schema").Identificatore} */ (x.identificatore).relazioni;
         const i = l.indexOf(rid);
         if (valore && i < 0) l.push(rid);
         if (!valore && i >= 0) l.splice(i, 1);
@@ -130,7 +180,7 @@ export function applicaCampo(schema, indice, id, nome, valore) {
     } else if (nome === "totale" || nome === "esclusiva") {
         x[nome] = !!valore;
     } else if (nome === "strategia") {
-        x.strategia = valore;
+        x.strategia = /** @type {import("../modello/schema").Strategia} */ (valore);
     }
     return null;
 }

@@ -6,11 +6,13 @@
 export function creaRinomina(ed) {
     const { ascolta, cambia, trova } = ed.documento;
     const { annunciaScelta } = ed.scelta;
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const tela = $("tela");
-    const campo = $("rinomina");
+    const campo = /** @type {HTMLInputElement} */ ($("rinomina"));
 
     // With appenaCreato the new name joins the step that created the element.
+    /** @param {string} id */
     function rinomina(id, appenaCreato = false) {
         const info = trova(id);
         if (!info || !("nome" in info.obj)) return;
@@ -31,15 +33,16 @@ export function creaRinomina(ed) {
         return !campo.hidden;
     }
 
+    /** @param {boolean} conferma */
     function chiudiRinomina(conferma) {
         if (campo.hidden) return;
-        const id = campo.dataset.id;
+        const id = /** @type {string} */ (campo.dataset.id);
         campo.hidden = true;
         const nome = campo.value.trim();
         if (conferma && nome) {
             const info = trova(id);
-            if (info && info.obj.nome !== nome) {
-                cambia((s, i) => { i.get(id).obj.nome = nome; }, campo.dataset.unisci === "1");
+            if (info && "nome" in info.obj && info.obj.nome !== nome) {
+                cambia("nome", (s, i) => { /** @type {{ nome: string }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj).nome = nome; }, campo.dataset.unisci === "1");
                 annunciaScelta();
             }
         }

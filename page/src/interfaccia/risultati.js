@@ -5,16 +5,23 @@ import { el } from "../comune/dom.js";
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaRisultati(ed) {
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
+    /** @type {(() => void) | null} */
     let aggiorna = null;
     // A result on its way (inArrivo): { timer }, or null.
+    /** @type {{ timer: ReturnType<typeof setTimeout> } | null} */
     let attesa = null;
 
     // Past this wait for a result the panel shows what is being done; a quicker answer replaces what
     // was there with no flash of the progress in between.
     const MOSTRA_ATTESA_MS = 150;
 
+    /**
+     * @param {string} titolo
+     * @param {Node} contenuto
+     */
     function riempi(titolo, contenuto) {
         $("risultati-titolo").textContent = titolo;
         $("risultati-corpo").replaceChildren(contenuto);
@@ -29,6 +36,11 @@ export function creaRisultati(ed) {
     }
 
     // contenuto: the panel's nodes, built from values.
+    /**
+     * @param {string} titolo
+     * @param {Node} contenuto
+     * @param {(() => void) | null} rifai
+     */
     function mostraRisultati(titolo, contenuto, rifai) {
         lasciaAttesa();
         aggiorna = rifai;
@@ -40,10 +52,15 @@ export function creaRisultati(ed) {
     // (aria-busy) until the result is in. Gives avanzamento(text), what is being done, shown under
     // the title inCorso once the wait is long, and mostra(titolo, crea), which shows the result that
     // crea() builds and says true, unless the panel was closed or given to something else meanwhile.
+    /**
+     * @param {string} inCorso
+     * @param {() => void} rifai
+     */
     function inArrivo(inCorso, rifai) {
         lasciaAttesa();
         aggiorna = rifai;
         let fatto = "Avvio…";
+        /** @type {HTMLElement | null} */
         let testo = null;
         const mia = {
             timer: setTimeout(() => {
@@ -54,10 +71,15 @@ export function creaRisultati(ed) {
         attesa = mia;
         $("risultati-corpo").setAttribute("aria-busy", "true");
         return {
+            /** @param {string} t */
             avanzamento(t) {
                 fatto = t;
                 if (testo) testo.textContent = t;
             },
+            /**
+             * @param {string} titolo
+             * @param {() => Node} crea
+             */
             mostra(titolo, crea) {
                 if (attesa !== mia) return false;
                 mostraRisultati(titolo, crea(), rifai);

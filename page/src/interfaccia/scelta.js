@@ -6,9 +6,12 @@
 export function creaScelta(ed) {
     const { esiste, trova } = ed.documento;
     const { barra, testoBarra } = ed.avvisi;
+    /** @type {Set<string>} */
     let scelti = new Set();
+    /** @type {(() => void)[]} */
     const ascoltatori = [];
 
+    /** @param {() => void} fn */
     function ascolta(fn) {
         ascoltatori.push(fn);
     }
@@ -16,6 +19,7 @@ export function creaScelta(ed) {
     function scelte() {
         return [...scelti];
     }
+    /** @param {string} id */
     function ha(id) {
         return scelti.has(id);
     }
@@ -25,21 +29,22 @@ export function creaScelta(ed) {
 
     // For drawing: a read-only view of the chosen ids.
     function insieme() {
-        return { has: (id) => scelti.has(id) };
+        return { has: (/** @type {string} */ id) => scelti.has(id) };
     }
 
     // The elements chosen, as the document's index has them.
     function elementiScelti() {
-        return [...scelti].map((id) => trova(id)).filter(Boolean);
+        return /** @type {import("../modello/schema").Elemento[]} */ ([...scelti].map((id) => trova(id)).filter(Boolean));
     }
 
     // The only chosen element, or null.
     function soloScelto() {
         if (scelti.size !== 1) return null;
-        return trova(scelti.values().next().value);
+        return trova(/** @type {string} */ (scelti.values().next().value));
     }
 
     // Chooses ids, in place of what was chosen, or in addition to it.
+    /** @param {Iterable<string>} ids */
     function scegli(ids, aggiungi = false) {
         if (!aggiungi) scelti.clear();
         for (const id of ids) scelti.add(id);
@@ -48,6 +53,7 @@ export function creaScelta(ed) {
     }
 
     // Adds id to the selection, or takes it out when it was in.
+    /** @param {string} id */
     function inverti(id) {
         if (scelti.has(id)) scelti.delete(id); else scelti.add(id);
         scegli([], true);
@@ -66,16 +72,18 @@ export function creaScelta(ed) {
         if (prima) annunciaScelta();
     }
 
+    /** @type {Record<string, string>} */
     const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
         partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
 
     // Said aloud by assistive technology: the status bar is a live region. Once nothing is chosen,
     // a line that named the last choice gives way; any other message stays.
+    /** @type {string | null} */
     let annunciato = null;
     function annunciaScelta() {
         const uno = soloScelto();
         let testo = null;
-        if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + (uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
+        if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + ("nome" in uno.obj && uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
         else if (scelti.size) testo = scelti.size + " elementi scelti";
         else if (annunciato !== null && testoBarra() === annunciato) testo = "Nessun elemento scelto";
         if (testo === null) return;

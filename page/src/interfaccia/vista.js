@@ -11,8 +11,17 @@ import { IndiceVista } from "../disegno/griglia.js";
 export function creaVista(ed) {
     const { ascoltaTocchi, generazioneIndice, schemaAttuale, trova, versioneSchema } = ed.documento;
     const { insieme, soloScelto } = ed.scelta;
+    /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
+    /** @typedef {Letto<import("../modello/schema").Schema>} SchemaL */
+    /** @typedef {import("../disegno/forme").Piano} Piano */
+    /** @typedef {import("../disegno/forme").Riquadro} Riquadro */
+    /** @typedef {import("../disegno/forme").Scatola} Scatola */
+    /** @typedef {{ tx: number, ty: number, k: number }} Trasformazione */
+    /** @typedef {[Element, string, string]} Gruppo a layer, a key, the markup */
+
     // The automatic places of the open document's attributes, as its last plans chose them
     // (piano.js keeps each where it was while it stays free): id -> place.
+    /** @type {Map<string, import("../disegno/forme").Posa>} */
     const posti = new Map();
     // Another document is open: none of the places remembered belong to it.
     function dimenticaPosti() {
@@ -23,11 +32,13 @@ export function creaVista(ed) {
         return posti;
     }
 
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const tela = $("tela");
     const SVG = "http://www.w3.org/2000/svg";
 
     // Model to screen: screen = model * k + (tx, ty).
+    /** @type {Trasformazione} */
     let vista = { tx: 40, ty: 40, k: 1 };
 
     // Zoomed out so far that a 13 px name is drawn less than about 2.4 pixels of the screen high
@@ -49,16 +60,21 @@ export function creaVista(ed) {
     }).observe(tela);
 
     // The plan of the last drawing (piano.js): where each attribute is drawn.
+    /** @type {Piano | null} */
     let piano = null;
     // The plan made ahead for a change being made (cambiaDisegnando): its drawings draw from it.
+    /** @type {Piano | null} */
     let preparato = null;
     // A gesture is moving things: the automatic places of attributes hold still until it ends.
     let fermo = false;
+    /** @param {boolean} si */
     function fermaPosti(si) {
         fermo = si;
     }
     // Attributes just made, not drawn yet: their first place is chosen in view.
+    /** @type {Set<string>} */
     const appenaFatti = new Set();
+    /** @param {string} id */
     function nuovoInVista(id) {
         appenaFatti.add(id);
     }
@@ -67,7 +83,15 @@ export function creaVista(ed) {
     // a prefix of its kind ("n:" a shape, "l:" a relationship's lines, "g:" a generalization), so no
     // id of one kind can take another's place. New groups are
     // gathered and added to their layer at once: one parse for many elements.
+    /** @type {Map<string, { g: Element, s: string }>} */
     const cache = new Map();
+    /**
+     * @param {Element} strato
+     * @param {string} chiave
+     * @param {string} markup
+     * @param {Set<string>} visti
+     * @param {Gruppo[]} nuovi
+     */
     function metti(strato, chiave, markup, visti, nuovi) {
         visti.add(chiave);
         const c = cache.get(chiave);
@@ -78,6 +102,10 @@ export function creaVista(ed) {
             c.s = markup;
         }
     }
+    /**
+     * @param {Gruppo[]} nuovi
+     * @param {Map<string, { g: Element, s: string }>} [gruppiDi]
+     */
     function aggiungiNuovi(nuovi, gruppiDi = cache) {
         for (const strato of new Set(nuovi.map((n) => n[0]))) {
             const qui = nuovi.filter((n) => n[0] === strato);
@@ -87,7 +115,9 @@ export function creaVista(ed) {
         }
     }
 
+    /** @param {SchemaL} schema */
     function identificanti(schema) {
+        /** @type {Set<string>} */
         const s = new Set();
         for (const e of schema.entita) for (const a of e.identificatore.attributi) s.add(a);
         return s;
@@ -95,6 +125,10 @@ export function creaVista(ed) {
 
     // What the pan and zoom v show, with a margin, in model coordinates: 300 pixels about the view;
     // far out, where that would be thousands of shapes more, less.
+    /**
+     * @param {Trasformazione} v
+     * @returns {Riquadro}
+     */
     function areaDi(v) {
         const m = Math.min(300 / v.k, 2000);
         return { x0: -v.tx / v.k - m, y0: -v.ty / v.k - m, x1: (schermo.w - v.tx) / v.k + m, y1: (schermo.h - v.ty) / v.k + m };
@@ -103,6 +137,16 @@ export function creaVista(ed) {
 
     // The groups of the drawing of schema from its plan p, about the area: [layer, key, markup] for
     // each, one at a time, so that a drawing can also be made a piece at a time.
+    /**
+     * @param {SchemaL} schema
+     * @param {Piano} p
+     * @param {Riquadro} area
+     * @param {number} dettaglio
+     * @param {{ has(id: string): boolean }} scelti
+     * @param {Element} linee
+     * @param {Element} nodi
+     * @returns {Generator<Gruppo>}
+     */
     function* gruppi(schema, p, area, dettaglio, scelti, linee, nodi) {
         const ids = identificanti(schema);
         const perId = new Map(schema.entita.map((e) => [e.id, e]));
@@ -111,7 +155,8 @@ export function creaVista(ed) {
         for (const x of schema.relazioni) ing.set(x.id, ingombro(x));
         // Whether the boxes of an element and of those it joins, together, overlap the area; for
         // each relationship of a large diagram, so without making arrays.
-        let u0, v0, u1, v1;
+        let u0 = Infinity, v0 = Infinity, u1 = -Infinity, v1 = -Infinity;
+        /** @param {string} id */
         const prendi = (id) => {
             const b = ing.get(id);
             if (b) { u0 = Math.min(u0, b.x0); v0 = Math.min(v0, b.y0); u1 = Math.max(u1, b.x1); v1 = Math.max(v1, b.y1); }
@@ -129,10 +174,11 @@ export function creaVista(ed) {
             for (const q of r.partecipazioni) prendi(q.entita);
             if (inArea()) yield [linee, "l:" + r.id, disegnaPartecipazioni(r, perId, scelti, dettaglio, p)];
         }
-        for (const x of schema.entita) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
-        for (const x of schema.relazioni) if (dentro(ing.get(x.id), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
+        for (const x of schema.entita) if (dentro(/** @type {Riquadro} */ (ing.get(x.id)), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
+        for (const x of schema.relazioni) if (dentro(/** @type {Riquadro} */ (ing.get(x.id)), area)) yield [nodi, "n:" + x.id, disegnaNodo(x, ids, scelti, dettaglio, p)];
     }
 
+    /** @param {string} id */
     function entitaDi(id) {
         const v = trova(id);
         return v && v.tipo === "entita" ? v.obj : null;
@@ -140,7 +186,10 @@ export function creaVista(ed) {
 
     // Where the elements are (griglia.js), made again after a step that changes the lists, and
     // told in between of each element changed.
-    let griglia = null, generazione = -1;
+    /** @type {IndiceVista | null} */
+    let griglia = null;
+    let generazione = -1;
+    /** @type {Set<unknown>} */
     const toccati = new Set();
     ascoltaTocchi((radice) => { if (griglia) toccati.add(radice); });
     function grigliaAttuale() {
@@ -155,22 +204,33 @@ export function creaVista(ed) {
         return griglia;
     }
     // A schema whose elements are too many to look at one by one at every change.
+    /** @param {SchemaL} s */
     const grande = (s) => s.entita.length + s.relazioni.length > 2000;
+    /** @param {Riquadro} area */
     function parteAttorno(area) {
         return attorno(schemaAttuale(), area, entitaDi, grigliaAttuale().candidati(area));
     }
 
+    /** @param {number} k */
     const dettaglioDi = (k) => (k >= 0.35 ? 2 : k >= 0.18 ? 1 : 0);
 
     // Far out nothing but the lines is drawn; nearer, only what is about the view is planned.
+    /**
+     * @param {SchemaL} schema
+     * @param {Riquadro} area
+     * @param {number} dettaglio
+     */
     function pianoInVista(schema, area, dettaglio) {
         return pianoDi(schema, dettaglio === 0 ? { soloLinee: true, area } : { area, ricordo: posti, fermo, inVista: appenaFatti.size ? { ids: appenaFatti, area: visibile() } : null });
     }
 
     // pronto: a plan made just before (of the whole schema, or of the view as it is), to draw from
     // instead of planning again.
+    /** @param {Piano | null} [pronto] */
     function disegna(pronto) {
+        /** @type {Set<string>} */
         const visti = new Set();
+        /** @type {Gruppo[]} */
         const nuovi = [];
         const area = inVista();
         const dettaglio = dettaglioDi(vista.k);
@@ -178,9 +238,9 @@ export function creaVista(ed) {
         const tutto = schemaAttuale();
         const schema = grande(tutto) ? parteAttorno(area) : tutto;
         tela.classList.toggle("lontano", vista.k * (window.devicePixelRatio || 1) < LONTANO);
-        piano = pronto || preparato || pianoInVista(schema, area, dettaglio);
-        for (const id of appenaFatti) if (piano.attributi.has(id)) appenaFatti.delete(id);
-        for (const [strato, chiave, markup] of gruppi(schema, piano, area, dettaglio, insieme(), $("strato-linee"), $("strato-nodi"))) {
+        const p = (piano = pronto || preparato || pianoInVista(schema, area, dettaglio));
+        for (const id of appenaFatti) if (p.attributi.has(id)) appenaFatti.delete(id);
+        for (const [strato, chiave, markup] of gruppi(schema, p, area, dettaglio, insieme(), $("strato-linee"), $("strato-nodi"))) {
             metti(strato, chiave, markup, visti, nuovi);
         }
         aggiungiNuovi(nuovi);
@@ -203,9 +263,9 @@ export function creaVista(ed) {
         const b = scatola(uno.obj);
         const c = document.createElementNS(SVG, "circle");
         c.setAttribute("class", "maniglia");
-        c.setAttribute("cx", b.x + b.w + (b.rombo ? -b.w / 2 : 0));
-        c.setAttribute("cy", b.rombo ? b.y - 8 : b.y);
-        c.setAttribute("r", 7);
+        c.setAttribute("cx", String(b.x + b.w + (b.rombo ? -b.w / 2 : 0)));
+        c.setAttribute("cy", String(b.rombo ? b.y - 8 : b.y));
+        c.setAttribute("r", String(7));
         c.dataset.da = uno.obj.id;
         const titolo = document.createElementNS(SVG, "title");
         titolo.textContent = "Trascina per collegare";
@@ -214,6 +274,7 @@ export function creaVista(ed) {
     }
 
     // A guide drawn over the diagram during a gesture: "banda" (a rectangle) or "filo" (a line).
+    /** @param {"banda" | "filo"} tipo */
     function guida(tipo) {
         let g = $("strato-guide").querySelector("." + tipo);
         if (!g) {
@@ -238,18 +299,23 @@ export function creaVista(ed) {
     }
 
     // Pan and zoom that show the box b (model coordinates) whole in the window.
+    /**
+     * @param {Scatola} b
+     * @returns {Trasformazione}
+     */
     function inquadratura(b) {
         const k = Math.min(1.5, Math.max(0.05, Math.min((schermo.w - 40) / b.w, (schermo.h - 40) / b.h)));
         return { k, tx: (schermo.w - b.w * k) / 2 - b.x * k, ty: (schermo.h - b.h * k) / 2 - b.y * k };
     }
 
     let disegnoDopo = 0;
-    let finito = null; // resolves the promise of disegnato, once the deferred drawing is made
+    /** @type {(() => void) | null} resolves the promise of disegnato, once the deferred drawing is made */
+    let finito = null;
 
     // Resolves once the drawing asked for is made (at once, unless a large document just opened
     // waits for its own).
     function disegnato() {
-        return disegnoDopo ? new Promise((fatto) => { const prima = finito; finito = () => { if (prima) prima(); fatto(); }; }) : Promise.resolve();
+        return disegnoDopo ? new Promise(/** @param {(v?: undefined) => void} fatto */ (fatto) => { const prima = finito; finito = () => { if (prima) prima(); fatto(); }; }) : Promise.resolve();
     }
 
     // The whole diagram in the window. altro: another document has just taken the open one's place.
@@ -307,6 +373,11 @@ export function creaVista(ed) {
     // place, in one task: the user sees the old drawing or the new one, never a part of each.
     // Resolves true when the change was made. The drawing is the one adatta would make after it (of
     // a large diagram, the plan is of what is about the view).
+    /**
+     * @param {SchemaL} schema
+     * @param {() => void} applica
+     * @param {() => boolean} valido
+     */
     async function cambiaDisegnando(schema, applica, valido) {
         let p, v;
         if (grande(schema)) {
@@ -322,12 +393,14 @@ export function creaVista(ed) {
             $("strato-guide").before(g);
             return g;
         });
+        /** @type {Map<string, { g: Element, s: string }>} */
         const nuova = new Map();
         let messi = false;
         try {
             await aPezzi((function* () {
+                /** @type {Gruppo[]} */
                 let nuovi = [];
-                for (const voce of gruppi(schema, p, areaDi(v), dettaglioDi(v.k), insieme(), ...strati)) {
+                for (const voce of gruppi(schema, p, areaDi(v), dettaglioDi(v.k), insieme(), strati[0], strati[1])) {
                     nuovi.push(voce);
                     if (nuovi.length === 100) {
                         aggiungiNuovi(nuovi, nuova);
@@ -369,9 +442,10 @@ export function creaVista(ed) {
     }
 
     // Brings the element into view, when it is out of it.
+    /** @param {string} id */
     function mostraElemento(id) {
         const info = trova(id);
-        const x = info && (info.tipo === "entita" || info.tipo === "relazione" ? info.obj : info.di && info.di.x !== undefined ? info.di : null);
+        const x = info && (info.tipo === "entita" || info.tipo === "relazione" ? info.obj : info.di && "x" in info.di && info.di.x !== undefined ? info.di : null);
         if (!x) return;
         const b = scatola(x);
         const sx = b.x * vista.k + vista.tx, sy = b.y * vista.k + vista.ty;
@@ -384,36 +458,48 @@ export function creaVista(ed) {
 
     // Where the circle of an attribute or a component is drawn, and the point its offset is
     // counted from (its owner's centre, or its attribute's circle); null when it is not drawn.
+    /** @param {string} id */
     function postoAttributo(id) {
         if (!piano) disegna();
-        const q = piano.attributi.get(id);
+        // A drawing leaves its plan.
+        const p = /** @type {Piano} */ (piano);
+        const q = p.attributi.get(id);
         if (!q) return null;
-        const b = piano.scatole.get(q.proprietario);
-        const origine = b ? { x: b.x + b.w / 2, y: b.y + b.h / 2 } : piano.attributi.get(q.proprietario).c;
+        const di = /** @type {string} */ (q.proprietario);
+        const b = p.scatole.get(di);
+        const origine = b ? { x: b.x + b.w / 2, y: b.y + b.h / 2 } : /** @type {import("../disegno/forme").Posto} */ (p.attributi.get(di)).c;
         return { x: q.c.x, y: q.c.y, origine };
     }
 
     // What the last drawing occupies about the view: the boxes of shapes, labels and circles, and
     // the lines as segments, for placing something new where nothing is. zona: the shapes that
     // reach into it at least (found through the grid), else every shape.
+    /**
+     * @param {Riquadro | null} [zona]
+     * @returns {{ occupati: Riquadro[], segmenti: import("../disegno/forme").Segmento[] }}
+     */
     function ingombri(zona = null) {
         if (!piano) disegna();
-        const occupati = [], segmenti = [];
+        const p = /** @type {Piano} */ (piano);
+        /** @type {Riquadro[]} */
+        const occupati = [];
+        /** @type {import("../disegno/forme").Segmento[]} */
+        const segmenti = [];
         const tutto = schemaAttuale();
         const s = zona && grande(tutto) ? grigliaAttuale().candidati(zona) : tutto;
         for (const x of [...s.entita, ...s.relazioni]) {
             const b = scatola(x);
             occupati.push({ x0: b.x, y0: b.y, x1: b.x + b.w, y1: b.y + b.h });
         }
-        for (const q of piano.attributi.values()) {
+        for (const q of p.attributi.values()) {
             occupati.push(q.testo.s, { x0: q.c.x - 5, y0: q.c.y - 5, x1: q.c.x + 5, y1: q.c.y + 5 });
             segmenti.push([q.da, q.fine]);
         }
-        for (const l of piano.linee.values()) {
+        for (const l of p.linee.values()) {
             segmenti.push([l.da, l.fin]);
             for (const e of [l.card, l.ruolo]) if (e) occupati.push(e.s);
         }
-        for (const g of piano.generalizzazioni.values()) {
+        for (const g of p.generalizzazioni.values()) {
             for (const r of [...g.rami, g.freccia]) for (let i = 0; i + 1 < r.length; i++) segmenti.push([r[i], r[i + 1]]);
         }
         return { occupati, segmenti };
@@ -430,6 +516,10 @@ export function creaVista(ed) {
     }
 
     // Pans to the translation (tx, ty), in screen pixels.
+    /**
+     * @param {number} tx
+     * @param {number} ty
+     */
     function trasla(tx, ty) {
         vista.tx = tx;
         vista.ty = ty;
@@ -437,6 +527,11 @@ export function creaVista(ed) {
     }
 
     // Zooms by the factor f around the point (mx, my) of the canvas, within 10% and 400%.
+    /**
+     * @param {number} f
+     * @param {number} mx
+     * @param {number} my
+     */
     function zoom(f, mx, my) {
         const k = Math.min(4, Math.max(0.1, vista.k * f));
         vista.tx = mx - (mx - vista.tx) * (k / vista.k);
@@ -446,6 +541,7 @@ export function creaVista(ed) {
     }
 
     // The point of the model under a pointer event.
+    /** @param {{ clientX: number, clientY: number }} e */
     function puntoModello(e) {
         const r = tela.getBoundingClientRect();
         return { x: (e.clientX - r.left - vista.tx) / vista.k, y: (e.clientY - r.top - vista.ty) / vista.k };

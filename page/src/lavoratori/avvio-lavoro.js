@@ -5,29 +5,33 @@
 // decodes it, off the editor's thread, and runs it in a worker of its own (the page's policy lets
 // workers start from blob: URLs, not scripts be imported from them), passing messages both ways.
 // A code that does not decode, or an inner worker that fails, is reported as { interrotto: reason }.
-/* global CODICE_LAVORO */
 import { decodifica7 } from "./codifica7.js";
 import { decodificaCodice } from "./lzma.js";
 
+// The code: a global of this worker's script, which compresso.js begins with var CODICE_LAVORO.
+const codice = /** @type {{ CODICE_LAVORO: string }} */ (/** @type {unknown} */ (globalThis)).CODICE_LAVORO;
+const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
+/** @type {unknown[]} */
 const attese = [];
+/** @type {Worker | null} */
 let interno = null;
-self.onmessage = (e) => {
+io.onmessage = (/** @type {MessageEvent} */ e) => {
     if (interno) interno.postMessage(e.data);
     else attese.push(e.data);
 };
 try {
-    const url = URL.createObjectURL(new Blob([decodificaCodice(CODICE_LAVORO, decodifica7)], { type: "text/javascript" }));
+    const url = URL.createObjectURL(new Blob([decodificaCodice(codice, decodifica7)], { type: "text/javascript" }));
     const w = new Worker(url);
     w.onmessage = (e) => {
         if (e.data && e.data.pronto) URL.revokeObjectURL(url);
-        self.postMessage(e.data);
+        io.postMessage(e.data);
     };
     w.onerror = (e) => {
         e.preventDefault();
-        self.postMessage({ interrotto: e.message || "errore nel calcolo" });
+        io.postMessage({ interrotto: e.message || "errore nel calcolo" });
     };
     interno = w;
     for (const m of attese.splice(0)) w.postMessage(m);
 } catch (e) {
-    self.postMessage({ interrotto: String((e && e.message) || e) });
+    io.postMessage({ interrotto: String((e instanceof Error && e.message) || e) });
 }

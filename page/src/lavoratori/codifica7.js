@@ -10,7 +10,9 @@
 // bytes whatever they are, where base64 takes 4/3.
 export const PROIBITI = [0, 10, 13, 34, 60, 92];
 
+/** @param {Iterable<number>} bytes */
 export function codifica7(bytes) {
+    /** @type {number[]} */
     const gruppi = [];
     let accumulo = 0, bit = 0;
     for (const b of bytes) {
@@ -22,6 +24,7 @@ export function codifica7(bytes) {
         }
     }
     if (bit > 0) gruppi.push((accumulo << (7 - bit)) & 127);
+    /** @type {string[]} */
     const caratteri = [];
     for (let i = 0; i < gruppi.length; i++) {
         const indice = PROIBITI.indexOf(gruppi[i]);
@@ -38,12 +41,15 @@ export function codifica7(bytes) {
 // A decoder for the n bytes that codifica7 turned into a text, fed the text in pieces: parte()
 // gives the bytes of one piece, fine() checks that the whole text was exactly such an encoding.
 // Both throw on a text that cannot be one.
+/** @param {number} n */
 export function decodificatore7(n) {
     let accumulo = 0, bit = 0, k = 0;
     return {
+        /** @param {string} testo */
         parte(testo) {
             const bytes = new Uint8Array(Math.min(n - Math.min(k, n), Math.ceil(testo.length * 14 / 8) + 1));
             let j = 0;
+            /** @param {number} gruppo */
             const metti = (gruppo) => {
                 accumulo = ((accumulo << 7) | gruppo) & 0x7fff;
                 bit += 7;
@@ -73,6 +79,10 @@ export function decodificatore7(n) {
     };
 }
 
+/**
+ * @param {string} testo
+ * @param {number} n
+ */
 export function decodifica7(testo, n) {
     const d = decodificatore7(n);
     const bytes = d.parte(testo);

@@ -8,6 +8,7 @@
 const AVVIO = "@@AVVIO-LAVORO@@";
 
 // The code in the page's data block of that id: "" when the page has none.
+/** @param {string} id */
 export function codiceNellaPagina(id) {
     const n = document.getElementById(id);
     return n ? n.textContent : "";
@@ -16,6 +17,10 @@ export function codiceNellaPagina(id) {
 // A new worker running that code, with the URL of its script, to be revoked once the inner
 // worker says it is ready ({ pronto: true }) or the start fails. Throws when the page has no
 // such code or the browser refuses the worker.
+/**
+ * @param {string} codice
+ * @returns {{ w: Worker, url: string }}
+ */
 export function lavoratoreCompresso(codice) {
     if (!codice || !AVVIO) throw new Error("la pagina non contiene il codice del calcolo");
     const url = URL.createObjectURL(new Blob(["var CODICE_LAVORO=\"", codice, "\";\n", AVVIO], { type: "text/javascript" }));

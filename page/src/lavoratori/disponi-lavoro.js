@@ -6,26 +6,31 @@
 // loaded; then, for each graph, { id, posizioni, ms } with the top-left corner of each child
 // ([id, x, y], in the graph's order) and the time ELK took, or { id, errore } with the reason it
 // failed. Only the positions go back: the editor draws its own lines.
-const elk = self.onmessage;
-const posta = self.postMessage.bind(self);
+const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
+/** @typedef {{ id: number, data?: { children?: { id: string, x: number, y: number }[] }, error?: unknown }} RispostaElk */
+// ELK's script has set it.
+const elk = /** @type {(e: { data: unknown }) => void} */ (io.onmessage);
+const posta = io.postMessage.bind(io);
+/** @type {RispostaElk | null} */
 let risposta = null;
-self.postMessage = (m) => { risposta = m; };
+io.postMessage = (/** @type {unknown} */ m) => { risposta = /** @type {RispostaElk} */ (m); };
 
 // ELK knows no algorithm until one is registered: only the layered one is used.
 elk({ data: { id: 0, cmd: "register", algorithms: ["layered"] } });
-if (!risposta || risposta.error !== undefined) throw new Error("ELK non ha registrato il suo algoritmo");
+if (!risposta || /** @type {RispostaElk} */ (risposta).error !== undefined) throw new Error("ELK non ha registrato il suo algoritmo");
 
-self.onmessage = (evento) => {
+io.onmessage = (/** @type {MessageEvent} */ evento) => {
     const { id, grafo } = evento.data;
     const t0 = performance.now();
     risposta = null;
     elk({ data: { id, cmd: "layout", graph: grafo } });
     const ms = performance.now() - t0;
-    if (!risposta || risposta.error !== undefined || !risposta.data) {
-        const e = risposta && risposta.error;
-        posta({ id, errore: String((e && e.message) || e || "nessuna risposta da ELK") });
+    const r = /** @type {RispostaElk | null} */ (risposta);
+    if (!r || r.error !== undefined || !r.data) {
+        const e = r && r.error;
+        posta({ id, errore: String((e && /** @type {{ message?: string }} */ (e).message) || e || "nessuna risposta da ELK") });
     } else {
-        posta({ id, posizioni: (risposta.data.children || []).map((n) => [n.id, n.x, n.y]), ms });
+        posta({ id, posizioni: (r.data.children || []).map((n) => [n.id, n.x, n.y]), ms });
     }
 };
 posta({ pronto: true });

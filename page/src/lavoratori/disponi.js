@@ -12,13 +12,21 @@ import { scatola, limiti } from "../disegno/disegno.js";
 import { aPezzi } from "../comune/pezzi.js";
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
+/** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
+
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaDisponi(ed) {
-    let lavoratore = null;  // Promise of the running worker
+    /** @type {Promise<Worker> | null} the running worker, once it has started */
+    let lavoratore = null;
     let prossimo = 1;
-    const attese = new Map();  // id of a graph sent -> { fatto, errore }
+    /** @type {Map<number, { fatto: (m: { posizioni: [string, number, number][], ms: number }) => void, errore: (e: Error) => void }>} id of a graph sent -> how it ends */
+    const attese = new Map();
 
+    /**
+     * @param {Worker} w
+     * @param {string} motivo
+     */
     function lasciaLavoratore(w, motivo) {
         w.terminate();
         lavoratore = null;
@@ -26,6 +34,7 @@ export function creaDisponi(ed) {
         attese.clear();
     }
 
+    /** @returns {Promise<Worker>} */
     function avviaLavoratore() {
         return new Promise((pronto, errore) => {
             const codice = codiceNellaPagina("codice-disposizione");
@@ -34,6 +43,7 @@ export function creaDisponi(ed) {
             let avviato = false;
             // A script that does not load (or throws while loading) and any later uncaught error end
             // this worker; whatever waits on it fails.
+            /** @param {string} motivo */
             const interrotto = (motivo) => {
                 if (!avviato) {
                     URL.revokeObjectURL(url);
@@ -77,6 +87,10 @@ export function creaDisponi(ed) {
         return lavoratore;
     }
 
+    /**
+     * @param {object} grafo
+     * @returns {Promise<{ posizioni: [string, number, number][], ms: number }>}
+     */
     function calcola(grafo) {
         return lavoratorePronto().then((w) => new Promise((fatto, errore) => {
             const id = prossimo++;
@@ -87,12 +101,17 @@ export function creaDisponi(ed) {
 
     // Each element as a node: the size of its shape with its attributes about it, and where its
     // shape lies in that box; one element per step.
+    /**
+     * @param {(Letto<import("../modello/schema").Entita> | Letto<import("../modello/schema").Relazione>)[]} elementi
+     * @returns {Generator<void, { id: string, width: number, height: number, dx: number, dy: number }[]>}
+     */
     function* nodi(elementi) {
         const figli = [];
         for (const x of elementi) {
             const b = scatola(x);
-            const solo = { entita: [x], relazioni: [], generalizzazioni: [] };
-            const l = limiti(x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : solo);
+            // The element alone, as a schema of one (limiti reads only the lists).
+            const solo = /** @type {Letto<import("../modello/schema").Schema>} */ (/** @type {unknown} */ (x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : { entita: [x], relazioni: [], generalizzazioni: [] }));
+            const l = limiti(solo);
             figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) });
             yield;
         }
@@ -102,9 +121,14 @@ export function creaDisponi(ed) {
     // The new position of each element, by id; the schema itself is not touched. The time ELK took
     // is recorded as the performance measure "Disponi: calcolo". The caller finds out whether the
     // schema changed while this ran (the result is then of no use).
+    /**
+     * @param {Letto<import("../modello/schema").Schema>} schema
+     * @returns {Promise<Map<string, { x: number, y: number }>>}
+     */
     async function disponi(schema) {
         const avvio = lavoratorePronto();
         const elementi = [...schema.entita, ...schema.relazioni];
+        /** @type {{ id: string, sources: string[], targets: string[] }[]} */
         const archi = [];
         // Layers from the top down: a relationship below its first entity and above the others,
         // a generalization's parent above its children.

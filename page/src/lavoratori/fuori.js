@@ -5,13 +5,28 @@
 // fails answers every request waiting with { guasto }, and the next request starts a new one.
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 
+/** @typedef {import("./ambito").Risposta} Risposta */
+/**
+ * A request waiting for its answer: its kind, how it ends (with the answer, a fault or null when
+ * superseded), where its progress goes and Traduci's tables so far.
+ * @typedef {{ tipo: string, fatto: (r: Risposta | null) => void, avanzamento: (testo: string) => void,
+ *   tabelle: import("../traduzione/tabelle").TabellaDati[] }} Attesa
+ */
+
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaFuori(ed) {
+    /** @type {Worker | null} */
     let lavoratore = null;
     let contatore = 0;
-    const attese = new Map(); // id -> { tipo, fatto, avanzamento, tabelle }
+    /** @type {Map<number, Attesa>} */
+    const attese = new Map();
 
+    /**
+     * @param {Worker} w
+     * @param {string} url
+     * @param {string} motivo
+     */
     function lascia(w, url, motivo) {
         URL.revokeObjectURL(url);
         w.terminate();
@@ -23,6 +38,7 @@ export function creaFuori(ed) {
     function avvia() {
         const { w, url } = lavoratoreCompresso(codiceNellaPagina("codice-verifica"));
         w.onmessage = (e) => {
+            /** @type {Risposta} */
             const m = e.data;
             if (m.pronto) {
                 URL.revokeObjectURL(url);
@@ -32,7 +48,7 @@ export function creaFuori(ed) {
                 lascia(w, url, "il calcolo si è interrotto (" + m.interrotto + ")");
                 return;
             }
-            const a = attese.get(m.id);
+            const a = attese.get(/** @type {number} */ (m.id));
             if (!a) return;
             if (m.avanzamento !== undefined) {
                 a.avanzamento(m.avanzamento);
@@ -42,8 +58,8 @@ export function creaFuori(ed) {
                 a.tabelle.push(...m.tabelle);
                 return;
             }
-            if (m.esito && a.tipo === "traduci") m.esito.tabelle = a.tabelle;
-            attese.delete(m.id);
+            if (m.esito && a.tipo === "traduci") /** @type {import("./ambito").EsitoTraduzione} */ (m.esito).tabelle = a.tabelle;
+            attese.delete(/** @type {number} */ (m.id));
             a.fatto(m);
         };
         w.onerror = (e) => {
@@ -56,6 +72,13 @@ export function creaFuori(ed) {
     // Resolves to { esito } or { errore, ids, problemi } (a refusal: an ErroreFile's message, with
     // Verifica's errors when they are the reason) or { guasto }, or null when superseded.
     // opzioni go to the worker as they are (Traduci's dialect).
+    /**
+     * @param {"verifica" | "traduci"} tipo
+     * @param {() => string} testo
+     * @param {(testo: string) => void} [avanzamento]
+     * @param {{ dialetto?: string }} [opzioni]
+     * @returns {Promise<Risposta | null>}
+     */
     function inLavoratore(tipo, testo, avanzamento = () => {}, opzioni = {}) {
         // The schema's text (tens of megabytes) is made, by testo(), and copied to the worker in a
         // task of its own after the next frame, not on top of the layout that the panel's opening
@@ -70,8 +93,16 @@ export function creaFuori(ed) {
             fatto(invia(tipo, testo(), avanzamento, opzioni));
         })));
     }
-    const richieste = new Map(); // tipo -> number of the newest request
+    /** @type {Map<string, number>} tipo -> number of the newest request */
+    const richieste = new Map();
 
+    /**
+     * @param {"verifica" | "traduci"} tipo
+     * @param {string} testo
+     * @param {(testo: string) => void} avanzamento
+     * @param {{ dialetto?: string }} opzioni
+     * @returns {Promise<Risposta | null>}
+     */
     function invia(tipo, testo, avanzamento, opzioni) {
         for (const [id, a] of attese) {
             if (a.tipo === tipo) {
@@ -87,9 +118,10 @@ export function creaFuori(ed) {
             }
         }
         const id = ++contatore;
+        const w = /** @type {Worker} */ (lavoratore);
         return new Promise((fatto) => {
             attese.set(id, { tipo, fatto, avanzamento, tabelle: [] });
-            lavoratore.postMessage({ id, tipo, testo, opzioni });
+            w.postMessage({ id, tipo, testo, opzioni });
         });
     }
 

@@ -7,11 +7,14 @@
 //        { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
 import { verifica } from "../verifica/verifica.js";
 import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, DIALETTI } from "./traduci.js";
-import { ErroreFile } from "../modello/errori.js";
+import { ErroreFile, ErroreTraduzione } from "../modello/errori.js";
 
-self.onmessage = (e) => {
+const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
+io.onmessage = (/** @type {MessageEvent} */ e) => {
+    /** @type {{ id: number, tipo: "verifica" | "traduci", testo: string, opzioni?: { dialetto?: string } }} */
     const { id, tipo, testo, opzioni = {} } = e.data;
-    const passo = (t) => self.postMessage({ id, avanzamento: t });
+    /** @param {string} t */
+    const passo = (t) => io.postMessage({ id, avanzamento: t });
     try {
         passo("Lettura dello schema…");
         const schema = JSON.parse(testo);
@@ -19,22 +22,23 @@ self.onmessage = (e) => {
             passo("Ricerca dei problemi…");
             // Only what the panel shows travels back, with the count of all.
             const problemi = verifica(schema);
-            self.postMessage({ id, esito: problemi.slice(0, 4000), totale: problemi.length });
+            io.postMessage({ id, esito: problemi.slice(0, 4000), totale: problemi.length });
         } else {
             passo("Traduzione di entità e relazioni in tabelle…");
             const tabelle = traduci(schema);
             passo("Scrittura dello schema relazionale e dell'SQL…");
             // The tables go in pieces, each a small message to read on the page's side.
             for (let i = 0; i < tabelle.length; i += 2000) {
-                self.postMessage({ id, tabelle: JSON.parse(JSON.stringify(tabelle.slice(i, i + 2000))) });
+                io.postMessage({ id, tabelle: JSON.parse(JSON.stringify(tabelle.slice(i, i + 2000))) });
             }
-            self.postMessage({ id, esito: { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, opzioni.dialetto || "sqlite"),
+            io.postMessage({ id, esito: { testo: testoRelazionale(tabelle), markdown: markdownRelazionale(tabelle), sql: sqlDdl(tabelle, opzioni.dialetto || "sqlite"),
                 dialetti: Object.values(DIALETTI).map(({ id: d, nome }) => ({ id: d, nome })) } });
         }
     } catch (err) {
-        if (err instanceof ErroreFile) self.postMessage({ id, errore: err.message, ids: err.ids || [], problemi: err.problemi || null });
-        else self.postMessage({ id, guasto: String(err && err.message) });
+        const t = err instanceof ErroreTraduzione ? err : null;
+        if (err instanceof ErroreFile) io.postMessage({ id, errore: err.message, ids: (t && t.ids) || [], problemi: (t && t.problemi) || null });
+        else io.postMessage({ id, guasto: String(err && /** @type {Error} */ (err).message) });
     }
 };
 
-self.postMessage({ pronto: true });
+io.postMessage({ pronto: true });

@@ -9,6 +9,10 @@ function errore() {
     return new Error("dati compressi non validi");
 }
 
+/**
+ * @param {Uint8Array} dati
+ * @returns {Uint8Array<ArrayBuffer>}
+ */
 export function decomprimiLzma(dati) {
     if (dati.length < 18) throw errore();
     let p = dati[0];
@@ -33,6 +37,7 @@ export function decomprimiLzma(dati) {
     if (byte() !== 0) throw errore();
     for (let i = 0; i < 4; i++) code = (code * 256 + byte()) >>> 0;
     if (code === range) throw errore();
+    /** @type {(prob: Uint16Array, i: number) => number} */
     const bit = (prob, i) => {
         const bound = (range >>> BIT_PROB) * prob[i];
         let b;
@@ -52,6 +57,7 @@ export function decomprimiLzma(dati) {
         }
         return b;
     };
+    /** @param {number} quanti */
     const diretti = (quanti) => {
         let r = 0;
         while (quanti-- > 0) {
@@ -66,12 +72,15 @@ export function decomprimiLzma(dati) {
         }
         return r;
     };
+    /** @param {number} k */
     const probabilita = (k) => new Uint16Array(k).fill(ONE >> 1);
+    /** @type {(prob: Uint16Array, base: number, bits: number) => number} */
     const albero = (prob, base, bits) => {
         let m = 1;
         for (let i = 0; i < bits; i++) m = (m << 1) + bit(prob, base + m);
         return m - (1 << bits);
     };
+    /** @type {(prob: Uint16Array, base: number, bits: number) => number} */
     const rovescio = (prob, base, bits) => {
         let m = 1, s = 0;
         for (let i = 0; i < bits; i++) {
@@ -83,7 +92,7 @@ export function decomprimiLzma(dati) {
     };
     const lunghezze = () => {
         const scelte = probabilita(2), basse = probabilita(16 << 3), medie = probabilita(16 << 3), alte = probabilita(256);
-        return (ps) => bit(scelte, 0) === 0 ? albero(basse, ps << 3, 3)
+        return (/** @type {number} */ ps) => bit(scelte, 0) === 0 ? albero(basse, ps << 3, 3)
             : bit(scelte, 1) === 0 ? 8 + albero(medie, ps << 3, 3) : 16 + albero(alte, 0, 8);
     };
 
@@ -95,6 +104,7 @@ export function decomprimiLzma(dati) {
     const mascheraPb = (1 << pb) - 1, mascheraLp = (1 << lp) - 1;
     let stato = 0, rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
 
+    /** @param {number} b */
     const metti = (b) => {
         if (n === uscita.length) {
             if (noto || n >= 1 << 27) throw errore();
@@ -183,23 +193,27 @@ export function decomprimiLzma(dati) {
     return uscita.subarray(0, n);
 }
 
-let tabella = null;
+// CRC-32's table, the same for every use.
+const TABELLA = new Int32Array(256);
+for (let i = 0; i < 256; i++) {
+    let c = i;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    TABELLA[i] = c;
+}
+/** @param {Uint8Array} bytes */
 export function crc32(bytes) {
-    if (!tabella) {
-        tabella = new Int32Array(256);
-        for (let i = 0; i < 256; i++) {
-            let c = i;
-            for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-            tabella[i] = c;
-        }
-    }
     let c = -1;
-    for (let i = 0; i < bytes.length; i++) c = tabella[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+    for (let i = 0; i < bytes.length; i++) c = TABELLA[(c ^ bytes[i]) & 255] ^ (c >>> 8);
     return (c ^ -1) >>> 0;
 }
 
 // A compressed worker script as the page carries it, "<bytes>:<crc-32>:<text>" (build.mjs), back to the
 // script it was made from; a code that is not whole throws.
+/**
+ * @param {string} codice
+ * @param {(testo: string, n: number) => Uint8Array} decodifica7
+ * @returns {Uint8Array<ArrayBuffer>}
+ */
 export function decodificaCodice(codice, decodifica7) {
     const parti = /^(\d+):(\d+):/.exec(codice);
     if (!parti) throw new Error("codice compresso non valido");

@@ -12,6 +12,7 @@ export { ErroreTraduzione, STRATEGIE, DIALETTI, sqlDdl, tabelleDi, vincoliRefere
 
 // The schema's tables; throws ErroreTraduzione, whose `problemi` are Verifica's errors when
 // those are the reason.
+/** @param {import("../modello/schema").Letto<import("../modello/schema").Schema>} schema */
 export function traduci(schema) {
     const errori = verifica(schema).filter((p) => p.livello === "errore");
     if (errori.length) {

@@ -7,7 +7,13 @@ import { Storia } from "./storia.js";
 
 /** @typedef {import("./schema").Schema} Schema */
 /** @typedef {import("./schema").Elemento} Elemento */
+/** @template T @typedef {import("./schema").Letto<T>} Letto */
 /** @typedef {"passo" | "provvisorio" | "nuovo"} TipoAnnuncio */
+/**
+ * The changes of the schema, by name: each is one step of the history, which keeps its name.
+ * @typedef {"nuova entità" | "nuova relazione" | "nuovo attributo" | "nuova partecipazione" | "nuova generalizzazione"
+ *   | "eliminazione" | "incolla" | "spostamento" | "nome" | "proprietà" | "cardinalità" | "strategia" | "disposizione"} Modifica
+ */
 /**
  * The index as a change sees it: what it finds is seen through the history's recording views;
  * it keeps the count of the ids it has handed out (modello.js's nuovoId).
@@ -56,15 +62,45 @@ export function creaDocumento(ed) {
     }
 
     // The schema and its index, to read. Changes go through cambia.
+    // The schema as everything but a change sees it: to read. A change gets it to write through
+    // cambia. For the tests, sorveglia() makes what these give read-only views, through which a
+    // write throws.
+    /** @returns {Letto<Schema>} */
     function schemaAttuale() {
-        return schema;
+        return soloLettura ? letto(schema) : schema;
     }
     /**
      * @param {string} id
-     * @returns {Elemento | null}
+     * @returns {Letto<Elemento> | null}
      */
     function trova(id) {
-        return indice.get(id) || null;
+        const v = indice.get(id) || null;
+        return v && soloLettura ? /** @type {Letto<Elemento>} */ ({ tipo: v.tipo, obj: letto(v.obj), di: v.di && letto(v.di), radice: letto(v.radice) }) : v;
+    }
+
+    // The read-only view of each object, once made (null: the schema is handed out as it is).
+    /** @type {WeakMap<object, object> | null} */
+    let soloLettura = null;
+    /**
+     * @template {object} T
+     * @param {T} x
+     * @returns {Letto<T>}
+     */
+    function letto(x) {
+        const viste = /** @type {WeakMap<object, object>} */ (soloLettura);
+        let v = viste.get(x);
+        if (!v) {
+            const vieta = () => { throw new TypeError("lo schema si cambia solo con un comando (documento.cambia)"); };
+            v = new Proxy(x, {
+                get: (t, k) => { const y = Reflect.get(t, k); return y !== null && typeof y === "object" ? letto(y) : y; },
+                set: vieta, deleteProperty: vieta, defineProperty: vieta,
+            });
+            viste.set(x, v);
+        }
+        return /** @type {Letto<T>} */ (v);
+    }
+    function sorveglia() {
+        soloLettura = new WeakMap();
     }
     /** @param {string} id */
     function esiste(id) {
@@ -131,16 +167,30 @@ export function creaDocumento(ed) {
         }
     }
 
-    // One history step: fn(schema, index) changes the schema in place, through views that record
-    // each change. With correggi the change joins the last step (a name typed right after a creation).
-    /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
-    function cambia(fn, correggi = false) {
-        storia.registra((s) => fn(s, indiceVivo));
-        dopoPasso(storia.chiudi(correggi));
+    // The one way the schema changes: the change nome, one history step, in which fn(schema, index,
+    // grezzo) changes the schema in place, through views that record each change (grezzo: the same
+    // schema, to read directly where the change touches little of a large one); then whatever
+    // follows a change (the saved mark, the autosave, the drawing) hears of it. Returns what fn
+    // returns. With correggi the change joins the last step (a name typed right after a creation).
+    /**
+     * @template R
+     * @param {Modifica} nome
+     * @param {(s: Schema, i: IndiceVivo, grezzo: Letto<Schema>) => R} fn
+     * @returns {R}
+     */
+    function cambia(nome, fn, correggi = false) {
+        const esito = storia.registra((s) => fn(s, indiceVivo, schema));
+        dopoPasso(storia.chiudi(correggi, nome));
         annuncia("passo");
+        return esito;
     }
 
-    // A change that is not a step yet: the gesture that makes it ends with a cambia.
+    // The names of the changes that an undo and a redo would take back and make again (null: none).
+    function nomiDeiPassi() {
+        return storia.passi();
+    }
+
+    // A change that is not a step yet: the gesture that makes it ends with a cambia, which names it.
     /** @param {(s: Schema, i: IndiceVivo) => unknown} fn */
     function provvisorio(fn) {
         storia.registra((s) => fn(s, indiceVivo));
@@ -160,5 +210,5 @@ export function creaDocumento(ed) {
         annuncia("passo");
     }
 
-    return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso };
+    return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso, nomiDeiPassi, sorveglia };
 }

@@ -245,7 +245,7 @@ export function incolla(schema, indice, pezzo, dx, dy, grezzo = schema) {
     /** @type {string[]} */
     const ids = [];
     for (const x of [...pezzo.entita, ...pezzo.relazioni]) {
-        rinnova(x, "partecipazioni" in x && x.partecipazioni ? "r" : "e");
+        rinnova(x, x.partecipazioni ? "r" : "e");
         x.x += dx;
         x.y += dy;
         x.nome = nomeLibero(grezzo, x.nome);

@@ -20,9 +20,12 @@ export interface Identificatore extends F.Identificatore {
     relazioni: string[];
 }
 
+// An entity has no participations and a relationship no identifier: the code tells one from the
+// other by them.
 export interface Entita extends F.Entita {
     attributi: Attributo[];
     identificatore: Identificatore;
+    partecipazioni?: undefined;
 }
 
 export interface Partecipazione extends F.Partecipazione {
@@ -33,6 +36,7 @@ export interface Partecipazione extends F.Partecipazione {
 export interface Relazione extends F.Relazione {
     attributi: Attributo[];
     partecipazioni: Partecipazione[];
+    identificatore?: undefined;
 }
 
 export interface Generalizzazione extends F.Generalizzazione {

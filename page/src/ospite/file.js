@@ -14,13 +14,22 @@ export function creaFile(ed) {
     const { disegnato } = ed.vista;
     const { chiudiRinomina } = ed.rinomina;
     const { chiudiGesto } = ed.gesti;
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const corpo = document.body;
-    const scelta = $("scelta-file");
+    const scelta = /** @type {HTMLInputElement} */ ($("scelta-file"));
+    /** @typedef {import("../modello/schema").Schema} Schema */
 
     // The file the document was opened from, when it can be written in place; else null.
+    /** @type {FileSystemFileHandle | null} */
     let maniglia = null;
 
+    /**
+     * @param {Schema} schema
+     * @param {string} nome
+     * @param {boolean} [conModifiche]
+     * @param {FileSystemFileHandle | null} [m]
+     */
     function nuovoDocumento(schema, nome, conModifiche, m = null) {
         imposta(schema, nome, conModifiche);
         maniglia = m;
@@ -35,6 +44,7 @@ export function creaFile(ed) {
         corpo.dataset.modificato = m ? "si" : "no";
     }
 
+    /** @param {string} nome */
     function nomeSenzaEstensione(nome) {
         return nome.replace(/^.*[\\/]/, "").replace(/\.er$/i, "") || "senza nome";
     }
@@ -54,6 +64,10 @@ export function creaFile(ed) {
 
     // Before the open schema is replaced: with unsaved changes, ask. It is said to stay recoverable
     // only when its last state has been written; { si, conservato }.
+    /**
+     * @param {string} perche
+     * @returns {Promise<{ si: boolean, conservato: boolean }>}
+     */
     async function lasciaSchema(perche) {
         // A name being typed and a drag under way are finished first: they are changes too.
         chiudiRinomina(true);
@@ -71,9 +85,14 @@ export function creaFile(ed) {
     // step; changes made meanwhile are the open document's (and are asked about before it goes).
     // A small one is quicker read at once.
     const GRANDE = 1 << 20;
+    /** @param {Uint8Array} byte */
     const libera = (byte) => (byte.length >= GRANDE ? new Promise((fatto) => setTimeout(fatto, 0)) : null);
 
     // Each stage's time, for the benchmark ("Apertura: ..." in the performance timeline).
+    /**
+     * @param {string} nome
+     * @param {number} inizio
+     */
     function fase(nome, inizio) {
         const fine = performance.now();
         performance.measure("Apertura: " + nome, { start: inizio, end: fine });
@@ -83,16 +102,31 @@ export function creaFile(ed) {
     // Opens one after the other: a file chosen or handed over while another is being opened waits
     // for it, so that each open ends (or fails) on its own and the last one asked for is the last
     // to take the document's place.
+    /** @type {Promise<unknown>} */
     let aperture = Promise.resolve();
 
     // Opens the bytes of a file named nomeFile; origine ("locale", "esterno") is shown on the body.
     // False when the file could not be read or the user kept the open schema.
+    /**
+     * @param {string} nomeFile
+     * @param {Uint8Array} byte
+     * @param {string} origine
+     * @param {FileSystemFileHandle | null} m
+     * @returns {Promise<boolean>}
+     */
     function apriByte(nomeFile, byte, origine, m) {
         const questa = aperture.then(() => apriOra(nomeFile, byte, origine, m));
         aperture = questa.catch(() => false);
         return questa;
     }
 
+    /**
+     * @param {string} nomeFile
+     * @param {Uint8Array} byte
+     * @param {string} origine
+     * @param {FileSystemFileHandle | null} m
+     * @returns {Promise<boolean>}
+     */
     async function apriOra(nomeFile, byte, origine, m) {
         const statoPrima = corpo.dataset.stato, barraPrima = testoBarra();
         corpo.dataset.stato = "apertura";
@@ -100,6 +134,7 @@ export function creaFile(ed) {
         let schema;
         try {
             let t = performance.now();
+            /** @type {string | null} */
             let testo;
             try {
                 testo = new TextDecoder("utf-8", { fatal: true }).decode(byte);
@@ -110,7 +145,7 @@ export function creaFile(ed) {
             t = fase("testo", t);
             await libera(byte);
             t = performance.now();
-            const dati = leggiJSON(testo);
+            const dati = leggiJSON(/** @type {string} */ (testo));
             testo = null;
             t = fase("JSON", t);
             await libera(byte);
@@ -153,6 +188,10 @@ export function creaFile(ed) {
         return true;
     }
 
+    /**
+     * @param {File | null | undefined} file
+     * @param {FileSystemFileHandle | null} m
+     */
     async function apriFile(file, m) {
         if (!file) return;
         let buf;
@@ -173,6 +212,10 @@ export function creaFile(ed) {
     });
 
     // Hands the blob to the browser as a download named nomeFile.
+    /**
+     * @param {string} nomeFile
+     * @param {Blob} blob
+     */
     function scaricaFile(nomeFile, blob) {
         const url = URL.createObjectURL(blob);
         const a = document.createElement("a");
@@ -211,7 +254,7 @@ export function creaFile(ed) {
                 const [h] = await window.showOpenFilePicker({ types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
                 await apriFile(await h.getFile(), h);
             } catch (e) {
-                if (e.name !== "AbortError") scelta.click();
+                if (/** @type {Error} */ (e).name !== "AbortError") scelta.click();
             }
         } else {
             scelta.click();
@@ -251,6 +294,7 @@ export function creaFile(ed) {
     }
 
     // Drag and drop of a file; keeps the engine from navigating to it.
+    /** @param {DragEvent} e */
     function conFile(e) {
         const t = e.dataTransfer && e.dataTransfer.types;
         return !!t && Array.prototype.indexOf.call(t, "Files") >= 0;
@@ -258,7 +302,7 @@ export function creaFile(ed) {
     document.addEventListener("dragover", (e) => {
         if (!conFile(e)) return;
         e.preventDefault();
-        e.dataTransfer.dropEffect = "copy";
+        /** @type {DataTransfer} */ (e.dataTransfer).dropEffect = "copy";
         corpo.classList.add("trascina");
     });
     document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) corpo.classList.remove("trascina"); });
@@ -266,10 +310,11 @@ export function creaFile(ed) {
         if (!conFile(e)) return;
         e.preventDefault();
         corpo.classList.remove("trascina");
-        const item = e.dataTransfer.items && e.dataTransfer.items[0];
-        const file = e.dataTransfer.files[0];
+        const d = /** @type {DataTransfer} */ (e.dataTransfer);
+        const item = d.items && d.items[0];
+        const file = d.files[0];
         const h = item && typeof item.getAsFileSystemHandle === "function" ? item.getAsFileSystemHandle() : null;
-        Promise.resolve(h).catch(() => null).then((x) => apriFile(file, x && x.kind === "file" ? x : null));
+        Promise.resolve(h).catch(() => null).then((x) => apriFile(file, x && x.kind === "file" ? /** @type {FileSystemFileHandle} */ (x) : null));
     });
 
     window.addEventListener("beforeunload", (e) => {
@@ -279,7 +324,7 @@ export function creaFile(ed) {
             e.returnValue = "";
         }
     });
-    window.addEventListener("pagehide", salvaLocale);
+    window.addEventListener("pagehide", () => salvaLocale(true));
 
     // At the start: every unsaved schema kept from windows that are gone, offered with its name and
     // time, to restore or discard one by one. Closing the list keeps the rest for the next time.
@@ -287,12 +332,13 @@ export function creaFile(ed) {
         const elenco = await daRecuperare();
         if (!elenco.length) return;
         const velo = $("recuperi"), lista = $("recuperi-elenco");
+        /** @param {number} t */
         const quando = (t) => new Date(t).toLocaleString("it-IT", { day: "numeric", month: "long", year: "numeric", hour: "2-digit", minute: "2-digit" });
         lista.replaceChildren(...elenco.map((r) => {
             const voce = el("li", { "data-id": r.id }, el("span", {}, "«" + r.nome + ".er», modificato il " + quando(r.quando)),
                 el("button", { type: "button", "data-azione-recupero": "ripristina" }, "Ripristina"),
                 el("button", { type: "button", "data-azione-recupero": "scarta" }, "Scarta"));
-            voce.querySelector("[data-azione-recupero=ripristina]").addEventListener("click", async () => {
+            /** @type {HTMLElement} */ (voce.querySelector("[data-azione-recupero=ripristina]")).addEventListener("click", async () => {
                 const v = await riprendi(r.id);
                 if (!v) {
                     voce.remove();
@@ -307,7 +353,7 @@ export function creaFile(ed) {
                     voce.remove();
                 }
             });
-            voce.querySelector("[data-azione-recupero=scarta]").addEventListener("click", async () => {
+            /** @type {HTMLElement} */ (voce.querySelector("[data-azione-recupero=scarta]")).addEventListener("click", async () => {
                 if (await scarta(r.id)) voce.remove();
                 if (!lista.children.length) chiudi();
             });
@@ -317,7 +363,7 @@ export function creaFile(ed) {
         $("recuperi-chiudi").onclick = chiudi;
         corpo.dataset.stato = "recupero";
         velo.hidden = false;
-        lista.querySelector("button").focus();
+        /** @type {HTMLElement} */ (lista.querySelector("button")).focus();
     }
 
     return { aggiornaTitolo, apriByte, scaricaFile, nuovo, apri, salva, salvaCome, ripristina };

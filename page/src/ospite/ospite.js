@@ -9,6 +9,7 @@ export function creaOspite(ed) {
     const { apriByte } = ed.file;
     const corpo = document.body;
 
+    /** @param {string} s */
     function daBase64(s) {
         const bin = atob(s); // throws when the text is not valid base64
         const out = new Uint8Array(bin.length);
@@ -18,7 +19,9 @@ export function creaOspite(ed) {
 
     // Hand-offs one after the other: each waits for the one before (and for its question). Whatever
     // becomes of one, the next one is taken: a failure is shown and ends only its own turn.
+    /** @type {Promise<unknown>} */
     let codaEsterni = Promise.resolve();
+    /** @param {unknown} obj */
     function riceviEsterno(obj) {
         codaEsterni = codaEsterni.then(() => prendiEsterno(obj)).catch(() => {
             avviso("Impossibile aprire il file passato dal programma: si è verificato un errore imprevisto.");
@@ -27,15 +30,17 @@ export function creaOspite(ed) {
         return codaEsterni;
     }
 
+    /** @param {unknown} obj */
     async function prendiEsterno(obj) {
         let nome, dati;
         try {
-            if (!obj || typeof obj !== "object" || typeof obj.nome64 !== "string" || typeof obj.dati !== "string") {
+            const o = /** @type {{ nome64?: unknown, dati?: unknown } | null} */ (obj);
+            if (!o || typeof o !== "object" || typeof o.nome64 !== "string" || typeof o.dati !== "string") {
                 throw new Error("campi mancanti");
             }
-            nome = new TextDecoder("utf-8", { fatal: true }).decode(daBase64(obj.nome64));
+            nome = new TextDecoder("utf-8", { fatal: true }).decode(daBase64(o.nome64));
             if (!nome) throw new Error("nome vuoto");
-            dati = daBase64(obj.dati);
+            dati = daBase64(o.dati);
         } catch (err) {
             avviso("Il file passato dal programma non è leggibile: i dati ricevuti sono incompleti o danneggiati.");
             corpo.dataset.stato = "errore";
@@ -50,6 +55,7 @@ export function creaOspite(ed) {
     // engine that was restarted, is not taken again: the names are remembered in local storage.
     const NOME_SCRIPT = /^[A-Za-z0-9_-][A-Za-z0-9._-]*\.js$/;
     const CHIAVE_PRESI = "schemora.consegne";
+    /** @type {Set<string>} */
     const caricati = new Set();
 
     function presi() {
@@ -61,6 +67,7 @@ export function creaOspite(ed) {
         }
     }
 
+    /** @param {string} nome */
     function ricordaPreso(nome) {
         try {
             localStorage.setItem(CHIAVE_PRESI, JSON.stringify([...presi().filter((x) => x !== nome), nome].slice(-200)));
@@ -92,17 +99,19 @@ export function creaOspite(ed) {
         return !!(c && c.webview && typeof c.webview.postMessage === "function");
     }
 
+    /** @param {MouseEvent} e */
     function gestisciLink(e) {
         if (e.defaultPrevented || (e.type === "auxclick" && e.button !== 1)) return;
         if (!ospite()) return;
-        const a = e.target && e.target.closest ? e.target.closest("a[href]") : null;
+        const t = /** @type {Element | null} */ (e.target);
+        const a = t && t.closest ? t.closest("a[href]") : null;
         if (!a) return;
         let url;
-        try { url = new URL(a.getAttribute("href"), document.baseURI); } catch (_) { return; }
+        try { url = new URL(/** @type {string} */ (a.getAttribute("href")), document.baseURI); } catch (_) { return; }
         if (url.origin === location.origin && url.origin !== "null") return;
         e.preventDefault();
         const utente = e.isTrusted && !!navigator.userActivation && navigator.userActivation.isActive;
-        if (utente) window.chrome.webview.postMessage("apri:" + url.href);
+        if (utente) /** @type {{ postMessage(m: string): void }} */ (/** @type {NonNullable<Window["chrome"]>} */ (window.chrome).webview).postMessage("apri:" + url.href);
     }
 
     // Takes the hand-offs that came before the page was ready, then listens for the next ones.

@@ -19,9 +19,16 @@ import { leggiAPassi } from "../modello/formato.js";
 export function creaRecupero(ed) {
     const documento = ed.documento;
     const { ascolta, nonSalvato, nomeDocumento } = ed.documento;
+    /**
+     * A record of unsaved work: the document's id, its window, name, time and whether another
+     * document replaced it; its text, or the number of pieces it is kept in.
+     * @typedef {{ id: string, finestra: string, nome: string, quando: number, sostituito: boolean, testo?: string, pezzi?: number, di?: string }} Record
+     */
+    /** @typedef {{ id: string, di: string, pezzo: number, parte: string }} Pezzo */
     const BASE = "schemora";
     const ARCHIVIO = "lavori";
-    const $ = (id) => document.getElementById(id);
+    /** @param {string} id */
+    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
     function nuovoId() {
         const b = new Uint8Array(9);
@@ -43,6 +50,7 @@ export function creaRecupero(ed) {
     let idDocumento = nuovoId();
     ascolta((tipo) => { if (tipo === "nuovo") idDocumento = nuovoId(); });
 
+    /** @type {Promise<IDBDatabase> | null} */
     let base = null;
     function apriBase() {
         if (!base) {
@@ -61,14 +69,22 @@ export function creaRecupero(ed) {
     // Characters in one piece of a large text.
     const PEZZO = 1 << 20;
     // The keys of the pieces of record id's text: id#000000, id#000001, ...
+    /** @type {(id: string, i: number) => string} */
     const chiavePezzo = (id, i) => id + "#" + String(i).padStart(6, "0");
+    /** @param {string} id */
     const pezziDi = (id) => IDBKeyRange.bound(id + "#", id + "#\uffff");
 
     // One transaction; resolves once it has completed (with strict durability for writes).
+    /**
+     * @param {IDBTransactionMode} modo
+     * @param {(s: IDBObjectStore) => IDBRequest | null | undefined | void} fn
+     * @returns {Promise<unknown>} what the request fn returned gave
+     */
     async function transazione(modo, fn) {
         const db = await apriBase();
         return new Promise((fatto, fallito) => {
             const t = db.transaction(ARCHIVIO, modo, modo === "readwrite" ? { durability: "strict" } : undefined);
+            /** @type {unknown} */
             let esito;
             const r = fn(t.objectStore(ARCHIVIO));
             if (r) r.onsuccess = () => { esito = r.result; };
@@ -81,6 +97,7 @@ export function creaRecupero(ed) {
     // --- the notice that the work is not protected ------------------------------------------------
 
     let protetto = true;
+    /** @param {boolean} ok */
     function segnaProtezione(ok) {
         protetto = ok;
         document.body.dataset.protetto = ok ? "si" : "no";
@@ -90,7 +107,9 @@ export function creaRecupero(ed) {
 
     // --- writing ------------------------------------------------------------------------------------
 
+    /** @type {ReturnType<typeof setTimeout> | 0} */
     let timer = 0;
+    /** @type {Promise<boolean>} */
     let scritture = Promise.resolve(true);
     // Counts the document's states that want writing: a write only marks the work protected when no
     // newer state came after the one it wrote.
@@ -98,6 +117,13 @@ export function creaRecupero(ed) {
 
     // Writes record (without its text) and the text testo of document id, or with record null takes
     // them away. With subito every piece is handed over at once (the page is going away).
+    /**
+     * @param {IDBObjectStore} s
+     * @param {string} id
+     * @param {Record | null} record
+     * @param {string} testo
+     * @param {boolean} subito
+     */
     function scrivi(s, id, record, testo, subito) {
         s.delete(pezziDi(id));
         if (!record) return s.delete(id);
@@ -154,7 +180,7 @@ export function creaRecupero(ed) {
         if (!(await salvaLocale())) return false;
         try {
             const id = idDocumento;
-            const r = await transazione("readonly", (s) => s.get(id));
+            const r = /** @type {Record | undefined} */ (await transazione("readonly", (s) => s.get(id)));
             if (!r) return false;
             await transazione("readwrite", (s) => s.put({ ...r, sostituito: true }));
             ultimoSostituito = id;
@@ -164,6 +190,7 @@ export function creaRecupero(ed) {
         }
     }
 
+    /** @type {string | null} */
     let ultimoSostituito = null;
 
     // The replaced schema, taken out of storage: { schema, nome }, or null. The open document,
@@ -195,13 +222,15 @@ export function creaRecupero(ed) {
     // The unsaved schemas of windows that are gone: [{ id, nome, quando }], newest first.
     async function daRecuperare() {
         await daVecchiaVersione();
+        /** @type {Record[]} */
         let tutti = [];
         try {
-            tutti = (await transazione("readonly", (s) => s.getAll())) || [];
+            tutti = /** @type {Record[] | undefined} */ (await transazione("readonly", (s) => s.getAll())) || [];
         } catch (e) {
             return [];
         }
         const leggibili = tutti.filter((r) => r && !r.di && (typeof r.testo === "string" || Number.isInteger(r.pezzi)) && r.id !== idDocumento);
+        /** @param {Record} r */
         const altrove = (r) => r.finestra !== finestra && r.finestra;
         let vive = new Set();
         // A window that has just crashed may hold its lock a moment longer: a record that only a held
@@ -209,7 +238,7 @@ export function creaRecupero(ed) {
         for (let giro = 0; giro < 8; giro++) {
             try {
                 const stato = await navigator.locks.query();
-                vive = new Set(stato.held.map((l) => l.name));
+                vive = new Set((stato.held || []).map((l) => l.name));
             } catch (e) { /* without locks every record is offered */ }
             if (!leggibili.some((r) => altrove(r) && vive.has("schemora.finestra." + r.finestra))) break;
             await new Promise((fatto) => setTimeout(fatto, 250));
@@ -221,18 +250,22 @@ export function creaRecupero(ed) {
 
     // The schema of record id, read again: { schema, nome }, or null when it is gone or unreadable.
     // Once restored, it is this window's document and keeps its record.
+    /** @param {string} id */
     async function riprendi(id) {
+        /** @type {Record | undefined} */
         let r;
         try {
-            r = await transazione("readonly", (s) => s.get(id));
+            r = /** @type {Record | undefined} */ (await transazione("readonly", (s) => s.get(id)));
         } catch (e) {
             return null;
         }
         if (!r) return null;
+        const rec = r;
         let testo = r.testo;
         if (typeof testo !== "string" && Number.isInteger(r.pezzi)) {
             try {
-                const pezzi = (await transazione("readonly", (s) => s.getAll(pezziDi(id)))) || [];
+                /** @type {Pezzo[]} */
+                const pezzi = /** @type {Pezzo[] | undefined} */ (await transazione("readonly", (s) => s.getAll(pezziDi(id)))) || [];
                 pezzi.sort((a, b) => a.pezzo - b.pezzo);
                 if (pezzi.length !== r.pezzi || pezzi.some((p, i) => p.pezzo !== i || typeof p.parte !== "string")) return null;
                 testo = pezzi.map((p) => p.parte).join("");
@@ -242,14 +275,15 @@ export function creaRecupero(ed) {
         }
         let schema;
         try {
-            schema = await leggiAPassi(testo);
+            schema = await leggiAPassi(/** @type {string} */ (testo));
         } catch (e) {
             return null;
         }
-        return { schema, nome: String(r.nome || "senza nome"), adotta: () => adotta(r) };
+        return { schema, nome: String(rec.nome || "senza nome"), adotta: () => adotta(rec) };
     }
 
     // After the document has been set up from record r: the record is this window's document's.
+    /** @param {Record} r */
     async function adotta(r) {
         idDocumento = r.id;
         try {
@@ -259,6 +293,7 @@ export function creaRecupero(ed) {
         }
     }
 
+    /** @param {string} id */
     async function scarta(id) {
         try {
             await transazione("readwrite", (s) => { s.delete(pezziDi(id)); return s.delete(id); });
