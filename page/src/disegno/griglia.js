@@ -25,7 +25,7 @@ export class IndiceVista {
     /** @type {Set<Forma>} elements over too many cells */
     #grandi = new Set();
     /** @type {Map<Forma, number>} element -> its place in its list */
-    #posti = new Map();
+    #ordine = new Map();
     /** @type {Map<EntitaL, RelazioneL[]>} entity -> the relationships it takes part in */
     #relazioniDi = new Map();
 
@@ -37,7 +37,7 @@ export class IndiceVista {
     constructor(schema, entitaDi) {
         this.schema = schema;
         this.#entitaDi = entitaDi;
-        schema.entita.forEach((e, i) => { this.#posti.set(e, i); this.#metti(e); });
+        schema.entita.forEach((e, i) => { this.#ordine.set(e, i); this.#metti(e); });
         schema.relazioni.forEach((r, i) => {
             for (const p of r.partecipazioni) {
                 const e = entitaDi(p.entita);
@@ -46,7 +46,7 @@ export class IndiceVista {
                 if (!di) this.#relazioniDi.set(e, [r]);
                 else if (di[di.length - 1] !== r) di.push(r);
             }
-            this.#posti.set(r, i);
+            this.#ordine.set(r, i);
             this.#metti(r);
         });
     }
@@ -96,7 +96,7 @@ export class IndiceVista {
     /** @param {unknown} radice */
     tocca(radice) {
         const x = /** @type {Forma} */ (radice);
-        if (!this.#posti.has(x)) return;
+        if (!this.#ordine.has(x)) return;
         this.#metti(x);
         for (const r of this.#relazioniDi.get(/** @type {EntitaL} */ (x)) || []) this.#metti(r);
     }
@@ -116,7 +116,7 @@ export class IndiceVista {
             }
         } else {
             // An area over more cells than there are: every element.
-            trovati = this.#posti.keys();
+            trovati = this.#ordine.keys();
         }
         /** @type {EntitaL[]} */
         const entita = [];
@@ -126,7 +126,7 @@ export class IndiceVista {
             if (x.partecipazioni) relazioni.push(x); else entita.push(/** @type {EntitaL} */ (x));
         }
         /** @param {Forma} x */
-        const posto = (x) => /** @type {number} */ (this.#posti.get(x));
+        const posto = (x) => /** @type {number} */ (this.#ordine.get(x));
         entita.sort((a, b) => posto(a) - posto(b));
         relazioni.sort((a, b) => posto(a) - posto(b));
         return { entita, relazioni, posto };

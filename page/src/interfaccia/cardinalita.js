@@ -10,7 +10,7 @@ export function creaCardinalita(ed) {
     const { apriMenu, chiudiMenu } = ed.tendine;
     const { avviso, chiediTesto } = ed.avvisi;
     /** @typedef {import("../modello/schema").Max} Max */
-    /** @typedef {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { tipo: "partecipazione" }>>} InfoPartecipazione */
+    /** @typedef {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { specie: "partecipazione" }>>} InfoPartecipazione */
     /** @type {[number, Max][]} */
     const SOLITE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
     const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
@@ -85,7 +85,7 @@ export function creaCardinalita(ed) {
     /** @param {string} id */
     function apriCardinalita(id) {
         const info = trova(id);
-        if (!info || info.tipo !== "partecipazione") return false;
+        if (!info || info.specie !== "partecipazione") return false;
         const p = info.obj;
         menu.setAttribute("aria-label", "Cardinalità di " + nomi(info));
         menu.textContent = "";

@@ -106,7 +106,7 @@ export function creaComandi(ed) {
     // C: the quick pick of the chosen participation's cardinality.
     function cardinalitaScelta() {
         const u = soloScelto();
-        if (!u || u.tipo !== "partecipazione") return false;
+        if (!u || u.specie !== "partecipazione") return false;
         return apriCardinalita(u.obj.id);
     }
 

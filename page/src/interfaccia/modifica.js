@@ -54,7 +54,7 @@ export function creaModifica(ed) {
     function vicinoScelta() {
         const v = visibile();
         for (const x of elementiScelti()) {
-            const o = x.tipo === "entita" || x.tipo === "relazione" ? x.obj : x.tipo === "attributo" ? x.di : null;
+            const o = x.specie === "entita" || x.specie === "relazione" ? x.obj : x.specie === "attributo" ? x.di : null;
             if (!o) continue;
             const b = scatola(o);
             const c = { x: b.x + b.w / 2, y: b.y + b.h / 2 };
@@ -69,7 +69,7 @@ export function creaModifica(ed) {
         mostraElemento(id);
     }
 
-    const entitaScelte = () => /** @type {Extract<import("../modello/schema").Elemento, { tipo: "entita" }>[]} */ (elementiScelti().filter((x) => x.tipo === "entita"));
+    const entitaScelte = () => /** @type {Extract<import("../modello/schema").Elemento, { specie: "entita" }>[]} */ (elementiScelti().filter((x) => x.specie === "entita"));
 
     // A new entity at p (model coordinates), or at a free place in view; chosen and named in place.
     /** @param {Punto} [p] */
@@ -111,7 +111,7 @@ export function creaModifica(ed) {
     function aggiungiAttributo(idProprietario) {
         const uno = idProprietario ? trova(idProprietario) : soloScelto();
         if (!uno) return barra("Scegli prima un'entità o una relazione.");
-        const proprietario = uno.tipo === "attributo" ? uno.di : uno.obj;
+        const proprietario = uno.specie === "attributo" ? uno.di : uno.obj;
         if (!("attributi" in proprietario) || !proprietario.attributi) return barra("Scegli prima un'entità o una relazione.");
         const a = cambia("nuovo attributo", (s, i) => {
             // Changes go through the index given here, which records them for undo.
@@ -137,8 +137,8 @@ export function creaModifica(ed) {
      */
     function collega(daId, aId) {
         const da = trova(daId), a = trova(aId);
-        if (!da || !a || daId === aId && da.tipo === "relazione") return;
-        if (da.tipo === "entita" && a.tipo === "entita") {
+        if (!da || !a || daId === aId && da.specie === "relazione") return;
+        if (da.specie === "entita" && a.specie === "entita") {
             // Between the two, or beside the one, where nothing is.
             const b1 = scatola(da.obj), b2 = scatola(a.obj);
             const vicino = daId === aId ? { x: b1.x + b1.w + 130, y: b1.y + 32 } : { x: (b1.x + b1.w / 2 + b2.x + b2.w / 2) / 2, y: (b1.y + b1.h / 2 + b2.y + b2.h / 2) / 2 };
@@ -155,8 +155,8 @@ export function creaModifica(ed) {
             rinomina(r.id, true);
             return;
         }
-        const rel = da.tipo === "relazione" ? da : a.tipo === "relazione" ? a : null;
-        const ent = da.tipo === "entita" ? da : a.tipo === "entita" ? a : null;
+        const rel = da.specie === "relazione" ? da : a.specie === "relazione" ? a : null;
+        const ent = da.specie === "entita" ? da : a.specie === "entita" ? a : null;
         if (!rel || !ent) return;
         const p = cambia("nuova partecipazione", (s, i) => M.nuovaPartecipazione(i, /** @type {Relazione} */ (vivo(i, rel.obj.id).obj), ent.obj));
         scelta.scegli([p.id]);
@@ -164,8 +164,8 @@ export function creaModifica(ed) {
 
     function collegaScelti() {
         const sc = elementiScelti();
-        const rel = sc.filter((x) => x.tipo === "relazione");
-        const ent = sc.filter((x) => x.tipo === "entita");
+        const rel = sc.filter((x) => x.specie === "relazione");
+        const ent = sc.filter((x) => x.specie === "entita");
         if (rel.length === 1 && ent.length >= 1) {
             const ultima = cambia("nuova partecipazione", (s, i) => {
                 let p;
@@ -202,7 +202,7 @@ export function creaModifica(ed) {
 
     // Copies the chosen entities and relationships; false when there are none.
     function copiaScelti() {
-        const ids = elementiScelti().filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => x.obj.id);
+        const ids = elementiScelti().filter((x) => x.specie === "entita" || x.specie === "relazione").map((x) => x.obj.id);
         if (!ids.length) return false;
         appunti = JSON.stringify(M.copia(schemaAttuale(), ids));
         return true;
@@ -231,15 +231,15 @@ export function creaModifica(ed) {
     // with modo "griglia", on whole units with "intero", exactly moved by (dx, dy) with "esatto".
     function preparaSpostamento() {
         const sc = elementiScelti();
-        const forme = sc.filter((x) => x.tipo === "entita" || x.tipo === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
+        const forme = sc.filter((x) => x.specie === "entita" || x.specie === "relazione").map((x) => ({ id: x.obj.id, x: x.obj.x, y: x.obj.y }));
         const mosse = new Set(forme.map((f) => f.id));
-        for (const x of sc) if (x.tipo === "attributo") mosse.add(x.obj.id);
+        for (const x of sc) if (x.specie === "attributo") mosse.add(x.obj.id);
         /** @type {{ id: string, x: number, y: number, origine: Punto }[]} */
         const attributi = [];
         for (const x of sc) {
-            if (x.tipo !== "attributo" && x.tipo !== "componente") continue;
+            if (x.specie !== "attributo" && x.specie !== "componente") continue;
             // A component's attribute has its owner.
-            const catena = x.tipo === "attributo" ? [x.di.id] : [x.di.id, /** @type {import("../modello/schema").Proprietario} */ (/** @type {import("../modello/schema").Elemento} */ (trova(x.di.id)).di).id];
+            const catena = x.specie === "attributo" ? [x.di.id] : [x.di.id, /** @type {import("../modello/schema").Proprietario} */ (/** @type {import("../modello/schema").Elemento} */ (trova(x.di.id)).di).id];
             if (catena.some((id) => mosse.has(id) && id !== x.obj.id)) continue;
             const qui = postoAttributo(x.obj.id);
             if (qui) attributi.push({ id: x.obj.id, ...qui });

@@ -17,7 +17,7 @@ function elemento(tag, attributi = {}, testo) {
 // info: the index's entry of the component ({ obj, di: its attribute }); proprietario: the
 // entity or relationship that has the attribute.
 /**
- * @param {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { tipo: "componente" }>>} info
+ * @param {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { specie: "componente" }>>} info
  * @param {{ nome: string } | null | undefined} proprietario
  */
 export function pannelloComponente(info, proprietario) {

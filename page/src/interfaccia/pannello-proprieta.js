@@ -15,7 +15,7 @@ export function creaPannelloProprieta(ed) {
 
     function aggiornaPannello() {
         const uno = soloScelto();
-        if (uno && uno.tipo === "componente") {
+        if (uno && uno.specie === "componente") {
             const attributo = trova(uno.di.id);
             pannello.replaceChildren(pannelloComponente(uno, attributo && attributo.di));
             return;

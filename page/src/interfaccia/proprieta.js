@@ -80,7 +80,7 @@ export function nodiProprieta(schema, indice, scelti) {
     /** @param {string} testo */
     const tipo = (testo) => el("p", { class: "tipo" }, testo);
     const elimina = el("button", { type: "button", class: "pericolo", "data-comando": "elimina", "data-id": info.obj.id }, "Elimina");
-    if (info.tipo === "entita") {
+    if (info.specie === "entita") {
         const x = info.obj;
         const rel = schema.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === x.id));
         return frammento(tipo("Entità"), campo("Nome", x.id, "nome", x.nome), elencoAttributi(x),
@@ -88,7 +88,7 @@ export function nodiProprieta(schema, indice, scelti) {
                 spunta("tramite «" + r.nome + "»", x.id, "esterno:" + r.id, x.identificatore.relazioni.includes(r.id)))] : null,
             elimina);
     }
-    if (info.tipo === "relazione") {
+    if (info.specie === "relazione") {
         const x = info.obj;
         return frammento(tipo("Relazione"), campo("Nome", x.id, "nome", x.nome), el("h3", {}, "Partecipazioni"),
             el("ul", { class: "elenco" }, x.partecipazioni.map((p) => el("li", {},
@@ -97,12 +97,12 @@ export function nodiProprieta(schema, indice, scelti) {
                 " ", el("span", { class: "tenue" }, testoCard(p))))),
             elencoAttributi(x), elimina);
     }
-    if (info.tipo === "partecipazione") {
+    if (info.specie === "partecipazione") {
         const x = info.obj;
         return frammento(tipo("Partecipazione di «" + nomeDi(x.entita) + "» a «" + info.di.nome + "»"), sceltaRapida(x),
             campo("Ruolo", x.id, "ruolo", x.ruolo || ""), elimina);
     }
-    if (info.tipo === "attributo") {
+    if (info.specie === "attributo") {
         const x = info.obj;
         const ent = info.di.identificatore;
         return frammento(tipo("Attributo di «" + info.di.nome + "»"), campo("Nome", x.id, "nome", x.nome),
@@ -111,7 +111,7 @@ export function nodiProprieta(schema, indice, scelti) {
             campo("Componenti (separati da virgole)", x.id, "componenti", (x.componenti || []).map((c) => c.nome).join(", ")),
             campo("Tipo SQL", x.id, "tipo", x.tipo || ""), elimina);
     }
-    if (info.tipo === "generalizzazione") {
+    if (info.specie === "generalizzazione") {
         const x = info.obj;
         return frammento(tipo("Generalizzazione di «" + nomeDi(x.padre) + "»"),
             el("p", {}, "Figli: " + x.figli.map(nomeDi).join(", ")),

@@ -73,7 +73,7 @@ export function creaScelta(ed) {
     }
 
     /** @type {Record<string, string>} */
-    const NOMI_TIPI = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
+    const NOMI_SPECIE = { entita: "entità", relazione: "relazione", attributo: "attributo", componente: "componente",
         partecipazione: "partecipazione", generalizzazione: "generalizzazione" };
 
     // Said aloud by assistive technology: the status bar is a live region. Once nothing is chosen,
@@ -83,7 +83,7 @@ export function creaScelta(ed) {
     function annunciaScelta() {
         const uno = soloScelto();
         let testo = null;
-        if (uno) testo = "Scelto: " + NOMI_TIPI[uno.tipo] + ("nome" in uno.obj && uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
+        if (uno) testo = "Scelto: " + NOMI_SPECIE[uno.specie] + ("nome" in uno.obj && uno.obj.nome ? " «" + uno.obj.nome + "»" : "");
         else if (scelti.size) testo = scelti.size + " elementi scelti";
         else if (annunciato !== null && testoBarra() === annunciato) testo = "Nessun elemento scelto";
         if (testo === null) return;

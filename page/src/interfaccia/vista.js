@@ -181,7 +181,7 @@ export function creaVista(ed) {
     /** @param {string} id */
     function entitaDi(id) {
         const v = trova(id);
-        return v && v.tipo === "entita" ? v.obj : null;
+        return v && v.specie === "entita" ? v.obj : null;
     }
 
     // Where the elements are (griglia.js), made again after a step that changes the lists, and
@@ -259,7 +259,7 @@ export function creaVista(ed) {
         const vecchia = guide.querySelector(".maniglia");
         if (vecchia) vecchia.remove();
         const uno = soloScelto();
-        if (!uno || (uno.tipo !== "entita" && uno.tipo !== "relazione")) return;
+        if (!uno || (uno.specie !== "entita" && uno.specie !== "relazione")) return;
         const b = scatola(uno.obj);
         const c = document.createElementNS(SVG, "circle");
         c.setAttribute("class", "maniglia");
@@ -445,7 +445,7 @@ export function creaVista(ed) {
     /** @param {string} id */
     function mostraElemento(id) {
         const info = trova(id);
-        const x = info && (info.tipo === "entita" || info.tipo === "relazione" ? info.obj : info.di && "x" in info.di && info.di.x !== undefined ? info.di : null);
+        const x = info && (info.specie === "entita" || info.specie === "relazione" ? info.obj : info.di && "x" in info.di && info.di.x !== undefined ? info.di : null);
         if (!x) return;
         const b = scatola(x);
         const sx = b.x * vista.k + vista.tx, sy = b.y * vista.k + vista.ty;

@@ -75,7 +75,7 @@ export function creaDocumento(ed) {
      */
     function trova(id) {
         const v = indice.get(id) || null;
-        return v && soloLettura ? /** @type {Letto<Elemento>} */ ({ tipo: v.tipo, obj: letto(v.obj), di: v.di && letto(v.di), radice: letto(v.radice) }) : v;
+        return v && soloLettura ? /** @type {Letto<Elemento>} */ ({ specie: v.specie, obj: letto(v.obj), di: v.di && letto(v.di), radice: letto(v.radice) }) : v;
     }
 
     // The read-only view of each object, once made (null: the schema is handed out as it is).
@@ -152,7 +152,7 @@ export function creaDocumento(ed) {
     const indiceVivo = {
         get(id) {
             const v = indice.get(id);
-            return v ? /** @type {import("./schema").ElementoVivo} */ ({ tipo: v.tipo, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) }) : v;
+            return v ? /** @type {import("./schema").ElementoVivo} */ ({ specie: v.specie, obj: storia.vivo(v.obj, v.radice), di: v.di && storia.vivo(v.di, v.radice) }) : v;
         },
         has: (id) => indice.has(id),
         set: (id, v) => { indice.set(id, v); },

@@ -17,7 +17,7 @@ export function aGriglia(v) {
     return Math.round(v / GRIGLIA) * GRIGLIA;
 }
 
-// id -> { tipo: "entita"|"relazione"|"attributo"|"componente"|"partecipazione"|"generalizzazione", obj, di,
+// id -> { specie: "entita"|"relazione"|"attributo"|"componente"|"partecipazione"|"generalizzazione", obj, di,
 //        radice: the entity, relationship or generalization it is part of }
 /**
  * @param {import("./schema").Letto<Schema>} letto
@@ -28,20 +28,20 @@ export function indicizza(letto) {
     const schema = /** @type {Schema} */ (letto);
     /** @type {Indice} */
     const indice = new Map();
-    /** @type {(tipo: "entita" | "relazione", x: Entita | Relazione) => void} */
-    const conAttributi = (tipo, x) => {
-        indice.set(x.id, /** @type {import("./schema").Elemento} */ ({ tipo, obj: x, radice: x }));
+    /** @type {(specie: "entita" | "relazione", x: Entita | Relazione) => void} */
+    const conAttributi = (specie, x) => {
+        indice.set(x.id, /** @type {import("./schema").Elemento} */ ({ specie, obj: x, radice: x }));
         for (const a of x.attributi) {
-            indice.set(a.id, { tipo: "attributo", obj: a, di: x, radice: x });
-            for (const c of a.componenti || []) indice.set(c.id, { tipo: "componente", obj: c, di: a, radice: x });
+            indice.set(a.id, { specie: "attributo", obj: a, di: x, radice: x });
+            for (const c of a.componenti || []) indice.set(c.id, { specie: "componente", obj: c, di: a, radice: x });
         }
     };
     for (const e of schema.entita) conAttributi("entita", e);
     for (const r of schema.relazioni) {
         conAttributi("relazione", r);
-        for (const p of r.partecipazioni) indice.set(p.id, { tipo: "partecipazione", obj: p, di: r, radice: r });
+        for (const p of r.partecipazioni) indice.set(p.id, { specie: "partecipazione", obj: p, di: r, radice: r });
     }
-    for (const g of schema.generalizzazioni) indice.set(g.id, { tipo: "generalizzazione", obj: g, radice: g });
+    for (const g of schema.generalizzazioni) indice.set(g.id, { specie: "generalizzazione", obj: g, radice: g });
     return indice;
 }
 
@@ -165,7 +165,7 @@ export function elimina(schema, ids, letto = schema) {
     const via = new Set(ids);
     // The recording view of the k-th element of a list of the schema, as the list is now.
     /** @type {<L extends "entita" | "relazioni" | "generalizzazioni">(lista: L, k: number) => Schema[L][number]} */
-    const vista = (lista, k) => schema[lista][k];
+    const viva = (lista, k) => schema[lista][k];
     /** @type {(prima: readonly unknown[], dopo: readonly unknown[]) => boolean} */
     const cambiata = (prima, dopo) => dopo.length !== prima.length;
     const entitaRimaste = grezzo.entita.filter((e) => !via.has(e.id));
@@ -177,28 +177,28 @@ export function elimina(schema, ids, letto = schema) {
     for (const [lista, elementi] of /** @type {[ "entita" | "relazioni", (Entita | Relazione)[] ][]} */ ([["entita", entitaRimaste], ["relazioni", relazioniRimaste]])) {
         elementi.forEach((x, k) => {
             const attributi = x.attributi.filter((a) => !via.has(a.id));
-            if (cambiata(x.attributi, attributi)) vista(lista, k).attributi = attributi;
+            if (cambiata(x.attributi, attributi)) viva(lista, k).attributi = attributi;
             x.attributi.forEach((a, j) => {
                 if (!a.componenti) return;
                 const componenti = a.componenti.filter((c) => !via.has(c.id));
-                if (cambiata(a.componenti, componenti)) vista(lista, k).attributi[j].componenti = componenti;
+                if (cambiata(a.componenti, componenti)) viva(lista, k).attributi[j].componenti = componenti;
             });
         });
     }
     relazioniRimaste.forEach((r, k) => {
         const partecipazioni = r.partecipazioni.filter((p) => !via.has(p.id) && entita.has(p.entita));
-        if (cambiata(r.partecipazioni, partecipazioni)) vista("relazioni", k).partecipazioni = partecipazioni;
+        if (cambiata(r.partecipazioni, partecipazioni)) viva("relazioni", k).partecipazioni = partecipazioni;
     });
     entitaRimaste.forEach((e, k) => {
         const propri = new Set(e.attributi.map((a) => a.id));
         const attributi = e.identificatore.attributi.filter((a) => propri.has(a));
-        if (cambiata(e.identificatore.attributi, attributi)) vista("entita", k).identificatore.attributi = attributi;
+        if (cambiata(e.identificatore.attributi, attributi)) viva("entita", k).identificatore.attributi = attributi;
         const esterne = e.identificatore.relazioni.filter((r) => relazioni.get(r)?.partecipazioni.some((p) => p.entita === e.id));
-        if (cambiata(e.identificatore.relazioni, esterne)) vista("entita", k).identificatore.relazioni = esterne;
+        if (cambiata(e.identificatore.relazioni, esterne)) viva("entita", k).identificatore.relazioni = esterne;
     });
     grezzo.generalizzazioni.forEach((g, k) => {
         const figli = g.figli.filter((f) => entita.has(f));
-        if (cambiata(g.figli, figli)) vista("generalizzazioni", k).figli = figli;
+        if (cambiata(g.figli, figli)) viva("generalizzazioni", k).figli = figli;
     });
     const generalizzazioni = grezzo.generalizzazioni.filter((g) => !via.has(g.id) && entita.has(g.padre) && g.figli.length > 0);
     if (cambiata(grezzo.generalizzazioni, generalizzazioni)) schema.generalizzazioni = generalizzazioni;

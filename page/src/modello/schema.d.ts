@@ -59,14 +59,14 @@ export type Proprietario = Entita | Relazione;
 // of an attribute or a participation, the attribute of a component) and the entity,
 // relationship or generalization it is part of.
 export type Elemento =
-    | { tipo: "entita"; obj: Entita; di?: undefined; radice: Entita }
-    | { tipo: "relazione"; obj: Relazione; di?: undefined; radice: Relazione }
-    | { tipo: "attributo"; obj: Attributo; di: Proprietario; radice: Proprietario }
-    | { tipo: "componente"; obj: Componente; di: Attributo; radice: Proprietario }
-    | { tipo: "partecipazione"; obj: Partecipazione; di: Relazione; radice: Relazione }
-    | { tipo: "generalizzazione"; obj: Generalizzazione; di?: undefined; radice: Generalizzazione };
+    | { specie: "entita"; obj: Entita; di?: undefined; radice: Entita }
+    | { specie: "relazione"; obj: Relazione; di?: undefined; radice: Relazione }
+    | { specie: "attributo"; obj: Attributo; di: Proprietario; radice: Proprietario }
+    | { specie: "componente"; obj: Componente; di: Attributo; radice: Proprietario }
+    | { specie: "partecipazione"; obj: Partecipazione; di: Relazione; radice: Relazione }
+    | { specie: "generalizzazione"; obj: Generalizzazione; di?: undefined; radice: Generalizzazione };
 
-export type TipoElemento = Elemento["tipo"];
+export type SpecieElemento = Elemento["specie"];
 
 // id -> element; an id that a change has taken but not yet used maps to null.
 export type Indice = Map<string, Elemento | null>;

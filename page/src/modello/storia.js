@@ -48,8 +48,8 @@ export class Storia {
     /** @type {PassoAperto | null} */
     #aperto = null;
     #ultimaVersione = 0;
-    /** @type {WeakMap<object, Oggetto>} target -> its recording view */
-    #viste = new WeakMap();
+    /** @type {WeakMap<object, Oggetto>} target -> the view that records its changes */
+    #registranti = new WeakMap();
     /** @type {WeakMap<object, Oggetto>} view -> target */
     #bersagli = new WeakMap();
     /** @type {WeakMap<object, unknown>} target -> the top-level element it belongs to (null: the schema itself) */
@@ -79,7 +79,7 @@ export class Storia {
         this.#aperto = null;
         this.versione = 0;
         this.#ultimaVersione = 0;
-        this.#viste = new WeakMap();
+        this.#registranti = new WeakMap();
         this.#bersagli = new WeakMap();
         this.#radici = new WeakMap();
         this.#blocchi = new Map();
@@ -96,7 +96,7 @@ export class Storia {
      */
     vivo(obj, radice) {
         if (!oggetto(obj)) return obj;
-        const gia = this.#viste.get(obj);
+        const gia = this.#registranti.get(obj);
         if (gia) return /** @type {T} */ (gia);
         if (this.#bersagli.has(obj)) return obj;
         if (radice !== undefined) this.#radici.set(obj, radice);
@@ -127,7 +127,7 @@ export class Storia {
                 return true;
             },
         });
-        this.#viste.set(obj, v);
+        this.#registranti.set(obj, v);
         this.#bersagli.set(v, obj);
         return /** @type {T} */ (v);
     }

@@ -17,7 +17,7 @@ export function creaFile(ed) {
     /** @param {string} id */
     const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const corpo = document.body;
-    const scelta = /** @type {HTMLInputElement} */ ($("scelta-file"));
+    const sceltaFile = /** @type {HTMLInputElement} */ ($("scelta-file"));
     /** @typedef {import("../modello/schema").Schema} Schema */
 
     // The file the document was opened from, when it can be written in place; else null.
@@ -205,9 +205,9 @@ export function creaFile(ed) {
         await apriByte(file.name, new Uint8Array(buf), "locale", m);
     }
 
-    scelta.addEventListener("change", () => {
-        const f = scelta.files && scelta.files[0];
-        scelta.value = "";
+    sceltaFile.addEventListener("change", () => {
+        const f = sceltaFile.files && sceltaFile.files[0];
+        sceltaFile.value = "";
         apriFile(f, null);
     });
 
@@ -254,10 +254,10 @@ export function creaFile(ed) {
                 const [h] = await window.showOpenFilePicker({ types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
                 await apriFile(await h.getFile(), h);
             } catch (e) {
-                if (/** @type {Error} */ (e).name !== "AbortError") scelta.click();
+                if (/** @type {Error} */ (e).name !== "AbortError") sceltaFile.click();
             }
         } else {
-            scelta.click();
+            sceltaFile.click();
         }
     }
 

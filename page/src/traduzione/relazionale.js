@@ -393,32 +393,42 @@ function relazionale(schema) {
     /** @type {(r: RelazioneL, e: EntitaL) => PartecipazioneL} */
     const altra = (r, e) => r.partecipazioni.find((p) => p !== partecipa(r, e)) || r.partecipazioni[1];
 
+
     // Where each relationship goes: one-to-many and one-to-one into the table of one side.
-    /** @type {Map<string, number>} relationship id -> index of the participation whose table takes the key */
-    const lato = new Map();
-    for (const r of s.relazioni) {
-        if (esterni.has(r.id)) continue;
-        const ps = r.partecipazioni;
-        if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) continue;
-        lato.set(r.id, ps[0].max === 1 && ps[1].max !== 1 ? 0 : ps[1].max === 1 && ps[0].max !== 1 ? 1 : ps[1].min === 1 && ps[0].min !== 1 ? 1 : 0);
+    // Returns relationship id -> index of the participation whose table takes the key.
+    function doveVaOgniRelazione() {
+        /** @type {Map<string, number>} */
+        const lato = new Map();
+        for (const r of s.relazioni) {
+            if (esterni.has(r.id)) continue;
+            const ps = r.partecipazioni;
+            if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) continue;
+            lato.set(r.id, ps[0].max === 1 && ps[1].max !== 1 ? 0 : ps[1].max === 1 && ps[0].max !== 1 ? 1 : ps[1].min === 1 && ps[0].min !== 1 ? 1 : 0);
+        }
+        return lato;
     }
+
     // How many times each entity's table refers to each other entity without a role: a second
     // reference is named after its relationship.
-    /** @type {Map<string, number>} */
-    const quante = new Map();
-    /** @type {(da: string, verso: string) => unknown} */
-    const conta = (da, verso) => quante.set(da + " " + verso, (quante.get(da + " " + verso) || 0) + 1);
-    for (const e of s.entita) for (const rid of e.identificatore.relazioni) {
-        const r = di(relazione, rid);
-        const p = altra(r, e);
-        if (!p.ruolo) conta(e.id, p.entita);
+    function riferimentiSenzaRuolo() {
+        /** @type {Map<string, number>} */
+        const quante = new Map();
+        /** @type {(da: string, verso: string) => unknown} */
+        const conta = (da, verso) => quante.set(da + " " + verso, (quante.get(da + " " + verso) || 0) + 1);
+        for (const e of s.entita) for (const rid of e.identificatore.relazioni) {
+            const r = di(relazione, rid);
+            const p = altra(r, e);
+            if (!p.ruolo) conta(e.id, p.entita);
+        }
+        for (const r of s.relazioni) {
+            const l = lato.get(r.id);
+            if (l === undefined) continue;
+            const qui = r.partecipazioni[l], la = r.partecipazioni[1 - l];
+            if (!la.ruolo && qui.entita !== la.entita) conta(qui.entita, la.entita);
+        }
+        return quante;
     }
-    for (const r of s.relazioni) {
-        const l = lato.get(r.id);
-        if (l === undefined) continue;
-        const qui = r.partecipazioni[l], la = r.partecipazioni[1 - l];
-        if (!la.ruolo && qui.entita !== la.entita) conta(qui.entita, la.entita);
-    }
+
     /** @type {(da: string, r: RelazioneL, p: PartecipazioneL, proprio: boolean) => string[]} */
     const candidati = (da, r, p, proprio) => {
         const verso = nomeEnt(p.entita);
@@ -527,21 +537,40 @@ function relazionale(schema) {
         perEntita.set(e.id, t);
         return t;
     };
+    // The procedure, as the textbook gives it: where each relationship goes, then a table for
+    // each entity, one for each multivalued attribute, each relationship into a table of one
+    // side or one of its own, and last the rules of the generalizations.
+    const lato = doveVaOgniRelazione();
+    const quante = riferimentiSenzaRuolo();
     for (const e of s.entita) tabellaDi(e);
-    for (const e of s.entita) {
-        multivalori(e, di(perEntita, e.id), e.nome);
-        for (const rid of e.identificatore.relazioni) {
-            const r = di(relazione, rid);
-            multivalori(r, di(perEntita, e.id), r.nome);
+    attributiMultivalore();
+    for (const r of s.relazioni) {
+        if (esterni.has(r.id)) continue;
+        const l = lato.get(r.id);
+        if (l !== undefined) relazioneInUnLato(r, l); else relazioneInTabellaPropria(r);
+    }
+    vincoliDelleGeneralizzazioni();
+    return ordina(tabelle);
+
+    // The tables of the multivalued attributes of each entity, and of the relationships it is
+    // identified through.
+    function attributiMultivalore() {
+        for (const e of s.entita) {
+            multivalori(e, di(perEntita, e.id), e.nome);
+            for (const rid of e.identificatore.relazioni) {
+                const r = di(relazione, rid);
+                multivalori(r, di(perEntita, e.id), r.nome);
+            }
         }
     }
 
-    for (const r of s.relazioni) {
-        if (esterni.has(r.id)) continue;
-        const ps = r.partecipazioni;
-        const l = lato.get(r.id);
-        if (l !== undefined) {
-            // One-to-many: the key goes to the side with maximum 1; one-to-one: to the (1,1) side.
+    // One-to-many: the key goes to the side with maximum 1; one-to-one: to the (1,1) side.
+    /**
+     * @param {RelazioneL} r
+     * @param {number} l the participation whose table takes the key
+     */
+    function relazioneInUnLato(r, l) {
+            const ps = r.partecipazioni;
             const qui = ps[l], la = ps[1 - l];
             const t = di(perEntita, qui.entita);
             const regola = (r.daGeneralizzazione ? "dalla generalizzazione di «" + nomeEnt(la.entita) + "», sostituita con relazioni" : "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la)) +
@@ -554,9 +583,12 @@ function relazionale(schema) {
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
             multivalori(r, t, r.nome);
             nonImposto(r, la);
-            continue;
-        }
-        // Many-to-many, or more than two entities: a table of its own.
+    }
+
+    // Many-to-many, or more than two entities: a table of its own.
+    /** @param {RelazioneL} r */
+    function relazioneInTabellaPropria(r) {
+        const ps = r.partecipazioni;
         for (const p of ps) {
             if (!p.ruolo && ps.filter((q) => q.entita === p.entita).length > 1) {
                 throw new ErroreTraduzione("«" + nomeEnt(p.entita) + "» partecipa più volte a «" + r.nome + "»: dai un ruolo a ogni partecipazione, perché le colonne della tabella «" + r.nome + "» abbiano un nome che dica quale è quale.", [r.orig, p.orig]);
@@ -573,11 +605,15 @@ function relazionale(schema) {
         for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));
         multivalori(r, t, r.nome);
     }
-    /** @type {Set<string>} */
-    const scritte = new Set();
-    for (const t of tabelle) { coperture(t); alternative(t, scritte); }
-    for (const n of noteGen) if (n.sdoppiata === undefined || !scritte.has(n.sdoppiata)) di(perEntita, s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
-    return ordina(tabelle);
+
+    // The rules of the generalizations that the tables can hold (CHECKs), and as notes those
+    // they cannot, on the table that took the rows.
+    function vincoliDelleGeneralizzazioni() {
+        /** @type {Set<string>} */
+        const scritte = new Set();
+        for (const t of tabelle) { coperture(t); alternative(t, scritte); }
+        for (const n of noteGen) if (n.sdoppiata === undefined || !scritte.has(n.sdoppiata)) di(perEntita, s.dove(n.entita)).note.push({ testo: n.testo, origine: n.origine });
+    }
 }
 
 // Under "accorpa i figli nel padre", a column that came from a child has a value only for that
