@@ -1,6 +1,7 @@
 // The editor: its parts made in order and connected, here and nowhere else. Each part is made by
 // its module's factory, which is given the editor itself (ed) and finds the parts made before it
 // there; a module does nothing when it is imported. The parts, in the order they are made:
+//   pagina             the part of the HTML page it lives in (interfaccia/pagina.js)
 //   documento          the schema, its changes and their history (modello/documento.js)
 //   avvisi             notices, the status bar, questions
 //   scelta             the selection
@@ -16,6 +17,7 @@
 //   stampa, guida      printing; the guide
 //   comandi            commands with their keys, for the toolbar and the keyboard
 //   pannelloProprieta  the properties panel
+import { creaPagina } from "./interfaccia/pagina.js";
 import { creaDocumento } from "./modello/documento.js";
 import { creaAvvisi } from "./interfaccia/avvisi.js";
 import { creaScelta } from "./interfaccia/scelta.js";
@@ -40,12 +42,17 @@ import { creaPannelloProprieta } from "./interfaccia/pannello-proprieta.js";
 import { STILE_SVG } from "./disegno/disegno.js";
 import { stileConTema } from "./disegno/tema.js";
 
-// Makes the editor on the page's markup, and connects its parts; avvia() then starts it (the
-// canvas, the recovery of unsaved work, the host's hand-off).
-/** @returns {import("./parti").Editore & { avvia: () => void }} */
-export function creaEditore() {
+// Makes the editor on the page's markup (by default the whole page; else an element marked
+// data-editore that holds a copy of it), and connects its parts; avvia() then starts it (the
+// canvas, the recovery of unsaved work). Two editors on one page share nothing but the page.
+/**
+ * @param {Document | HTMLElement} [radice]
+ * @returns {import("./parti").Editore & { avvia: () => void }}
+ */
+export function creaEditore(radice = document) {
     // Filled part by part, each part finding there the ones made before it.
     const ed = /** @type {import("./parti").Editore} */ (/** @type {unknown} */ ({}));
+    ed.pagina = creaPagina(radice);
     ed.documento = creaDocumento(ed);
     ed.avvisi = creaAvvisi(ed);
     ed.scelta = creaScelta(ed);
@@ -68,8 +75,7 @@ export function creaEditore() {
     ed.comandi = creaComandi(ed);
     ed.pannelloProprieta = creaPannelloProprieta(ed);
     const { documento, scelta, vista, file, risultati, recupero, pannelloProprieta } = ed;
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
 
     // Everything that follows a change of the schema.
     function dopo() {

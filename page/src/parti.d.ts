@@ -1,4 +1,5 @@
 // The editor object that editore.js makes: each part, as its module's factory makes it.
+import type { creaPagina } from "./interfaccia/pagina.js";
 import type { creaDocumento } from "./modello/documento.js";
 import type { creaAvvisi } from "./interfaccia/avvisi.js";
 import type { creaScelta } from "./interfaccia/scelta.js";
@@ -22,6 +23,7 @@ import type { creaComandi } from "./interfaccia/comandi.js";
 import type { creaPannelloProprieta } from "./interfaccia/pannello-proprieta.js";
 
 export interface Editore {
+    pagina: ReturnType<typeof creaPagina>;
     documento: ReturnType<typeof creaDocumento>;
     avvisi: ReturnType<typeof creaAvvisi>;
     scelta: ReturnType<typeof creaScelta>;

@@ -4,8 +4,7 @@
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaAvvisi(ed) {
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
 
     // A notice; an empty text hides it. Each action is [label, function], a button in the notice.
     /**

@@ -13,14 +13,14 @@ export function creaCardinalita(ed) {
     /** @typedef {import("../modello/schema").Letto<Extract<import("../modello/schema").Elemento, { specie: "partecipazione" }>>} InfoPartecipazione */
     /** @type {[number, Max][]} */
     const SOLITE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
-    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    const tela = ed.pagina.$("tela");
 
     const menu = document.createElement("div");
     menu.className = "menu";
     menu.id = "menu-cardinalita";
     menu.setAttribute("role", "menu");
     menu.hidden = true;
-    document.body.appendChild(menu);
+    ed.pagina.corpo.appendChild(menu);
 
     // "(2,5)", "2,N", "2 - n" -> [min, max]; or an Italian message saying what is wrong.
     /**

@@ -34,7 +34,7 @@ export function creaComandi(ed) {
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
     const { apriCardinalita } = ed.cardinalita;
     const { mostraGuida } = ed.guida;
-    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    const tela = ed.pagina.$("tela");
     /**
      * A command: its name, its keys, where they work, the title of its button, what the guide
      * says of it, and what it does (false: the key was not used).
@@ -93,8 +93,8 @@ export function creaComandi(ed) {
 
     // The toolbar's "Esporta": its menu of exports, under the button; a second press closes it.
     function menuEsporta() {
-        const b = /** @type {HTMLElement} */ (document.getElementById("pulsante-esporta"));
-        const m = /** @type {HTMLElement} */ (document.getElementById("menu-esporta"));
+        const b = ed.pagina.$("pulsante-esporta");
+        const m = ed.pagina.$("menu-esporta");
         if (menuAperto() && !m.hidden) {
             chiudiMenu(true);
             return;
@@ -201,7 +201,7 @@ export function creaComandi(ed) {
         if (dove === "ovunque") return true;
         if (campo) return false;
         if (dove === "solo-tela") return e.target === tela;
-        if (dove === "tela") return e.target === tela || e.target === document.body;
+        if (dove === "tela") return e.target === tela || e.target === ed.pagina.corpo;
         return true;
     }
 
@@ -223,16 +223,16 @@ export function creaComandi(ed) {
         return null;
     }
 
-    document.addEventListener("keydown", (e) => {
+    ed.pagina.ascoltaQui("keydown", (e) => {
         if (domandaAperta()) return;
         const c = comandoPer(e);
         if (c && c.esegui(e) !== false) e.preventDefault();
     });
-    document.addEventListener("keyup", (e) => { if (e.key === " ") tieniSpazio(false); });
+    ed.pagina.ascoltaQui("keyup", (e) => { if (e.key === " ") tieniSpazio(false); });
 
     // The toolbar: each button runs its command, and shows its title and keys.
     function collegaPulsanti() {
-        for (const b of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("[data-azione]"))) {
+        for (const b of ed.pagina.tutti("[data-azione]")) {
             const c = /** @type {Comando} */ (PER_NOME.get(/** @type {string} */ (b.dataset.azione)));
             if (c.titolo) b.title = c.titolo;
             if (c.tasti) b.setAttribute("aria-keyshortcuts", c.tasti[0]);

@@ -12,7 +12,7 @@ export function creaGesti(ed) {
     const { rinomina, chiudiRinomina, inCorso } = ed.rinomina;
     const { collega, aggiungiEntita, preparaSpostamento } = ed.modifica;
     const { apriCardinalita } = ed.cardinalita;
-    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    const tela = ed.pagina.$("tela");
     /** @typedef {import("../disegno/forme").Punto} Punto */
     /** @typedef {{ muovi(e: PointerEvent, p: Punto): void, fine(e: PointerEvent | null): void }} Gesto */
 

@@ -53,7 +53,7 @@ export function creaMenu(ed) {
         return aperto !== null;
     }
 
-    document.addEventListener("keydown", (e) => {
+    ed.pagina.ascoltaQui("keydown", (e) => {
         if (!aperto || !aperto.menu.contains(/** @type {Node} */ (e.target))) return;
         const tutte = voci(aperto.menu);
         const i = tutte.indexOf(/** @type {HTMLButtonElement} */ (document.activeElement));
@@ -76,7 +76,7 @@ export function creaMenu(ed) {
     }, true);
 
     // A chosen item: its own handler has run (it was registered before this one); the menu closes.
-    document.addEventListener("click", (e) => {
+    ed.pagina.ascoltaQui("click", (e) => {
         const t = /** @type {Element} */ (e.target);
         if (aperto && t.closest && aperto.menu.contains(t) && t.closest('[role^="menuitem"]')) chiudiMenu(true);
     });
@@ -89,7 +89,7 @@ export function creaMenu(ed) {
     }
 
     // The focus gone elsewhere (a click in a field, the keyboard of another program) closes it.
-    document.addEventListener("focusout", (e) => {
+    ed.pagina.ascoltaQui("focusout", (e) => {
         if (!aperto || !aperto.menu.contains(/** @type {Node} */ (e.target))) return;
         const t = /** @type {Node | null} */ (e.relatedTarget);
         if (!(t && aperto.menu.contains(t)) && !apritore(t)) chiudiMenu(false);
@@ -97,7 +97,7 @@ export function creaMenu(ed) {
 
     // A press outside the menu closes it, and the press goes on to what it was on.
     // A press on the button that opened it is left to that button.
-    document.addEventListener("pointerdown", (e) => {
+    ed.pagina.ascoltaQui("pointerdown", (e) => {
         if (aperto && !aperto.menu.contains(/** @type {Node} */ (e.target)) && !apritore(e.target)) chiudiMenu(false);
     }, true);
 

@@ -11,7 +11,7 @@ export function creaPannelloProprieta(ed) {
     const { scelte, soloScelto } = ed.scelta;
     const { barra } = ed.avvisi;
     const { aggiungiAttributo, eliminaElemento } = ed.modifica;
-    const pannello = /** @type {HTMLElement} */ (document.getElementById("proprieta"));
+    const pannello = ed.pagina.$("proprieta");
 
     function aggiornaPannello() {
         const uno = soloScelto();

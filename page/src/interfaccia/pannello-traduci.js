@@ -20,8 +20,8 @@ export function creaPannelloTraduci(ed) {
     const { barra } = ed.avvisi;
     const { scaricaFile } = ed.file;
     const { inArrivo } = ed.risultati;
-    const corpo = /** @type {HTMLElement} */ (document.getElementById("risultati-corpo"));
-    const tela = /** @type {HTMLElement} */ (document.getElementById("tela"));
+    const corpo = ed.pagina.$("risultati-corpo");
+    const tela = ed.pagina.$("tela");
     /** @typedef {import("../traduzione/tabelle").TabellaDati} TabellaDati */
     /** @typedef {import("../lavoratori/ambito").EsitoTraduzione} EsitoTraduzione */
     /** @typedef {{ testo: string, markdown: string, sql: string }} Testi */

@@ -9,7 +9,7 @@ export function creaPannelloVerifica(ed) {
     const { mostraElemento } = ed.vista;
     const { inLavoratore } = ed.fuori;
     const { inArrivo } = ed.risultati;
-    const corpo = /** @type {HTMLElement} */ (document.getElementById("risultati-corpo"));
+    const corpo = ed.pagina.$("risultati-corpo");
     /** @typedef {import("../modello/errori.js").Problema} Problema */
 
     // totale: how many there are, when problemi holds only the first ones.

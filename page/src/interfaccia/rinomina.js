@@ -6,8 +6,7 @@
 export function creaRinomina(ed) {
     const { ascolta, cambia, trova } = ed.documento;
     const { annunciaScelta } = ed.scelta;
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
     const tela = $("tela");
     const campo = /** @type {HTMLInputElement} */ ($("rinomina"));
 

@@ -5,8 +5,7 @@ import { el } from "../comune/dom.js";
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaRisultati(ed) {
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
 
     /** @type {(() => void) | null} */
     let aggiorna = null;

@@ -32,8 +32,7 @@ export function creaVista(ed) {
         return posti;
     }
 
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
     const tela = $("tela");
     const SVG = "http://www.w3.org/2000/svg";
 

@@ -14,9 +14,8 @@ export function creaFile(ed) {
     const { disegnato } = ed.vista;
     const { chiudiRinomina } = ed.rinomina;
     const { chiudiGesto } = ed.gesti;
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
-    const corpo = document.body;
+    const { $ } = ed.pagina;
+    const corpo = ed.pagina.corpo;
     const sceltaFile = /** @type {HTMLInputElement} */ ($("scelta-file"));
     /** @typedef {import("../modello/schema").Schema} Schema */
 
@@ -38,7 +37,7 @@ export function creaFile(ed) {
     function aggiornaTitolo() {
         const m = documento.nonSalvato();
         const nome = nomeDocumento();
-        document.title = (m ? "• " : "") + nome + ".er — Schemora";
+        if (!ed.pagina.propria) document.title = (m ? "• " : "") + nome + ".er — Schemora";
         $("nome-file").textContent = nome + ".er";
         $("segno-modifica").hidden = !m;
         corpo.dataset.modificato = m ? "si" : "no";
@@ -299,14 +298,14 @@ export function creaFile(ed) {
         const t = e.dataTransfer && e.dataTransfer.types;
         return !!t && Array.prototype.indexOf.call(t, "Files") >= 0;
     }
-    document.addEventListener("dragover", (e) => {
+    ed.pagina.ascoltaQui("dragover", (e) => {
         if (!conFile(e)) return;
         e.preventDefault();
         /** @type {DataTransfer} */ (e.dataTransfer).dropEffect = "copy";
         corpo.classList.add("trascina");
     });
-    document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) corpo.classList.remove("trascina"); });
-    document.addEventListener("drop", (e) => {
+    ed.pagina.ascoltaQui("dragleave", (e) => { if (!e.relatedTarget) corpo.classList.remove("trascina"); });
+    ed.pagina.ascoltaQui("drop", (e) => {
         if (!conFile(e)) return;
         e.preventDefault();
         corpo.classList.remove("trascina");

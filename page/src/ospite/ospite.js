@@ -7,7 +7,7 @@
 export function creaOspite(ed) {
     const { avviso } = ed.avvisi;
     const { apriByte } = ed.file;
-    const corpo = document.body;
+    const corpo = ed.pagina.corpo;
 
     /** @param {string} s */
     function daBase64(s) {
@@ -119,8 +119,8 @@ export function creaOspite(ed) {
         (window.erInAttesa || []).splice(0).forEach(riceviEsterno);
         controllaFrammento();
         window.addEventListener("hashchange", controllaFrammento);
-        document.addEventListener("click", gestisciLink);
-        document.addEventListener("auxclick", gestisciLink);
+        ed.pagina.ascoltaQui("click", gestisciLink);
+        ed.pagina.ascoltaQui("auxclick", gestisciLink);
     }
 
     return { riceviEsterno, avvia };

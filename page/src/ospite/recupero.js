@@ -27,8 +27,7 @@ export function creaRecupero(ed) {
     /** @typedef {{ id: string, di: string, pezzo: number, parte: string }} Pezzo */
     const BASE = "schemora";
     const ARCHIVIO = "lavori";
-    /** @param {string} id */
-    const $ = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    const { $ } = ed.pagina;
 
     function nuovoId() {
         const b = new Uint8Array(9);
@@ -100,7 +99,7 @@ export function creaRecupero(ed) {
     /** @param {boolean} ok */
     function segnaProtezione(ok) {
         protetto = ok;
-        document.body.dataset.protetto = ok ? "si" : "no";
+        ed.pagina.corpo.dataset.protetto = ok ? "si" : "no";
         const a = $("avviso-protezione");
         if (a) a.hidden = ok;
     }
@@ -169,7 +168,7 @@ export function creaRecupero(ed) {
     // browser refused it.
     function pianificaLocale() {
         stati++;
-        if (protetto) document.body.dataset.protetto = "attesa";
+        if (protetto) ed.pagina.corpo.dataset.protetto = "attesa";
         clearTimeout(timer);
         timer = setTimeout(salvaLocale, 300);
     }
