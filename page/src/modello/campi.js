@@ -14,7 +14,8 @@
  * A fault, as a compiled validator reports it.
  * @typedef {{ instancePath: string, keyword: string, params: Record<string, unknown> }} Fallo
  */
-/** @typedef {(v: any) => boolean} Controllo */
+/** @typedef {(v: unknown) => boolean} Controllo */
+/** @typedef {Record<string, unknown>} Valori a JSON object or array, by key */
 /** @typedef {Controllo & { errors: Fallo[] | null }} Convalida */
 
 const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum"];
@@ -58,15 +59,15 @@ const TIPI = {
 
 // The JSON values of const and enum: what JSON.parse makes, compared by content.
 /**
- * @param {any} a
- * @param {any} b
+ * @param {unknown} a
+ * @param {unknown} b
  * @returns {boolean}
  */
 function uguali(a, b) {
     if (a === b) return true;
     if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
     const ka = Object.keys(a), kb = Object.keys(b);
-    return ka.length === kb.length && ka.every((k) => Object.hasOwn(b, k) && uguali(a[k], b[k]));
+    return ka.length === kb.length && ka.every((k) => Object.hasOwn(b, k) && uguali(/** @type {Valori} */ (a)[k], /** @type {Valori} */ (b)[k]));
 }
 
 // Each node of the schema becomes a function of the value once, its references followed once;
@@ -136,9 +137,10 @@ export function convalidatore(radice) {
         if (richiesti.length || voci.length) {
             controlli.push((v) => {
                 if (v === null || typeof v !== "object" || Array.isArray(v)) return true;
-                for (const k of richiesti) if (v[k] === undefined) return errore("required", { missingProperty: k });
+                const o = /** @type {Valori} */ (v);
+                for (const k of richiesti) if (o[k] === undefined) return errore("required", { missingProperty: k });
                 for (const [k, fk] of voci) {
-                    const x = v[k];
+                    const x = o[k];
                     if (x === undefined) continue;
                     pila.push(k);
                     const ok = fk(x);

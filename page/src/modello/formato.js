@@ -63,12 +63,12 @@ const ELEMENTI = { entita: "entità", relazioni: "relazione", generalizzazioni: 
  */
 function luogo(dati, percorso) {
     const parti = [];
-    /** @type {any} a value of the file, of any shape */
+    /** @type {unknown} a value of the file, of any shape */
     let v = dati;
     for (let i = 0; i < percorso.length; i++) {
         const k = percorso[i];
         const padre = v;
-        v = v == null ? undefined : v[k];
+        v = v == null ? undefined : /** @type {Record<string, unknown>} */ (v)[k];
         const cosa = Object.hasOwn(ELEMENTI, percorso[i - 1] ?? "") ? ELEMENTI[percorso[i - 1]] : null;
         if (cosa && Array.isArray(padre) && percorso[i - 2] !== "identificatore") {
             const nome = oggetto(v) ? citato(v.nome) : null;
@@ -119,9 +119,9 @@ function messaggio(dati, errori) {
         const finoA = posto >= 0 ? percorso.slice(0, posto) : percorso.slice(0, -1);
         return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y.";
     }
-    /** @type {any} a value of the file, of any shape */
+    /** @type {unknown} a value of the file, of any shape */
     let valore = dati;
-    for (const k of percorso) valore = valore == null ? undefined : valore[k];
+    for (const k of percorso) valore = valore == null ? undefined : /** @type {Record<string, unknown>} */ (valore)[k];
     const ultimo = percorso[percorso.length - 1];
     if (e.keyword === "required") {
         const manca = String(e.params.missingProperty);
