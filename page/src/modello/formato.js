@@ -78,8 +78,9 @@ function luogo(dati, percorso) {
     return parti.length ? parti.join(", ") : "Schema";
 }
 
-// What each field the editor knows must be, for the messages.
-/** @type {Record<string, [string, string]>} */
+// What each field the editor knows must be, for the messages: one for every field of the format
+// (and for a participation's entity, which shares its name with the schema's list).
+/** @type {Record<import("./schema").NomeCampo | "entitaPartecipante", [string, string]>} */
 const CAMPI = {
     id: ["l'identificativo «id»", "un testo"],
     nome: ["il nome", "un testo"],
@@ -125,7 +126,7 @@ function messaggio(dati, errori) {
     const ultimo = percorso[percorso.length - 1];
     if (e.keyword === "required") {
         const manca = String(e.params.missingProperty);
-        return luogo(dati, percorso) + ": manca " + (Object.hasOwn(CAMPI, manca) ? CAMPI[manca][0] : "«" + manca + "»") + ".";
+        return luogo(dati, percorso) + ": manca " + (Object.hasOwn(CAMPI, manca) ? CAMPI[/** @type {keyof typeof CAMPI} */ (manca)][0] : "«" + manca + "»") + ".";
     }
     if (/^\d+$/.test(ultimo || "")) {
         const lista = percorso[percorso.length - 2];
@@ -136,7 +137,7 @@ function messaggio(dati, errori) {
     }
     // "entita" is the schema's list, and in a participation the entity it names.
     const chiave = ultimo === "entita" && percorso.length > 1 ? "entitaPartecipante" : ultimo;
-    const [campo, atteso] = Object.hasOwn(CAMPI, chiave) ? CAMPI[chiave] : ["«" + ultimo + "»", "di un altro tipo"];
+    const [campo, atteso] = Object.hasOwn(CAMPI, chiave) ? CAMPI[/** @type {keyof typeof CAMPI} */ (chiave)] : ["«" + ultimo + "»", "di un altro tipo"];
     return luogo(dati, percorso) + ": " + campo + " dev'essere " + atteso + ", non " + descrivi(valore) + ".";
 }
 

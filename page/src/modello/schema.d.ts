@@ -95,3 +95,11 @@ export interface Pezzo {
     relazioni: Relazione[];
     generalizzazioni: Generalizzazione[];
 }
+
+// Every field the format names below the file's header, as the reader's messages name them
+// (formato.js has one for each: a field added to the format without one fails the type check).
+export type NomeCampo = Exclude<
+    | keyof F.FileEr | keyof F.Entita | keyof F.Attributo | keyof F.Componente | keyof F.Identificatore
+    | keyof F.Relazione | keyof F.Partecipazione | keyof F.Generalizzazione,
+    "formato" | "versione" | "scostamento"
+>;
