@@ -3,9 +3,40 @@
 import assert from "node:assert/strict";
 import { traduci, sqlDdl } from "../../page/src/lavoratori/traduci.js";
 import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA } from "../page/schemi.mjs";
-import { caricamento, casi } from "./righe.mjs";
+import { caricamento, casi, generatore, insert } from "./righe.mjs";
 import { rifiuto } from "./motori.mjs";
 import { cicli } from "../../page/src/traduzione/relazionale.js";
+import { costruisci } from "../page/schemi.mjs";
+
+// A ternary relationship with one entity that takes part at most once: each Brano is recorded
+// once, whoever plays it and wherever.
+const TERNARIA = () => costruisci({
+    ent: { Brano: { attr: ["Titolo"], id: ["Titolo"] }, Musicista: { attr: ["Nome"], id: ["Nome"] }, Studio: { attr: ["Città"], id: ["Città"] } },
+    rel: { Registra: { part: [["Brano", 1, 1], ["Musicista", 0, "N"], ["Studio", 0, "N"]], attr: ["Data"], tipi: { Data: "DATE" } } },
+});
+// The same with a second entity that takes part at most once.
+const TERNARIA_DUE = () => costruisci({
+    ent: { Brano: { attr: ["Titolo"], id: ["Titolo"] }, Master: { attr: ["Numero"], id: ["Numero"] }, Studio: { attr: ["Città"], id: ["Città"] } },
+    rel: { Registra: { part: [["Brano", 1, 1], ["Master", 0, 1], ["Studio", 0, "N"]] } },
+});
+// Cases of a schema of its own: rows the E-R schema forbids that the generic cases would not try.
+const PROPRI = {
+    // The same Brano recorded again, by another musician in another studio (sets 1 and 2 are in).
+    ternaria: (tabelle, dialetto) => {
+        const t = tabelle.find((x) => x.nome === "Registra");
+        const g = generatore(tabelle);
+        const riga = g.riga(t, 2);
+        for (const c of t.esterne.find((f) => f.tabella === "Brano").colonne) riga.set(c, g.valore(t, c, 1));
+        return [{ tabella: t.nome, nome: "lo stesso brano registrato di nuovo, da un altro musicista in un altro studio", atteso: "doppio", chiave: true,
+            sql: insert(t, riga, dialetto) }];
+    },
+};
+
+// An optional reference of two columns: a department's key is its name with its seat.
+const DIRIGE = () => costruisci({
+    ent: { Impiegato: { attr: ["Codice"], id: ["Codice"] }, Dipartimento: { attr: ["Nome", "Sede"], id: ["Nome", "Sede"] } },
+    rel: { Dirige: { part: [["Impiegato", 0, 1], ["Dipartimento", 0, "N"]] } },
+});
 
 export const SCHEMI = [
     ["azienda", AZIENDA],
@@ -17,6 +48,9 @@ export const SCHEMI = [
     ["persone_relazioni", () => PERSONE("relazioni", { totale: false })],
     ["ricorsive", RICORSIVE],
     ["gerarchia", GERARCHIA],
+    ["ternaria", TERNARIA],
+    ["ternaria_due", TERNARIA_DUE],
+    ["dirige", DIRIGE],
 ];
 
 // The marks of a repeated primary key (not of another UNIQUE) in each engine's message.
@@ -42,7 +76,7 @@ export async function esercita(prova, motore) {
             }
             const caricato = motore.esegui(db, caricamento(tabelle, motore.nome));
             assert.ok(caricato.ok, "two sets of rows go in:\n" + caricato.errore);
-            for (const c of casi(tabelle, motore.nome)) {
+            for (const c of [...casi(tabelle, motore.nome), ...(PROPRI[nome] ? PROPRI[nome](tabelle, motore.nome) : [])]) {
                 await sotto.test(c.tabella + ": " + c.nome, () => {
                     const r = motore.esegui(db, c.sql);
                     if (c.atteso === null) return assert.ok(r.ok, r.errore + "\n" + c.sql);

@@ -281,3 +281,49 @@ test("the relational schema as Markdown: a table of columns each, names escaped"
     assert.match(md, /^## A\\_B\\\|C$/m);
     assert.match(md, /^\| K\\\* \| VARCHAR\(100\) \| sì \| no \| dall'attributo «K\\\*» di «A\\_B\\\|C», nell'identificatore \|$/m);
 });
+
+test("a relationship of more entities where one takes part at most once: that one's key is the table's", () => {
+    const schema = (master) => costruisci({
+        ent: { Brano: { attr: ["Titolo"], id: ["Titolo"] }, Master: { attr: ["Numero"], id: ["Numero"] }, Studio: { attr: ["Città"], id: ["Città"] } },
+        rel: { Registra: { part: [["Brano", 1, 1], ["Master", 0, master], ["Studio", 0, "N"]] } },
+    });
+    const tutte = traduci(schema("N")).find((t) => t.nome === "Registra");
+    assert.deepEqual(tutte.chiave, ["Brano"]);
+    assert.deepEqual(tutte.uniche, []);
+    assert.match(tutte.regolaChiave, /la chiave di «Brano», che vi partecipa al più una volta/);
+    const tabelle = traduci(schema(1));
+    const registra = tabelle.find((t) => t.nome === "Registra");
+    assert.deepEqual(registra.chiave, ["Brano"]);
+    assert.deepEqual(registra.uniche.map((u) => u.colonne), [["Master"]]);
+    assert.match(testoRelazionale(tabelle), /^Registra\(_Brano_, Master, Studio\)$/m);
+    // With every entity there many times, the keys of all of them, as before.
+    const libera = traduci(costruisci({
+        ent: { A: { attr: ["K"], id: ["K"] }, B: { attr: ["K"], id: ["K"] }, C: { attr: ["K"], id: ["K"] } },
+        rel: { R: { part: [["A", 0, "N"], ["B", 1, "N"], ["C", 0, "N"]] } },
+    })).find((t) => t.nome === "R");
+    assert.deepEqual(libera.chiave, ["A", "B", "C"]);
+});
+
+test("an optional reference of more columns holds all of them or none", async (t) => {
+    const casi = [
+        ["to a key of two attributes", costruisci({
+            ent: { Impiegato: { attr: ["Codice"], id: ["Codice"] }, Dipartimento: { attr: ["Nome", "Sede"], id: ["Nome", "Sede"] } },
+            rel: { Dirige: { part: [["Impiegato", 0, 1], ["Dipartimento", 0, "N"]] } },
+        }), "Impiegato", ["Dipartimento_Nome", "Dipartimento_Sede"]],
+        ["the textbook's recursive schema", RICORSIVE(), "Persona", ["CittàResidenza_Nome", "CittàResidenza_Provincia"]],
+    ];
+    for (const [nome, schema, tabella, colonne] of casi) {
+        await t.test(nome, () => {
+            const tab = traduci(schema).find((x) => x.nome === tabella);
+            const k = tab.controlli.find((c) => c.tutteONessuna);
+            assert.deepEqual(k && k.tutteONessuna, colonne);
+            assert.match(sqlDdl([tab], "sqlite"), new RegExp('CHECK \\(\\(\\("' + colonne[0] + '" IS NULL AND "' + colonne[1] + '" IS NULL\\) OR \\("' + colonne[0] + '" IS NOT NULL AND "' + colonne[1] + '" IS NOT NULL\\)\\)\\)'));
+        });
+    }
+    // A mandatory reference needs none: NOT NULL holds every column.
+    const obbligatoria = traduci(costruisci({
+        ent: { Impiegato: { attr: ["Codice"], id: ["Codice"] }, Dipartimento: { attr: ["Nome", "Sede"], id: ["Nome", "Sede"] } },
+        rel: { Afferisce: { part: [["Impiegato", 1, 1], ["Dipartimento", 0, "N"]] } },
+    })).find((x) => x.nome === "Impiegato");
+    assert.equal(obbligatoria.controlli.some((c) => c.tutteONessuna), false);
+});

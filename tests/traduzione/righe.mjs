@@ -123,6 +123,11 @@ export function casi(tabelle, dialetto) {
             // NULL is no value: two rows without one are not a repetition.
             if (u.nulla) for (const volta of ["una", "l'altra"]) caso("«" + u.colonne.join(", ") + "» NULL in " + volta + " di due righe", null, [], (r) => u.colonne.forEach((c) => r.set(c, null)));
         }
+        // An optional reference of more columns: all of them or none, never half.
+        for (const { colonne: cols } of t.esterne.filter((f) => f.nulla && f.colonne.length > 1)) {
+            caso("«" + cols.join(", ") + "» tutte NULL", null, [], (r) => cols.forEach((c) => r.set(c, null)));
+            caso("«" + cols[0] + "» senza «" + cols.slice(1).join(", ") + "»", "controllo", cols, (r) => cols.slice(1).forEach((c) => r.set(c, null)));
+        }
         for (const { alternative } of t.controlli.filter((k) => k.alternative)) {
             const [prime, seconde] = alternative.colonne;
             if (alternative.esclusiva) {

@@ -278,6 +278,12 @@ class Tabella {
         /** @type {Esterna} */
         const f = { colonne: cols, tabella: u.nome, riferite: u.chiave.slice(), nulla, origine, regola };
         this.esterne.push(f);
+        // An optional reference of more columns: all of them, or none. Under SQL's default
+        // matching a row whose columns are half NULL refers to nothing and is still accepted.
+        if (nulla && cols.length > 1) {
+            this.controlli.push({ espressione: X.o(X.e(...cols.map(X.nullo)), X.e(...cols.map(X.nonNullo))), origine,
+                regola: cols.map((c) => "«" + c + "»").join(", ") + " tutte nulle o tutte presenti: " + regola, tutteONessuna: cols });
+        }
         return f;
     }
 }
@@ -595,13 +601,21 @@ function relazionale(schema) {
             }
         }
         const t = nuovaTabella(r.nome, [r.orig], "dalla relazione «" + r.nome + "» " + ps.map(card).join("–") + ": una tabella propria, con le chiavi delle entità che lega");
+        // An entity that takes part at most once is in at most one row: its key is the table's,
+        // and the key of a second such entity is UNIQUE. Else the keys of all the entities.
+        const unaVolta = ps.filter((p) => p.max === 1);
         for (const p of ps) {
-            const f = t.riferimento(di(perEntita, p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig], "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna, parte della chiave");
-            t.chiave.push(...f.colonne);
+            const daChiave = !unaVolta.length || p === unaVolta[0];
+            const f = t.riferimento(di(perEntita, p.entita), candidati("r " + r.id, r, p, true), false, [p.orig, r.orig],
+                "dalla partecipazione di «" + nomeEnt(p.entita) + "» a «" + r.nome + "»: chiave esterna" + (daChiave ? (unaVolta.length ? ", la chiave" : ", parte della chiave") : ""));
+            if (daChiave) t.chiave.push(...f.colonne);
+            else if (unaVolta.includes(p)) t.uniche.push({ colonne: f.colonne, nulla: false, origine: [r.orig, p.orig], regola: "dalla relazione «" + r.nome + "»: ogni «" + nomeEnt(p.entita) + "» al più una volta" });
             nonImposto(r, p);
             diFiglio(t, r, p);
         }
-        t.regolaChiave = "dalla relazione «" + r.nome + "»: le chiavi delle entità che lega";
+        t.regolaChiave = unaVolta.length
+            ? "dalla relazione «" + r.nome + "»: la chiave di «" + nomeEnt(unaVolta[0].entita) + "», che vi partecipa al più una volta"
+            : "dalla relazione «" + r.nome + "»: le chiavi delle entità che lega";
         for (const a of r.attributi.filter((x) => !multivalore(x))) colonneAttributo(t, a, a.min === 0, daDi(r));
         multivalori(r, t, r.nome);
     }

@@ -133,6 +133,8 @@ export interface Controllo {
     origine: string[];
     regola: string;
     alternative?: { colonne: string[][]; esclusiva?: boolean; almenoUno?: boolean };
+    // The columns of an optional reference: all NULL or none.
+    tutteONessuna?: string[];
 }
 
 export interface Nota {
