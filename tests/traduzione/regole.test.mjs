@@ -233,7 +233,7 @@ test("every table, column and reference knows its construct and rule, and the SQ
     const colonna = (nome) => impiegato.colonne.find((c) => c.nome === nome);
     await t.test("the data", () => {
         assert.deepEqual(impiegato.origine, [idDi(schema, "Impiegato")]);
-        assert.equal(colonna("Dipartimento").regola, "dalla relazione «Afferenza» (1,1)–(0,N): chiave esterna in «Impiegato»");
+        assert.equal(colonna("Dipartimento").regola, "dalla relazione «Afferenza» fra «Impiegato» (1,1) e «Dipartimento» (0,N): chiave esterna in «Impiegato»");
         assert.equal(colonna("Dipartimento").origine[0], idDi(schema, "Afferenza"));
         assert.equal(colonna("Dal").origine[0], idDi(schema, "Dal"));
         const da = provenienze(tabelle);
@@ -253,7 +253,7 @@ test("every table, column and reference knows its construct and rule, and the SQ
             righe.forEach((r, i) => {
                 if (r.startsWith("CREATE TABLE")) assert.match(righe[i - 1], /^-- «[^»]+»: dal(l'entità|la relazione|l'attributo multivalore) «/);
             });
-            assert.ok(righe.some((r) => r.includes("-- dalla relazione «Afferenza» (1,1)–(0,N): chiave esterna in «Impiegato»")));
+            assert.ok(righe.some((r) => r.includes("-- dalla relazione «Afferenza» fra «Impiegato» (1,1) e «Dipartimento» (0,N): chiave esterna in «Impiegato»")));
         });
     }
 });
@@ -263,6 +263,12 @@ test("coverage: CHECKs where the columns show it, a comment where nothing can", 
         ["merged into the parent", PERSONE("padre"), [/CHECK \("Tipo" IN \('Studente', 'Docente'\)\)/, /-- solo le righe di tipo «Docente» hanno «Materia», «Ufficio»/], "Tipo NOT NULL"],
         ["merged into the parent, partial", PERSONE("padre", { totale: false }), [/CHECK \("Tipo" IN/], "Tipo admits NULL"],
         ["merged into the parent: a child's relationship", PERSONE("padre"), [/-- Il database non impone: le righe di «Persona» a cui «Corso» si riferisce tramite «Titolare» sono di tipo «Docente»\./], "Tipo NOT NULL"],
+        ["merged into the parent: a child that must take part", costruisci({
+            ent: { Medico: { attr: ["Matricola"], id: ["Matricola"] }, Chirurgo: { attr: ["Sala"] }, Internista: {}, Intervento: { attr: ["Codice"], id: ["Codice"] } },
+            rel: { Opera: { part: [["Chirurgo", 1, "N"], ["Intervento", 1, 1]] } },
+            gen: [{ padre: "Medico", figli: ["Chirurgo", "Internista"], totale: true, strategia: "padre" }],
+        }), [/-- Il database non impone: ogni «Medico» di tipo «Chirurgo» partecipa ad almeno un'istanza di «Opera»\./,
+            /-- Il database non impone: le righe di «Medico» a cui «Intervento» si riferisce tramite «Opera» sono di tipo «Chirurgo»\./], null],
         ["moved into the children", PERSONE("figli"), [/-- Il database non impone: nessuna istanza di «Persona» sta in due fra «Studente», «Docente»/], null],
         ["replaced by relationships", PERSONE("relazioni"), [/-- Il database non impone: ogni istanza di «Persona» sta anche in uno fra/, /nessuna istanza di «Persona» sta in due fra/], null],
     ];

@@ -186,7 +186,7 @@ function senzaGeneralizzazioni(schema, note) {
                 for (const r of s.relazioni) {
                     for (const p of r.partecipazioni) {
                         if (p.entita !== f.id) continue;
-                        p.coperture = [...(p.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1 }];
+                        p.coperture = [...(p.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1, min: p.min }];
                         p.entita = padre.id;
                         p.min = 0;
                     }
@@ -462,6 +462,13 @@ function relazionale(schema) {
         }
         return [col.nome];
     };
+    // The participations of a relationship in words, in the order the relational text has them:
+    // "fra «Impiegato» (1,1) e «Dipartimento» (0,N)".
+    /** @param {PartecipazioneL[]} ps */
+    const fra = (ps) => {
+        const v = ps.map((p) => "«" + nomeEnt(p.entita) + "» " + card(p));
+        return "fra " + (v.length > 1 ? v.slice(0, -1).join(", ") + " e " + v[v.length - 1] : v[0]);
+    };
     /** @param {{ nome: string }} x */
     const daDi = (x) => " di «" + x.nome + "»";
     // Whose attribute it was before a generalization moved it.
@@ -496,7 +503,14 @@ function relazionale(schema) {
     const nonImposto = (r, p) => {
         const t = di(perEntita, p.entita);
         const e = di(entita, p.entita);
-        if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad almeno " + (p.min === 1 ? "un'istanza" : p.min + " istanze") + " di «" + r.nome + "»", origine: [r.orig, p.orig] });
+        /** @type {(min: number) => string} */
+        const almeno = (min) => "partecipa ad almeno " + (min === 1 ? "un'istanza" : min + " istanze") + " di «" + r.nome + "»";
+        if (p.min > 0) t.note.push({ testo: "ogni «" + e.nome + "» " + almeno(p.min), origine: [r.orig, p.orig] });
+        // A child merged into its parent took part for its own rows only: its minimum, which the
+        // parent's rows no longer have, is theirs.
+        for (const k of p.coperture || []) {
+            if (k.min) t.note.push({ testo: "ogni «" + e.nome + "» di tipo «" + k.figlio + "» " + almeno(k.min), origine: [r.orig, p.orig, k.g] });
+        }
         if (p.max !== "N" && p.max > 1) t.note.push({ testo: "ogni «" + e.nome + "» partecipa ad al più " + p.max + " istanze di «" + r.nome + "»", origine: [r.orig, p.orig] });
     };
 
@@ -579,13 +593,13 @@ function relazionale(schema) {
             const ps = r.partecipazioni;
             const qui = ps[l], la = ps[1 - l];
             const t = di(perEntita, qui.entita);
-            const regola = (r.daGeneralizzazione ? "dalla generalizzazione di «" + nomeEnt(la.entita) + "», sostituita con relazioni" : "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la)) +
+            const regola = (r.daGeneralizzazione ? "dalla generalizzazione di «" + nomeEnt(la.entita) + "», sostituita con relazioni" : "dalla relazione «" + r.nome + "» " + fra([qui, la])) +
                 ": chiave esterna in «" + t.nome + "»" + (qui.min === 0 ? ", facoltativa" : "");
             const f = t.riferimento(di(perEntita, la.entita), candidati(qui.entita, r, la, false), qui.min === 0, [r.orig, la.orig, qui.orig], regola,
                 qui.coperture ? { coperture: qui.coperture } : {});
             if (r.sdoppiata && la.delFiglio) f.sdoppiata = r.sdoppiata;
             diFiglio(t, r, la);
-            if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + card(qui) + "–" + card(la) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
+            if (la.max === 1) t.uniche.push({ colonne: f.colonne, nulla: qui.min === 0, origine: [r.orig, la.orig], regola: "dalla relazione «" + r.nome + "» " + fra([qui, la]) + ": ogni «" + nomeEnt(la.entita) + "» al più una volta" });
             for (const a of r.attributi.filter((a) => !multivalore(a))) colonneAttributo(t, a, qui.min === 0 || a.min === 0, daDi(r), qui.coperture ? { coperture: qui.coperture } : {});
             multivalori(r, t, r.nome);
             nonImposto(r, la);
@@ -600,7 +614,7 @@ function relazionale(schema) {
                 throw new ErroreTraduzione("«" + nomeEnt(p.entita) + "» partecipa più volte a «" + r.nome + "»: dai un ruolo a ogni partecipazione, perché le colonne della tabella «" + r.nome + "» abbiano un nome che dica quale è quale.", [r.orig, p.orig]);
             }
         }
-        const t = nuovaTabella(r.nome, [r.orig], "dalla relazione «" + r.nome + "» " + ps.map(card).join("–") + ": una tabella propria, con le chiavi delle entità che lega");
+        const t = nuovaTabella(r.nome, [r.orig], "dalla relazione «" + r.nome + "» " + fra(ps) + ": una tabella propria, con le chiavi delle entità che lega");
         // An entity that takes part at most once is in at most one row: its key is the table's,
         // and the key of a second such entity is UNIQUE. Else the keys of all the entities.
         const unaVolta = ps.filter((p) => p.max === 1);

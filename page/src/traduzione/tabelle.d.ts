@@ -12,6 +12,8 @@ export interface Copertura {
     g: string;
     figlio: string;
     obbligatorio: boolean;
+    // A participation's minimum, as the child had it.
+    min?: number;
 }
 
 // The type column of a generalization merged into its parent.
