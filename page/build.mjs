@@ -203,7 +203,8 @@ function nomiBrevi(css, js) {
     for (const n of css.match(/--[a-z][a-z0-9-]*/g) || []) usi.set(n, (usi.get(n) || 0) + 1);
     const lettere = (i) => (i < 26 ? "" : lettere(Math.floor(i / 26) - 1)) + String.fromCharCode(97 + (i % 26));
     const brevi = new Map([...usi.keys()].sort((a, b) => usi.get(b) - usi.get(a)).map((n, i) => [n, "--" + lettere(i)]));
-    const cssBreve = css.replace(/--[a-z][a-z0-9-]*/g, (n) => brevi.get(n));
+    // A custom property's value starts after the colon's white space, which says nothing.
+    const cssBreve = css.replace(/--[a-z][a-z0-9-]*/g, (n) => brevi.get(n)).replace(/(--[a-z]+):\s+/g, "$1:");
     const jsBreve = js.replace(/"(--[a-z][a-z0-9-]*)"/g, (tutto, n) => (brevi.has(n) ? '"' + brevi.get(n) + '"' : tutto));
     for (const n of brevi.keys()) {
         if (new RegExp(n + "(?![a-z0-9-])").test(jsBreve)) throw new Error("the script names the custom property " + n + " other than as a string of its own");
@@ -211,8 +212,11 @@ function nomiBrevi(css, js) {
     return { cssBreve, jsBreve };
 }
 const { cssBreve: style, jsBreve: scriptBreve } = nomiBrevi(styleLungo, script);
-// The markup's comments are for its reader, not for the page.
-const template = (await readFile(path.join(here, "src", "pagina.html"), "utf8")).replace(/<!--[\s\S]*?-->\n?/g, "");
+// The markup's comments and the indentation between its tags are for its reader, not for the
+// page. Every element whose children stand side by side lays them out as flex items (stile.css),
+// for which the white space between tags draws nothing; inline scripts keep theirs.
+const template = (await readFile(path.join(here, "src", "pagina.html"), "utf8")).replace(/<!--[\s\S]*?-->\n?/g, "")
+    .split(/(<script[^>]*>[\s\S]*?<\/script>)/).map((parte, i) => (i % 2 ? parte : parte.replace(/>[ \t]*\n\s*</g, "><"))).join("");
 
 // An inline script ends at the first "</script"; esbuild escapes it in strings, this makes sure.
 if (/<\/script/i.test(scriptBreve)) throw new Error("the bundle contains </script");
