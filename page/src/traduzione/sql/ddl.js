@@ -130,5 +130,8 @@ export function sqlDdl(tabelle, dialetto = "sqlite") {
             : /** @type {NonNullable<Dialetto["comeInserire"]>} */ (d.comeInserire)(vincoli, c.vincoli.map(({ tabella, vincolo }) => [q(tabella.nome), q(/** @type {string} */ (nomiFk.get(vincolo)))]));
         parti.push(testo.map(commento).join("\n") + "\n");
     }
+    // Everything the tables leave to the application, once more in one list at the end.
+    const note = tabelle.flatMap((t) => t.note.map((n) => "- " + n.testo + " (tabella «" + t.nome + "»)"));
+    if (note.length) parti.push(["Vincoli dello schema E-R che il database non impone (li deve far rispettare l'applicazione):", ...note].map(commento).join("\n") + "\n");
     return parti.join("\n");
 }
