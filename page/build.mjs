@@ -47,10 +47,12 @@ const opzioni = {
 
 // A worker's script, compressed and encoded, as "<bytes>:<crc-32 of the script>:<text>". xz's
 // .lzma format, at its strongest preset: about a fifth smaller than gzip's best on the layout's
-// script; four literal context bits and no position bits suit a text.
+// script; no position bits suit a text, and three or four literal context bits, whichever gives
+// less (the stream's header says which).
 function compresso(testo) {
     const script = Buffer.from(testo, "utf8");
-    const dati = execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=4,lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 });
+    const dati = [3, 4].map((lc) => execFileSync("xz", ["--format=lzma", "--lzma1=preset=9e,lc=" + lc + ",lp=0,pb=0", "--stdout"], { input: script, maxBuffer: 1 << 28 }))
+        .reduce((a, b) => (b.length < a.length ? b : a));
     const codice = dati.length + ":" + crc32(script) + ":" + codifica7(dati);
     // Inside a data block the HTML parser must see no tag, and change nothing.
     if (/[<\0\r]/.test(codice)) throw new Error("a compressed code holds a character a data block cannot");

@@ -14,7 +14,9 @@ export async function schemaDelFormato() {
 }
 
 export async function codiceConvalida() {
-    const senzaProsa = JSON.stringify(await schemaDelFormato(), (k, v) => (k === "description" || k === "title" ? undefined : v));
+    // Nor the root's names of the schema and of its draft, which no reference reads.
+    const { $schema, $id, ...schema } = await schemaDelFormato();
+    const senzaProsa = JSON.stringify(schema, (k, v) => (k === "description" || k === "title" ? undefined : v));
     const campi = pathToFileURL(path.join(here, "src", "modello", "campi.js")).href;
     // The interpreter refuses, here at build time, a schema that uses what it does not understand.
     const { convalidatore } = await import(campi);

@@ -117,3 +117,35 @@ test("the Traduci panel says why there is nothing to translate", async (t) => {
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("the type field offers the portable types; each dialect writes them; Verifica warns of a type some database refuses", async (t) => {
+    const p = await ambiente.pagina();
+    await apriEtraduci(p, costruisci({ ent: { Evento: { attr: ["Codice", "Quando"], id: ["Codice"], tipi: { Codice: "INTEGER" } } } }));
+    const tipo = p.locator('#proprieta input[data-campo="tipo"]');
+    await t.test("the suggestions, and one typed from the keyboard", async () => {
+        await p.locator('#relazionale [data-tabella="Evento"] [data-colonna="Quando"]').click();
+        assert.deepEqual(await tipo.evaluate((i) => [...i.list.options].map((o) => o.value)),
+            ["testo(100)", "caratteri(10)", "testo lungo", "intero", "decimale(8,2)", "data", "ora", "data e ora", "booleano"]);
+        await tipo.focus();
+        await p.keyboard.press("Control+a");
+        await p.keyboard.type("data e ora");
+        await p.keyboard.press("Enter");
+        await p.screenshot({ path: path.join(cartellaUscita(), "tipo-portabile.png") });
+        for (const [d, scritto] of [["postgresql", '"Quando" TIMESTAMP NOT NULL'], ["mariadb", "`Quando` DATETIME NOT NULL"], ["sqlserver", "[Quando] DATETIME2 NOT NULL"]]) {
+            await p.locator("#dialetto").selectOption(d);
+            await risultatiPronti(p);
+            assert.ok((await p.locator("#sql").textContent()).includes(scritto), d);
+        }
+    });
+    await t.test("a type written by hand is kept, and Verifica names the databases that refuse it", async () => {
+        await p.locator('#relazionale [data-tabella="Evento"] [data-colonna="Quando"]').click();
+        await tipo.fill("MONEY");
+        await tipo.press("Enter");
+        await p.getByRole("button", { name: "Verifica" }).click();
+        await risultatiPronti(p);
+        assert.match((await p.locator("#risultati-corpo .problema").allInnerTexts()).join("\n"), /Il tipo «MONEY» dell'attributo «Quando» di «Evento» non è portabile: MariaDB non lo conosce\./);
+        const testo = await p.evaluate(() => window.Schemora.testo());
+        assert.equal(JSON.parse(testo).entita[0].attributi[1].tipo, "MONEY");
+    });
+    assert.deepEqual(p.errori, []);
+});

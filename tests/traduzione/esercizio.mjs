@@ -7,6 +7,7 @@ import { caricamento, casi, generatore, insert } from "./righe.mjs";
 import { rifiuto } from "./motori.mjs";
 import { cicli } from "../../page/src/traduzione/relazionale.js";
 import { costruisci } from "../page/schemi.mjs";
+import { NOMI_DEI_DIALETTI } from "../../page/src/traduzione/sql/tipi-dei-dialetti.js";
 
 // A ternary relationship with one entity that takes part at most once: each Brano is recorded
 // once, whoever plays it and wherever.
@@ -38,6 +39,13 @@ const DIRIGE = () => costruisci({
     rel: { Dirige: { part: [["Impiegato", 0, 1], ["Dipartimento", 0, "N"]] } },
 });
 
+// One column of every portable type, by its Italian name or an SQL one: each dialect writes its own.
+const TIPI = () => costruisci({
+    ent: { Campione: { attr: ["Numero", "Nome", "Sigla", "Note", "Prezzo", "Giorno", "Ora", "Istante", "Registro", "Attivo"], id: ["Numero"],
+        tipi: { Numero: "intero", Nome: "testo(20)", Sigla: "caratteri(8)", Note: "testo lungo", Prezzo: "decimale(8,2)", Giorno: "data", Ora: "ora",
+            Istante: "data e ora", Registro: "TIMESTAMP", Attivo: "booleano" } } },
+});
+
 export const SCHEMI = [
     ["azienda", AZIENDA],
     ["universita", UNIVERSITA],
@@ -51,6 +59,7 @@ export const SCHEMI = [
     ["ternaria", TERNARIA],
     ["ternaria_due", TERNARIA_DUE],
     ["dirige", DIRIGE],
+    ["tipi", TIPI],
 ];
 
 // The marks of a repeated primary key (not of another UNIQUE) in each engine's message.
@@ -87,4 +96,18 @@ export async function esercita(prova, motore) {
             }
         });
     }
+}
+
+// The names that Verifica says a dialect knows, tried in its real engine (alone, or with a length
+// for the names that want one): each one it claims must go in, and each other one be refused,
+// except those left out on purpose (their meaning there differs).
+const APPOSTA = { mariadb: ["SERIAL"] };
+export async function nomiDeiTipi(prova, motore, dialetto) {
+    const db = motore.crea("nomi_dei_tipi");
+    const tutti = [...new Set(Object.values(NOMI_DEI_DIALETTI).flat())];
+    const q = motore.nome === "mariadb" ? (n) => "`" + n + "`" : (n) => '"' + n + '"';
+    const accetta = (nome, i) => [nome, nome + "(10)"].some((tipo, j) => motore.esegui(db, "CREATE TABLE " + q("t" + i + "_" + j) + " (" + q("c") + " " + tipo + ");").ok);
+    const detti = NOMI_DEI_DIALETTI[dialetto];
+    const sbagliati = tutti.filter((nome, i) => accetta(nome, i) !== (detti.includes(nome) || (APPOSTA[motore.nome] || []).includes(nome)));
+    assert.deepEqual(sbagliati, [], "names whose claim the engine contradicts");
 }

@@ -216,6 +216,46 @@ test("types: only what reads as a type goes into the SQL", async (t) => {
         assert.deepEqual(colonne("sqlserver"), ["[K] INT NOT NULL", "[T] NVARCHAR(20) NOT NULL", "[D] double precision NOT NULL"]);
         assert.deepEqual(colonne("postgresql"), ['"K" INTEGER NOT NULL', '"T" VARCHAR(20) NOT NULL', '"D" double precision NOT NULL']);
     });
+    await t.test("each portable type in each dialect's own name", () => {
+        // written -> SQLite, PostgreSQL, MariaDB, SQL Server
+        const attesi = {
+            "caratteri(8)": ["CHAR(8)", "CHAR(8)", "CHAR(8)", "NCHAR(8)"],
+            "CHAR": ["CHAR(1)", "CHAR(1)", "CHAR(1)", "NCHAR(1)"],
+            "testo lungo": ["TEXT", "TEXT", "TEXT", "NVARCHAR(MAX)"],
+            "text": ["TEXT", "TEXT", "TEXT", "NVARCHAR(MAX)"],
+            "data e ora": ["DATETIME", "TIMESTAMP", "DATETIME", "DATETIME2"],
+            "DATETIME": ["DATETIME", "TIMESTAMP", "DATETIME", "DATETIME2"],
+            "TIMESTAMP": ["DATETIME", "TIMESTAMP", "DATETIME", "DATETIME2"],
+            "booleano": ["BOOLEAN", "BOOLEAN", "BOOLEAN", "BIT"],
+            "decimale(8,2)": ["DECIMAL(8,2)", "DECIMAL(8,2)", "DECIMAL(8,2)", "DECIMAL(8,2)"],
+            "TIMESTAMP(3)": ["TIMESTAMP(3)", "TIMESTAMP(3)", "TIMESTAMP(3)", "TIMESTAMP(3)"],
+        };
+        const nomi = Object.keys(attesi).map((_, i) => "A" + i);
+        const schema = costruisci({ ent: { E: { attr: ["K", ...nomi], id: ["K"], tipi: Object.fromEntries(Object.keys(attesi).map((tipo, i) => ["A" + i, tipo])) } } });
+        const tabelle = traduci(schema);
+        ["sqlite", "postgresql", "mariadb", "sqlserver"].forEach((d, j) => {
+            const sql = sqlDdl(tabelle, d);
+            Object.entries(attesi).forEach(([tipo, scritti], i) => assert.match(sql, new RegExp("\\W" + nomi[i] + "\\W+ " + scritti[j].replace(/[()]/g, "\\$&") + " NOT NULL"), d + ": " + tipo));
+        });
+        // The file keeps each type as it was written.
+        assert.deepEqual(schema.entita[0].attributi.slice(1).map((a) => a.tipo), Object.keys(attesi));
+    });
+    await t.test("Verifica warns of a type a dialect would refuse, naming it", () => {
+        const avvisi = (tipi, id = ["K"]) => verifica(costruisci({ ent: { E: { attr: Object.keys(tipi), id, tipi } } })).filter((p) => p.tipo === "tipo-dialetto").map((p) => p.testo);
+        const casi = [
+            [{ K: "INTEGER", Prezzo: "MONEY" }, [/^Il tipo «MONEY» dell'attributo «Prezzo» di «E» non è portabile: MariaDB non lo conosce\. Per ogni database usa uno dei tipi portabili: testo\(n\), caratteri\(n\)/]],
+            [{ K: "SERIAL" }, [/«SERIAL» .* MariaDB e SQL Server non lo conoscono/]],
+            [{ K: "INTEGER", Z: "timestamp with time zone" }, [/«timestamp with time zone» .* MariaDB e SQL Server non lo conoscono/]],
+            [{ K: "INTEGER", S: "STRINGA(3)" }, [/PostgreSQL, MariaDB e SQL Server non lo conoscono/]],
+            [{ K: "testo lungo" }, [/«testo lungo» dell'attributo «K» di «E» è un testo lungo, e l'attributo è nell'identificatore: MariaDB e SQL Server/]],
+            [{ K: "INTEGER", Note: "TEXT", T: "VARCHAR(10)", D: "DATETIME", B: "BOOLEAN", G: "BIGINT(20)" }, []],
+        ];
+        for (const [tipi, attesi] of casi) {
+            const trovati = avvisi(tipi);
+            assert.equal(trovati.length, attesi.length, JSON.stringify(tipi) + ": " + trovati.join(" | "));
+            attesi.forEach((re, i) => assert.match(trovati[i], re));
+        }
+    });
 });
 
 test("the relational text writes each reference from column to column", () => {

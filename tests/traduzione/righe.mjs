@@ -41,6 +41,8 @@ export function generatore(tabelle) {
             case "intero": case "decimale": return k * 100 + i;
             case "data": return { data: giorno(k * 37 + i) };
             case "ora": return { data: "00:" + String(k % 60).padStart(2, "0") + ":" + String(i % 60).padStart(2, "0") };
+            case "dataora": return { data: giorno(k * 37 + i) + " 12:" + String(k % 60).padStart(2, "0") + ":00" };
+            case "carattere": return ("k" + k + "c" + i).slice(0, c.tipo.n);
             case "booleano": return k % 2 === 0;
             default: return "k" + k + "c" + i;
         }

@@ -17,11 +17,15 @@ const SCELTE = [[0, 1], [1, 1], [0, "N"], [1, "N"]];
  * @param {string} nome
  * @param {unknown} valore
  * @param {string} [tipo]
+ * @param {Record<string, string>} [altri]
  */
-function campo(etichetta, id, nome, valore, tipo = "text") {
+function campo(etichetta, id, nome, valore, tipo = "text", altri = {}) {
     return el("label", { class: "campo" }, el("span", {}, etichetta),
-        el("input", { type: tipo, "data-id": id, "data-campo": nome, value: String(valore) }));
+        el("input", { type: tipo, "data-id": id, "data-campo": nome, value: String(valore), ...altri }));
 }
+
+// The portable types, the type field's suggestions: every dialect writes each one its own way.
+const PORTABILI = "testo(100);caratteri(10);testo lungo;intero;decimale(8,2);data;ora;data e ora;booleano";
 
 /**
  * @param {string} etichetta
@@ -109,7 +113,8 @@ export function nodiProprieta(schema, indice, scelti) {
             ent ? spunta("Fa parte dell'identificatore", x.id, "identificatore", ent.attributi.includes(x.id)) : null,
             el("h3", {}, "Cardinalità"), sceltaRapida(x),
             campo("Componenti (separati da virgole)", x.id, "componenti", (x.componenti || []).map((c) => c.nome).join(", ")),
-            campo("Tipo SQL", x.id, "tipo", x.tipo || ""), elimina);
+            campo("Tipo SQL", x.id, "tipo", x.tipo || "", "text", { list: "tipi" }),
+            el("datalist", { id: "tipi" }, PORTABILI.split(";").map((v) => el("option", { value: v }))), elimina);
     }
     if (info.specie === "generalizzazione") {
         const x = info.obj;

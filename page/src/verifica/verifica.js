@@ -1,7 +1,8 @@
 // "Verifica": the problems of a schema. Each names the elements it is about (ids), so that the
 // panel can choose them. A schema without errors is also translated (relazionale.js): what the
 // translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
-import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
+import { tipoValido, leggiTipo, REGOLA_TIPO } from "../modello/tipi.js";
+import { chiRifiuta } from "../traduzione/sql/tipi-dei-dialetti.js";
 import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
 
 /**
@@ -22,7 +23,7 @@ function maggiore(min, max) {
  */
 
 /** @type {((c: Contesto) => void)[]} */
-const CONTROLLI = [nomiDoppi, nomiImpossibili, identificatori, relazioni, cicliDiGeneralizzazioni, generalizzazioni, isolati, traduzione];
+const CONTROLLI = [nomiDoppi, nomiImpossibili, identificatori, relazioni, cicliDiGeneralizzazioni, generalizzazioni, tipiDeiDialetti, isolati, traduzione];
 
 /**
  * @param {SchemaLetto} schema
@@ -121,6 +122,33 @@ function identificatori({ schema, errore }) {
             }
             if (p && !(p.min === 1 && p.max === 1)) {
                 errore("esterno-non-11", "L'identificatore esterno di «" + e.nome + "» passa per «" + r.nome + "», a cui l'entità non partecipa con (1,1).", [e.id, p.id]);
+            }
+        }
+    }
+}
+
+// Types that some database would refuse: one written by hand whose name a dialect does not know,
+// and a long text in an identifier (MariaDB and SQL Server take none in a key, nor in a reference
+// to one).
+const PORTABILI = "testo(n), caratteri(n), testo lungo, intero, decimale(p,s), data, ora, data e ora, booleano";
+/** @param {string[]} xs */
+const elenco = (xs) => (xs.length > 1 ? xs.slice(0, -1).join(", ") + " e " + xs[xs.length - 1] : xs[0]);
+/** @param {Contesto} c */
+function tipiDeiDialetti({ schema, problemi }) {
+    const chiave = new Set(schema.entita.flatMap((e) => e.identificatore.attributi));
+    for (const x of [...schema.entita, ...schema.relazioni]) {
+        for (const a of x.attributi) {
+            const t = a.tipo === undefined || a.tipo === "" ? null : leggiTipo(a.tipo);
+            if (!t) continue;
+            const di = "dell'attributo «" + a.nome + "» di «" + x.nome + "»";
+            const no = t.genere === null ? chiRifiuta(t.scritto) : [];
+            if (no.length) {
+                problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],
+                    testo: "Il tipo «" + t.scritto + "» " + di + " non è portabile: " + elenco(no) + (no.length > 1 ? " non lo conoscono" : " non lo conosce") + ". Per ogni database usa uno dei tipi portabili: " + PORTABILI + "." });
+            }
+            if (t.genere === "testolungo" && chiave.has(a.id)) {
+                problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],
+                    testo: "Il tipo «" + t.scritto + "» " + di + " è un testo lungo, e l'attributo è nell'identificatore: MariaDB e SQL Server non accettano un testo lungo in una chiave. Usa testo(n)." });
             }
         }
     }

@@ -17,10 +17,13 @@ export const stringaStandard = (s) => "'" + s.replace(/'/g, "''") + "'";
 /** @type {Required<NomiDeiTipi>} */
 const COMUNI = {
     testo: (t) => "VARCHAR(" + t.n + ")",
+    carattere: (t) => "CHAR(" + t.n + ")",
+    testolungo: () => "TEXT",
     intero: () => "INTEGER",
     decimale: (t) => (t.m !== undefined ? "DECIMAL(" + t.n + "," + t.m + ")" : t.n !== undefined ? "DECIMAL(" + t.n + ")" : "DECIMAL"),
     data: () => "DATE",
     ora: () => "TIME",
+    dataora: () => "TIMESTAMP",
     booleano: () => "BOOLEAN",
 };
 

@@ -10,7 +10,7 @@ export const sqlite = {
     nome: "SQLite",
     citaNome: nomeStandard,
     stringa: stringaStandard,
-    tipo: tipiDi({ intero: () => "INT" }),
+    tipo: tipiDi({ intero: () => "INT", dataora: () => "DATETIME" }),
     riferimentiAllaCreazione: false,
     differibili: true,
     uniciConNulli: true,

@@ -1,4 +1,5 @@
-// SQL Server: bracketed names, Unicode text (NVARCHAR) and BIT for booleans; a foreign key must
+// SQL Server: bracketed names, Unicode text (NVARCHAR, NCHAR), BIT for booleans and DATETIME2 for a
+// date and time (its TIMESTAMP is a row version, not a time); a foreign key must
 // name a table that exists, and none can wait for the end of a transaction: a comment says how
 // rows that refer to each other go in. A UNIQUE constraint admits one NULL only, so a unique
 // column that admits NULL gets a filtered unique index instead.
@@ -10,7 +11,7 @@ export const sqlserver = {
     nome: "SQL Server",
     citaNome: (n) => "[" + n.replace(/]/g, "]]") + "]",
     stringa: (s) => "N'" + s.replace(/'/g, "''") + "'",
-    tipo: tipiDi({ testo: (t) => "NVARCHAR(" + t.n + ")", intero: () => "INT", booleano: () => "BIT" }),
+    tipo: tipiDi({ testo: (t) => "NVARCHAR(" + t.n + ")", carattere: (t) => "NCHAR(" + t.n + ")", testolungo: () => "NVARCHAR(MAX)", intero: () => "INT", dataora: () => "DATETIME2", booleano: () => "BIT" }),
     riferimentiAllaCreazione: true,
     differibili: false,
     uniciConNulli: false,
