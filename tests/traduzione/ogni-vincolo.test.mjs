@@ -21,6 +21,10 @@ const ALTRI = [
         ent: { Giocatore: { attr: ["Tessera"], id: ["Tessera"] }, Squadra: { attr: ["Nome"], id: ["Nome"] } },
         rel: { Rosa: { part: [["Giocatore", 1, 3], ["Squadra", 11, "N"]] } },
     })],
+    // Multivalued attributes with a least and a most number of values.
+    ["multivalori", () => costruisci({
+        ent: { Cliente: { attr: ["Codice", "Telefono", "Email"], id: ["Codice"], multi: { Telefono: [1, "N"], Email: [0, 3] } } },
+    })],
     // One to one, each side at most once.
     ["sposi", () => costruisci({
         ent: { Persona: { attr: ["CF"], id: ["CF"] }, Auto: { attr: ["Targa"], id: ["Targa"] } },
@@ -133,6 +137,25 @@ function cammina(schema, ritocca = (ts) => ts) {
         }
     }
 
+    // Attributes: a required one has a value in every row of its owner (a merged child's, in its
+    // rows: the generalization's walk below), a multivalued one its least and most values listed.
+    for (const e of schema.entita) {
+        for (const a of e.attributi) {
+            if (a.max === 1) {
+                if (a.min < 1) continue;
+                for (const { t, figlio } of dove(e.id)) {
+                    const cs = t.colonne.filter((c) => c.origine.includes(a.id)).map((c) => c.nome);
+                    if (!cs.length) manca("«" + a.nome + "» di «" + e.nome + "»: nessuna colonna in «" + t.nome + "»");
+                    // Each column on its own: a composite one's components are all required.
+                    else if (!figlio && cs.some((c) => !rifiuta(t, { [c]: null }))) manca("«" + a.nome + "» di «" + e.nome + "»: obbligatorio in «" + t.nome + "»");
+                }
+                continue;
+            }
+            if (a.min >= 1 && !nota(ALMENO, a.id)) manca("«" + a.nome + "» di «" + e.nome + "»: il minimo dei valori");
+            if (a.max !== "N" && !nota(ALPIU, a.id)) manca("«" + a.nome + "» di «" + e.nome + "»: il massimo dei valori");
+        }
+    }
+
     for (const e of schema.entita) {
         const id = e.identificatore;
         if (!id || (!id.attributi.length && !id.relazioni.length)) continue;
@@ -206,6 +229,9 @@ test("the walk finds a constraint that is missing", () => {
         ["an exclusive generalization's rule dropped", "persone_figli", (ts) => { for (const t of ts) t.note = t.note.filter((n) => !/sta in due/.test(n.testo)); }, /la generalizzazione di «Persona»: esclusiva/],
         ["a merged child's reference set in another child's rows", "medici", (ts) => { const t = ts.find((x) => x.nome === "Medico"); t.controlli = t.controlli.filter((k) => !/solo le righe di tipo «Internista»/.test(k.regola)); }, /«Internista» \(1,1\) in «Guida»: le righe di altro tipo/],
         ["the copies of a parent's reference both set", "persone_figli", (ts) => { ts.find((x) => x.nome === "Badge").controlli = []; }, /«Badge» \(1,1\) in «Uso»: il (minimo|massimo)/],
+        ["a required attribute made optional", "azienda", (ts) => { ts.find((x) => x.nome === "Impiegato").colonne.find((c) => c.nome === "Cognome").nulla = true; }, /«Cognome» di «Impiegato»: obbligatorio/],
+        ["a required component made optional", "azienda", (ts) => { ts.find((x) => x.nome === "Sede").colonne.find((c) => c.nome === "Indirizzo_CAP").nulla = true; }, /«Indirizzo» di «Sede»: obbligatorio/],
+        ["a multivalued attribute's least values dropped", "multivalori", (ts) => { for (const t of ts) t.note = t.note.filter((n) => !/almeno/.test(n.testo)); }, /«Telefono» di «Cliente»: il minimo dei valori/],
         ["a child's CHECK dropped", "persone_padre", (ts) => { const t = ts.find((x) => x.nome === "Persona"); t.controlli = t.controlli.filter((k) => !/hanno sempre «Matricola»/.test(k.regola)); }, /«Matricola» obbligatorio per «Studente»/],
     ];
     for (const [cosa, quale, togli, atteso] of tolte) {
