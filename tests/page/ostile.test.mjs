@@ -43,9 +43,10 @@ function schemaOstile(H) {
 }
 
 // Tags the page itself adds while it works; anything else came from a file.
-// (progress: the results panel's, while the worker's answer is a while coming.)
+// (progress: the results panel's, while the worker's answer is a while coming; datalist: the type
+// field's suggestions.)
 const PROPRI = new Set(["g", "path", "rect", "text", "line", "circle", "title", "label", "span", "input", "button", "ul", "li",
-    "p", "h3", "div", "select", "option", "strong", "u", "br", "pre", "style", "a", "canvas", "progress"]);
+    "p", "h3", "div", "select", "option", "datalist", "strong", "u", "br", "pre", "style", "a", "canvas", "progress"]);
 
 test("hostile strings in every field of a file run no script and add no element", async (t) => {
     for (const [etichetta, H] of OSTILI) {
