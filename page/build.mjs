@@ -14,6 +14,7 @@
 // and kept in the page as a string) with that text before it; that worker decodes it
 // (src/lavoratori/lzma.js) and starts the worker from it (src/lavoratori/compresso.js).
 import { build, transform, transformSync } from "esbuild";
+import { minify } from "terser";
 import { createHash } from "node:crypto";
 import { readFile, writeFile, mkdir, readdir } from "node:fs/promises";
 import path from "node:path";
@@ -191,7 +192,11 @@ const [principale, disposizione, verifica, avvio] = await Promise.all([
     codiceVerifica(),
     avvioLavoro(),
 ]);
-const pezzi = principale.outputFiles[0].text.split(SEGNAPOSTO);
+// esbuild's minified bundle, minified once more by terser: its compressor, in two passes, folds
+// what esbuild leaves (about 1.6 KB of the main script). Names are esbuild's already.
+const principaleMinimo = (await minify(principale.outputFiles[0].text, { ecma: 2020, compress: { ecma: 2020, passes: 2 }, mangle: true, format: { ecma: 2020 } })).code;
+if (principaleMinimo === undefined) throw new Error("terser gave no code");
+const pezzi = principaleMinimo.split(SEGNAPOSTO);
 if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");
 const script = pezzi[0] + avvio + pezzi[1];
 const styleLungo = (await transform(await readFile(path.join(here, "src", "stile.css"), "utf8"), { loader: "css", minify: true, target: ["chrome100"], logLevel: "warning" })).code.trim();
