@@ -68,6 +68,7 @@ test("a value of the wrong type in a field the page knows is named by its type, 
         ["a child that is a number", (s) => { s.generalizzazioni[0].figli = [3]; }, /generalizzazione n\. 1: un elemento di «figli» dev'essere un identificativo, non un numero\./],
         ["a coverage that is a text", (s) => { s.generalizzazioni[0].totale = "sì"; }, /«totale» dev'essere vero o falso, non il testo «sì»\./],
         ["a strategy of no kind", (s) => { s.generalizzazioni[0].strategia = { padre: 1 }; }, /la strategia dev'essere «padre», «figli» o «relazioni», non un oggetto\./],
+        ["a relationship's place that is a number", (s) => { s.relazioni[0].lato = 1; }, /relazione «Tiene»: «lato» dev'essere un testo, non un numero\./],
         ["a missing name", (s) => { delete s.relazioni[0].nome; }, /relazione n\. 1: manca il nome\./],
     ];
     const p = await conScuola();

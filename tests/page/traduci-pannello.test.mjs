@@ -149,3 +149,33 @@ test("the type field offers the portable types; each dialect writes them; Verifi
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("a one-to-one relationship's place in the tables, chosen from the keyboard in its panel, undone and saved", async (t) => {
+    const p = await ambiente.pagina();
+    await apriEtraduci(p, costruisci({ ent: { Persona: { attr: ["CF"], id: ["CF"] }, Auto: { attr: ["Targa"], id: ["Targa"] } }, rel: { Guida: { part: [["Persona", 0, 1], ["Auto", 0, 1]] } } }));
+    const scelta = p.locator('#proprieta select[data-campo="lato"]');
+    const tabelle = async () => (await p.locator("#relazionale .tabella").allInnerTexts()).map((x) => x.trim());
+    await t.test("the textbook's side first, then the choices", async () => {
+        await clic(p, forma("Guida"));
+        assert.deepEqual(await scelta.locator("option").allInnerTexts(), ["nella tabella di «Persona», come nel libro", "nella tabella di «Auto»", "in una tabella propria"]);
+        assert.equal(await scelta.inputValue(), "");
+        assert.deepEqual(await tabelle(), ["Auto(Targa)", "Persona(CF, Auto*)"]);
+    });
+    await t.test("a table of its own, from the keyboard", async () => {
+        await scelta.focus();
+        await p.keyboard.press("End");
+        await risultatiPronti(p);
+        await p.waitForFunction(() => [...document.querySelectorAll("#relazionale .tabella")].some((x) => x.textContent.startsWith("Guida(")));
+        assert.deepEqual(await tabelle(), ["Persona(CF)", "Auto(Targa)", "Guida(Persona, Auto)"]);
+        assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni[0].lato, "tabella");
+        await p.screenshot({ path: path.join(cartellaUscita(), "uno-a-uno.png") });
+    });
+    await t.test("undone, the textbook's choice and no field in the file", async () => {
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Control+z");
+        await p.waitForFunction(() => ![...document.querySelectorAll("#relazionale .tabella")].some((x) => x.textContent.startsWith("Guida(")));
+        assert.equal("lato" in JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni[0], false);
+        assert.equal(await scelta.inputValue(), "");
+    });
+    assert.deepEqual(p.errori, []);
+});

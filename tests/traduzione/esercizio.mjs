@@ -46,6 +46,18 @@ const TIPI = () => costruisci({
             Istante: "data e ora", Registro: "TIMESTAMP", Attivo: "booleano" } } },
 });
 
+// One to one, as the designer chose: a table of its own for two optional sides, the other side
+// for two mandatory ones.
+const UNO_A_UNO = () => {
+    const s = costruisci({
+        ent: { Persona: { attr: ["CF"], id: ["CF"] }, Auto: { attr: ["Targa"], id: ["Targa"] }, Badge: { attr: ["Numero"], id: ["Numero"] } },
+        rel: { Guida: { part: [["Persona", 0, 1], ["Auto", 0, 1]] }, Porta: { part: [["Persona", 1, 1], ["Badge", 1, 1]] } },
+    });
+    s.relazioni[0].lato = "tabella";
+    s.relazioni[1].lato = s.relazioni[1].partecipazioni[1].id;
+    return s;
+};
+
 export const SCHEMI = [
     ["azienda", AZIENDA],
     ["universita", UNIVERSITA],
@@ -60,6 +72,7 @@ export const SCHEMI = [
     ["ternaria_due", TERNARIA_DUE],
     ["dirige", DIRIGE],
     ["tipi", TIPI],
+    ["uno_a_uno", UNO_A_UNO],
 ];
 
 // The marks of a repeated primary key (not of another UNIQUE) in each engine's message.

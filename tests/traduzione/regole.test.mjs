@@ -258,6 +258,39 @@ test("types: only what reads as a type goes into the SQL", async (t) => {
     });
 });
 
+test("one to one: the textbook's side, the designer's other side, or a table of its own", async (t) => {
+    // [cardinalities of A and B, the choice (index of a participation, "tabella" or none), the tables, a Verifica warning]
+    const casi = [
+        ["(1,1) and (0,1), none", [[1, 1], [0, 1]], undefined, { A: "_KA_, B", B: "_KB_" }, null],
+        ["(0,1) and (1,1) in the file's other order, none", [[0, 1], [1, 1]], undefined, { A: "_KA_", B: "_KB_, A" }, null],
+        ["(1,1) and (0,1), the (0,1) side chosen", [[1, 1], [0, 1]], 1, { A: "_KA_", B: "_KB_, A*" }, null],
+        ["both (1,1), the second side", [[1, 1], [1, 1]], 1, { A: "_KA_", B: "_KB_, A" }, null],
+        ["both (0,1), a table of its own", [[0, 1], [0, 1]], "tabella", { A: "_KA_", B: "_KB_", R: "_A_, B" }, null],
+        ["one to many, a table of its own", [[0, 1], [0, "N"]], "tabella", { A: "_KA_", B: "_KB_", R: "_A_, B" }, null],
+        ["one to many, the many side: not possible", [[1, 1], [0, "N"]], 1, { A: "_KA_, B", B: "_KB_" }, /La scelta di dove va la relazione «R» nelle tabelle non vale più con queste cardinalità: Traduci segue il libro/],
+        ["a participation that is not there", [[1, 1], [0, 1]], "altro", { A: "_KA_, B", B: "_KB_" }, /non vale più/],
+    ];
+    for (const [nome, [a, b], scelta, attese, avviso] of casi) {
+        await t.test(nome, () => {
+            const schema = costruisci({ ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB"], id: ["KB"] } }, rel: { R: { part: [["A", ...a], ["B", ...b]] } } });
+            const r = schema.relazioni[0];
+            if (scelta !== undefined) r.lato = typeof scelta === "number" ? r.partecipazioni[scelta].id : scelta;
+            const tabelle = traduci(schema);
+            assert.deepEqual(forma(tabelle), attese);
+            const avvisi = verifica(schema).filter((p) => p.tipo === "lato");
+            if (avviso) { assert.equal(avvisi.length, 1); assert.match(avvisi[0].testo, avviso); assert.deepEqual(avvisi[0].ids, [r.id]); } else assert.deepEqual(avvisi, []);
+            // The other side at most once, whichever side holds it.
+            if (a[1] === 1 && b[1] === 1) assert.equal(tabelle.reduce((n, x) => n + x.uniche.length, 0), 1, "one UNIQUE");
+        });
+    }
+    await t.test("a relationship that identifies an entity keeps going into its table", () => {
+        const schema = costruisci({ ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB"], id: ["KB"] } }, rel: { R: { part: [["A", 1, 1], ["B", 0, 1]], est: "A" } } });
+        schema.relazioni[0].lato = "tabella";
+        assert.deepEqual(forma(traduci(schema)), { A: "_KA_, _B_", B: "_KB_" });
+        assert.match(verifica(schema).find((p) => p.tipo === "lato").testo, /^La relazione «R» identifica «A» e va sempre nella sua tabella/);
+    });
+});
+
 test("the relational text writes each reference from column to column", () => {
     const testo = testoRelazionale(traduci(AZIENDA())) + testoRelazionale(traduci(UNIVERSITA()));
     for (const riga of ["Dipartimento.Direttore → Impiegato.Codice", "Impiegato.Dipartimento → Dipartimento.Nome",

@@ -3,6 +3,7 @@
 import { el, frammento } from "../comune/dom.js";
 import { testoCard } from "../modello/modello.js";
 import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
+import { latoDelLibro, sceltaValida } from "../traduzione/lato.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
 /** @typedef {import("../modello/schema").Max} Max */
@@ -66,6 +67,25 @@ export function sceltaStrategia(g, attributi) {
     return el("select", attributi, TRADUZIONI.map(([v, t]) => el("option", { value: v, selected: g.strategia === v }, t)));
 }
 
+// Where a one-to-one relationship goes in the tables: the textbook's side (no choice stored),
+// the other side, or a table of its own. A relationship that identifies an entity has no choice.
+/**
+ * @param {Letto<import("../modello/schema").Schema>} schema
+ * @param {Letto<import("../modello/schema").Relazione>} x
+ * @param {(eid: string) => string} nomeDi
+ */
+function sceltaLato(schema, x, nomeDi) {
+    const ps = x.partecipazioni;
+    if (ps.length !== 2 || ps.some((p) => p.max !== 1) || schema.entita.some((e) => e.identificatore.relazioni.includes(x.id))) return null;
+    const libro = latoDelLibro(ps);
+    const scelto = sceltaValida(x) && x.lato !== undefined && x.lato !== ps[libro].id ? x.lato : "";
+    /** @type {(valore: string, testo: string) => HTMLElement} */
+    const voce = (valore, testo) => el("option", { value: valore, selected: valore === scelto }, testo);
+    return el("label", { class: "campo" }, el("span", {}, "Nelle tabelle"), el("select", { "data-id": x.id, "data-campo": "lato" },
+        ps.map((p, i) => voce(i === libro ? "" : p.id, "nella tabella di «" + nomeDi(p.entita) + "»" + (p.ruolo ? " (" + p.ruolo + ")" : "") + (i === libro ? ", come nel libro" : ""))),
+        voce("tabella", "in una tabella propria")));
+}
+
 // The panel's content for the chosen elements: a fragment of DOM.
 /**
  * @param {Letto<import("../modello/schema").Schema>} schema
@@ -99,7 +119,7 @@ export function nodiProprieta(schema, indice, scelti) {
                 el("button", { type: "button", class: "collegamento", "data-comando": "scegli", "data-id": p.id },
                     nomeDi(p.entita) + (p.ruolo ? " (" + p.ruolo + ")" : "")),
                 " ", el("span", { class: "tenue" }, testoCard(p))))),
-            elencoAttributi(x), elimina);
+            sceltaLato(schema, x, nomeDi), elencoAttributi(x), elimina);
     }
     if (info.specie === "partecipazione") {
         const x = info.obj;
@@ -134,7 +154,7 @@ export function nodiProprieta(schema, indice, scelti) {
 /**
  * @typedef {{ nome?: string, tipo?: string, ruolo?: string, min?: number, max?: Max,
  *   componenti?: import("../modello/schema").Componente[], identificatore?: import("../modello/schema").Identificatore,
- *   totale?: boolean, esclusiva?: boolean, strategia?: import("../modello/schema").Strategia }} Campi
+ *   totale?: boolean, esclusiva?: boolean, strategia?: import("../modello/schema").Strategia, lato?: string }} Campi
  */
 /**
  * @param {import("../modello/schema").Schema} schema
@@ -184,6 +204,8 @@ export function applicaCampo(schema, indice, id, nome, valore) {
         if (!x.componenti.length) delete x.componenti;
     } else if (nome === "totale" || nome === "esclusiva") {
         x[nome] = !!valore;
+    } else if (nome === "lato") {
+        if (valore) x.lato = String(valore); else delete x.lato;
     } else if (nome === "strategia") {
         x.strategia = /** @type {import("../modello/schema").Strategia} */ (valore);
     }

@@ -61,6 +61,10 @@ export interface Relazione {
     y: Coordinata;
     attributi?: Attributo[];
     partecipazioni?: Partecipazione[];
+    /**
+     * where a binary relationship goes in the relational model: the id of the participation whose entity's table takes the reference (its maximum must be 1), or "tabella" for a table of its own; missing: the textbook's choice
+     */
+    lato?: string;
 }
 export interface Partecipazione {
     id: Id;

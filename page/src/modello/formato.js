@@ -103,6 +103,7 @@ const CAMPI = {
     totale: ["«totale»", "vero o falso"],
     esclusiva: ["«esclusiva»", "vero o falso"],
     strategia: ["la strategia", "«padre», «figli» o «relazioni»"],
+    lato: ["«lato»", "un testo"],
 };
 
 // The Italian message for the first fault the check of the fields found (campi.js).

@@ -11,6 +11,7 @@
 // (`orig`). Then every entity becomes a table, and each relationship a foreign key or a table.
 import { ErroreTraduzione } from "../modello/errori.js";
 import { leggiTipo, TIPO_PREDEFINITO } from "../modello/tipi.js";
+import { latoDi } from "./lato.js";
 
 export { ErroreTraduzione };
 
@@ -400,16 +401,15 @@ function relazionale(schema) {
     const altra = (r, e) => r.partecipazioni.find((p) => p !== partecipa(r, e)) || r.partecipazioni[1];
 
 
-    // Where each relationship goes: one-to-many and one-to-one into the table of one side.
+    // Where each relationship goes: one-to-many and one-to-one into the table of one side (lato.js).
     // Returns relationship id -> index of the participation whose table takes the key.
     function doveVaOgniRelazione() {
         /** @type {Map<string, number>} */
         const lato = new Map();
         for (const r of s.relazioni) {
             if (esterni.has(r.id)) continue;
-            const ps = r.partecipazioni;
-            if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) continue;
-            lato.set(r.id, ps[0].max === 1 && ps[1].max !== 1 ? 0 : ps[1].max === 1 && ps[0].max !== 1 ? 1 : ps[1].min === 1 && ps[0].min !== 1 ? 1 : 0);
+            const l = latoDi(r);
+            if (l !== undefined) lato.set(r.id, l);
         }
         return lato;
     }

@@ -3,6 +3,7 @@
 // translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
 import { tipoValido, leggiTipo, REGOLA_TIPO } from "../modello/tipi.js";
 import { chiRifiuta } from "../traduzione/sql/tipi-dei-dialetti.js";
+import { sceltaValida } from "../traduzione/lato.js";
 import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
 
 /**
@@ -173,6 +174,14 @@ function relazioni({ schema, nomeEnt, problemi, errore }) {
             if (ps.length > 1 && ps.some((p) => !p.ruolo)) {
                 problemi.push({ livello: "avviso", tipo: "ruolo", testo: "«" + nomeEnt.get(eid) + "» partecipa più volte a «" + r.nome + "»: dai un ruolo a ogni partecipazione.", ids: ps.map((p) => p.id) });
             }
+        }
+        // The designer's choice of where the relationship goes, once the cardinalities changed
+        // under it, or on a relationship that identifies an entity (which takes it, always).
+        if (r.lato !== undefined) {
+            const identifica = schema.entita.find((e) => e.identificatore.relazioni.includes(r.id));
+            const testo = identifica ? "La relazione «" + r.nome + "» identifica «" + identifica.nome + "» e va sempre nella sua tabella: la scelta di dove metterla non conta."
+                : !sceltaValida(r) ? "La scelta di dove va la relazione «" + r.nome + "» nelle tabelle non vale più con queste cardinalità: Traduci segue il libro. Scegli di nuovo fra le proprietà della relazione." : "";
+            if (testo) problemi.push({ livello: "avviso", tipo: "lato", ids: [r.id], testo });
         }
     }
 }
