@@ -2,8 +2,8 @@
 // change one of its fields makes.
 import { el, frammento } from "../comune/dom.js";
 import { testoCard } from "../modello/modello.js";
-import { tipoValido, REGOLA_TIPO } from "../modello/tipi.js";
-import { latoDelLibro, sceltaValida } from "../traduzione/lato.js";
+import { tipoValido, REGOLA_TIPO, SUGGERITI } from "../modello/tipi.js";
+import { latoDelLibro, sceltaValida, unoAUno } from "../traduzione/lato.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
 /** @typedef {import("../modello/schema").Max} Max */
@@ -24,9 +24,6 @@ function campo(etichetta, id, nome, valore, tipo = "text", altri = {}) {
     return el("label", { class: "campo" }, el("span", {}, etichetta),
         el("input", { type: tipo, "data-id": id, "data-campo": nome, value: String(valore), ...altri }));
 }
-
-// The portable types, the type field's suggestions: every dialect writes each one its own way.
-const PORTABILI = "testo(100);caratteri(10);testo lungo;intero;decimale(8,2);data;ora;data e ora;booleano";
 
 /**
  * @param {string} etichetta
@@ -76,7 +73,7 @@ export function sceltaStrategia(g, attributi) {
  */
 function sceltaLato(schema, x, nomeDi) {
     const ps = x.partecipazioni;
-    if (ps.length !== 2 || ps.some((p) => p.max !== 1) || schema.entita.some((e) => e.identificatore.relazioni.includes(x.id))) return null;
+    if (!unoAUno(ps) || schema.entita.some((e) => e.identificatore.relazioni.includes(x.id))) return null;
     const libro = latoDelLibro(ps);
     const scelto = sceltaValida(x) && x.lato !== undefined && x.lato !== ps[libro].id ? x.lato : "";
     /** @type {(valore: string, testo: string) => HTMLElement} */
@@ -134,7 +131,7 @@ export function nodiProprieta(schema, indice, scelti) {
             el("h3", {}, "Cardinalità"), sceltaRapida(x),
             campo("Componenti (separati da virgole)", x.id, "componenti", (x.componenti || []).map((c) => c.nome).join(", ")),
             campo("Tipo SQL", x.id, "tipo", x.tipo || "", "text", { list: "tipi" }),
-            el("datalist", { id: "tipi" }, PORTABILI.split(";").map((v) => el("option", { value: v }))), elimina);
+            el("datalist", { id: "tipi" }, SUGGERITI.map((v) => el("option", { value: v }))), elimina);
     }
     if (info.specie === "generalizzazione") {
         const x = info.obj;

@@ -32,6 +32,9 @@ const PORTABILI = [
     ["dataora", ["DATETIME", "DATETIME2", "TIMESTAMP", "DATA E ORA"]],
     ["booleano", ["BOOLEAN", "BOOL", "BOOLEANO"]],
 ];
+// The same as the type field suggests them, and as messages name them.
+export const SUGGERITI = ["testo(100)", "caratteri(10)", "testo lungo", "intero", "decimale(8,2)", "data", "ora", "data e ora", "booleano"];
+export const NOMI_PORTABILI = "testo(n), caratteri(n), testo lungo, intero, decimale(p,s), data, ora, data e ora, booleano";
 // Which of them take a length or a precision, and how many numbers at most.
 /** @type {Record<Genere, number>} */
 const NUMERI = { testo: 1, carattere: 1, testolungo: 0, intero: 0, decimale: 2, data: 0, ora: 0, dataora: 0, booleano: 0 };
@@ -73,6 +76,13 @@ export function leggiTipo(scritto) {
     // CHAR alone is one character, in every dialect.
     if (genere === "carattere" && tipo.n === undefined) tipo.n = 1;
     return tipo;
+}
+
+// A type's name in capitals, without its numbers (null when it does not read as a type).
+/** @param {unknown} scritto */
+export function nomeDelTipo(scritto) {
+    const f = forma(scritto);
+    return f ? f.nome : null;
 }
 
 /** @param {unknown} scritto */

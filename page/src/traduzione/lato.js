@@ -5,6 +5,13 @@
 
 /** @typedef {{ id: string, min: number, max: import("../modello/schema").Max }} Lato */
 
+// Two entities, one of them at most once: the relationship can go into a side's table.
+/** @param {readonly Lato[]} ps */
+const inUnLato = (ps) => ps.length === 2 && (ps[0].max === 1 || ps[1].max === 1);
+// Both at most once: the designer chooses.
+/** @param {readonly Lato[]} ps */
+export const unoAUno = (ps) => ps.length === 2 && ps[0].max === 1 && ps[1].max === 1;
+
 /**
  * The index of the participation whose table takes the reference, or undefined for a table of
  * its own.
@@ -13,7 +20,7 @@
  */
 export function latoDi(r) {
     const ps = r.partecipazioni;
-    if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) return undefined;
+    if (!inUnLato(ps)) return undefined;
     if (sceltaValida(r)) {
         if (r.lato === "tabella") return undefined;
         const i = ps.findIndex((p) => p.id === r.lato);
@@ -33,6 +40,5 @@ export function latoDelLibro(ps) {
 export function sceltaValida(r) {
     if (r.lato === undefined) return true;
     const ps = r.partecipazioni;
-    if (ps.length !== 2 || (ps[0].max !== 1 && ps[1].max !== 1)) return false;
-    return r.lato === "tabella" || ps.some((p) => p.id === r.lato && p.max === 1);
+    return inUnLato(ps) && (r.lato === "tabella" || ps.some((p) => p.id === r.lato && p.max === 1));
 }

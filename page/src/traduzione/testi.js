@@ -4,8 +4,9 @@ import { vincoliReferenziali } from "./vincoli.js";
 
 /** @typedef {import("./tabelle").TabellaDati} TabellaDati */
 
+// The rules the tables do not hold, each with its table's name.
 /** @param {TabellaDati[]} tabelle */
-function nonImposti(tabelle) {
+export function nonImposti(tabelle) {
     return tabelle.flatMap((t) => t.note.map((n) => ({ tabella: t.nome, ...n })));
 }
 

@@ -1,7 +1,7 @@
 // "Verifica": the problems of a schema. Each names the elements it is about (ids), so that the
 // panel can choose them. A schema without errors is also translated (relazionale.js): what the
 // translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
-import { tipoValido, leggiTipo, REGOLA_TIPO } from "../modello/tipi.js";
+import { tipoValido, leggiTipo, REGOLA_TIPO, NOMI_PORTABILI } from "../modello/tipi.js";
 import { chiRifiuta } from "../traduzione/sql/tipi-dei-dialetti.js";
 import { sceltaValida } from "../traduzione/lato.js";
 import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
@@ -131,7 +131,6 @@ function identificatori({ schema, errore }) {
 // Types that some database would refuse: one written by hand whose name a dialect does not know,
 // and a long text in an identifier (MariaDB and SQL Server take none in a key, nor in a reference
 // to one).
-const PORTABILI = "testo(n), caratteri(n), testo lungo, intero, decimale(p,s), data, ora, data e ora, booleano";
 /** @param {string[]} xs */
 const elenco = (xs) => (xs.length > 1 ? xs.slice(0, -1).join(", ") + " e " + xs[xs.length - 1] : xs[0]);
 /** @param {Contesto} c */
@@ -145,7 +144,7 @@ function tipiDeiDialetti({ schema, problemi }) {
             const no = t.genere === null ? chiRifiuta(t.scritto) : [];
             if (no.length) {
                 problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],
-                    testo: "Il tipo «" + t.scritto + "» " + di + " non è portabile: " + elenco(no) + (no.length > 1 ? " non lo conoscono" : " non lo conosce") + ". Per ogni database usa uno dei tipi portabili: " + PORTABILI + "." });
+                    testo: "Il tipo «" + t.scritto + "» " + di + " non è portabile: " + elenco(no) + (no.length > 1 ? " non lo conoscono" : " non lo conosce") + ". Per ogni database usa uno dei tipi portabili: " + NOMI_PORTABILI + "." });
             }
             if (t.genere === "testolungo" && chiave.has(a.id)) {
                 problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],

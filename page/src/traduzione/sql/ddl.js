@@ -4,6 +4,7 @@
 // carries a short comment with the rule that made it; names and texts from the schema are data,
 // quoted by the dialect, and the comments never hold a line break.
 import { cicli } from "../relazionale.js";
+import { nonImposti } from "../testi.js";
 import { sqlite } from "./sqlite.js";
 import { postgresql } from "./postgresql.js";
 import { mariadb } from "./mariadb.js";
@@ -131,7 +132,7 @@ export function sqlDdl(tabelle, dialetto = "sqlite") {
         parti.push(testo.map(commento).join("\n") + "\n");
     }
     // Everything the tables leave to the application, once more in one list at the end.
-    const note = tabelle.flatMap((t) => t.note.map((n) => "- " + n.testo + " (tabella «" + t.nome + "»)"));
+    const note = nonImposti(tabelle).map((n) => "- " + n.testo + " (tabella «" + n.tabella + "»)");
     if (note.length) parti.push(["Vincoli dello schema E-R che il database non impone (li deve far rispettare l'applicazione):", ...note].map(commento).join("\n") + "\n");
     return parti.join("\n");
 }

@@ -3,6 +3,8 @@
 // takes any name. Some names mean something else elsewhere and are left out on purpose: SERIAL
 // is PostgreSQL's counter, while MariaDB reads it as an unsigned big integer that is also UNIQUE.
 
+import { nomeDelTipo } from "../../modello/tipi.js";
+
 /** @type {Record<string, string[]>} */
 export const NOMI_DEI_DIALETTI = {
     PostgreSQL: ["SMALLINT", "BIGINT", "REAL", "FLOAT", "DOUBLE PRECISION", "SERIAL", "BIGSERIAL", "SMALLSERIAL", "MONEY",
@@ -20,9 +22,9 @@ export const NOMI_DEI_DIALETTI = {
         "ROWVERSION", "GEOGRAPHY", "GEOMETRY"],
 };
 
-// The dialects that would refuse a type passed through as written (its name without numbers).
+// The dialects that would refuse a type passed through as written, by its name alone.
 /** @param {string} scritto */
 export function chiRifiuta(scritto) {
-    const nome = scritto.replace(/\(.*$/, "").trim().toUpperCase().replace(/ +/g, " ");
+    const nome = nomeDelTipo(scritto) ?? "";
     return Object.keys(NOMI_DEI_DIALETTI).filter((d) => !NOMI_DEI_DIALETTI[d].includes(nome));
 }
