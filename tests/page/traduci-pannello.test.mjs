@@ -130,6 +130,7 @@ test("the type field offers the portable types; each dialect writes them; Verifi
         await p.keyboard.press("Control+a");
         await p.keyboard.type("data e ora");
         await p.keyboard.press("Enter");
+        assert.equal(await tipo.evaluate((i) => document.activeElement === i), true, "the keyboard stays on the field");
         await p.screenshot({ path: path.join(cartellaUscita(), "tipo-portabile.png") });
         for (const [d, scritto] of [["postgresql", '"Quando" TIMESTAMP NOT NULL'], ["mariadb", "`Quando` DATETIME NOT NULL"], ["sqlserver", "[Quando] DATETIME2 NOT NULL"]]) {
             await p.locator("#dialetto").selectOption(d);
@@ -167,6 +168,7 @@ test("a one-to-one relationship's place in the tables, chosen from the keyboard 
         await risultatiPronti(p);
         await p.waitForFunction(() => [...document.querySelectorAll("#relazionale .tabella")].some((x) => x.textContent.startsWith("Guida(")));
         assert.deepEqual(await tabelle(), ["Persona(CF)", "Auto(Targa)", "Guida(Persona, Auto)"]);
+        assert.equal(await scelta.evaluate((s) => document.activeElement === s), true, "the keyboard stays on the choice, in the panel made anew");
         assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni[0].lato, "tabella");
         await p.screenshot({ path: path.join(cartellaUscita(), "uno-a-uno.png") });
     });

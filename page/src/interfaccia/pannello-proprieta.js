@@ -28,14 +28,17 @@ export function creaPannelloProprieta(ed) {
         const t = /** @type {HTMLInputElement} */ (e.target);
         const campo = t.dataset.campo, id = /** @type {string} */ (t.dataset.id);
         if (!campo) return;
+        // A change with the field still focused (Enter, a select's arrows, a checkbox's space), not
+        // one made as the focus left it.
+        const restava = t.ownerDocument.activeElement === t;
         /** @type {string | null | undefined} */
         let errore = null;
         cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
-        if (errore) {
-            barra(errore);
-            const stesso = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
-            if (stesso) stesso.focus();
-        }
+        if (errore) barra(errore);
+        // The panel was made anew: the keyboard stays on the field (on a refused value, always).
+        if (!restava && !errore) return;
+        const stesso = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
+        if (stesso && t.ownerDocument.activeElement !== stesso) stesso.focus();
     });
 
     pannello.addEventListener("click", (e) => {
