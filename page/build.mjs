@@ -64,11 +64,14 @@ function compresso(testo) {
 async function codiceDisposizione() {
     if (senzaDisposizione) return "";
     // ELK's worker script as it is, minified once more (its names inside functions get shorter),
-    // then ours that talks to it.
+    // then folded by terser's compressor (two passes: about 1.3 KB less to carry compressed, for a
+    // few seconds of build), then ours that talks to it.
     const elk = await readFile(path.join(here, "node_modules", "elkjs", "lib", "elk-worker.min.js"), "utf8");
     const elkMinimo = await transform(senzaDescrizioni(elk), { loader: "js", minify: true, target: ["chrome100"], charset: "utf8", legalComments: "none", logLevel: "error" });
+    const elkPiegato = (await minify(elkMinimo.code, { ecma: 2020, compress: { ecma: 2020, passes: 2 }, mangle: true, format: { ecma: 2020 } })).code;
+    if (elkPiegato === undefined) throw new Error("terser gave no code for the layout library");
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "disponi-lavoro.js")] });
-    return compresso(elkMinimo.code + ";\n" + lavoro.outputFiles[0].text);
+    return compresso(elkPiegato + ";\n" + lavoro.outputFiles[0].text);
 }
 
 // The Verifica/Traduci worker's script, compressed.

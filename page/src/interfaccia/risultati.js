@@ -53,7 +53,7 @@ export function creaRisultati(ed) {
     // crea() builds and says true, unless the panel was closed or given to something else meanwhile.
     /**
      * @param {string} inCorso
-     * @param {() => void} rifai
+     * @param {(() => void) | null} rifai
      */
     function inArrivo(inCorso, rifai) {
         lasciaAttesa();

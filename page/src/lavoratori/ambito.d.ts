@@ -23,10 +23,18 @@ export interface Risposta {
     interrotto?: string;
     avanzamento?: string;
     tabelle?: import("../traduzione/tabelle").TabellaDati[];
-    esito?: import("../modello/errori.js").Problema[] | EsitoTraduzione;
+    esito?: import("../modello/errori.js").Problema[] | EsitoTraduzione | DatiGuida;
     totale?: number;
     errore?: string;
     ids?: string[];
     problemi?: import("../modello/errori.js").Problema[] | null;
     guasto?: string;
+}
+
+// The Guida's words and signs: each sign a small schema with its title and text, the mouse's
+// gestures, and how the schema's choices become tables ([title, text]).
+export interface DatiGuida {
+    segni: [import("./guida-dati.js").Segno, string, string][];
+    mouse: [string, string][];
+    traduzione: [string, string][];
 }

@@ -73,7 +73,7 @@ export function creaFuori(ed) {
     // Verifica's errors when they are the reason) or { guasto }, or null when superseded.
     // opzioni go to the worker as they are (Traduci's dialect).
     /**
-     * @param {"verifica" | "traduci"} tipo
+     * @param {"verifica" | "traduci" | "guida"} tipo
      * @param {() => string} testo
      * @param {(testo: string) => void} [avanzamento]
      * @param {{ dialetto?: string }} [opzioni]
@@ -97,7 +97,7 @@ export function creaFuori(ed) {
     const richieste = new Map();
 
     /**
-     * @param {"verifica" | "traduci"} tipo
+     * @param {"verifica" | "traduci" | "guida"} tipo
      * @param {string} testo
      * @param {(testo: string) => void} avanzamento
      * @param {{ dialetto?: string }} opzioni

@@ -1,20 +1,27 @@
 // The worker that runs Verifica and Traduci off the page's main thread (fuori.js). Once loaded it
 // says { pronto: true }; for each request it gets the schema's text, and posts back what it is
 // doing, then the result:
-//   in:  { id, tipo: "verifica" | "traduci", testo, opzioni: { dialetto } }
+//   in:  { id, tipo: "verifica" | "traduci" | "guida", testo, opzioni: { dialetto } }
 //   out: { id, avanzamento: text } ..., { id, tabelle: a piece of Traduci's tables } ..., then { id, esito }
-//        (Traduci's with the dialects to choose from, { id, nome }) or
+//        (Traduci's with the dialects to choose from, { id, nome }; the Guida's words and signs) or
 //        { id, errore: message of an ErroreFile, ids, problemi } or { id, guasto }
 import { verifica } from "../verifica/verifica.js";
 import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, DIALETTI } from "./traduci.js";
 import { ErroreFile, ErroreTraduzione } from "../modello/errori.js";
+import { SEGNI, GESTI, TRADUZIONE } from "./guida-dati.js";
 
 const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
 io.onmessage = (/** @type {MessageEvent} */ e) => {
-    /** @type {{ id: number, tipo: "verifica" | "traduci", testo: string, opzioni?: { dialetto?: string } }} */
+    /** @type {{ id: number, tipo: "verifica" | "traduci" | "guida", testo: string, opzioni?: { dialetto?: string } }} */
     const { id, tipo, testo, opzioni = {} } = e.data;
     /** @param {string} t */
     const passo = (t) => io.postMessage({ id, avanzamento: t });
+    if (tipo === "guida") {
+        /** @type {import("./ambito").DatiGuida} */
+        const esito = { segni: SEGNI, mouse: GESTI, traduzione: TRADUZIONE };
+        io.postMessage({ id, esito });
+        return;
+    }
     try {
         passo("Lettura dello schema…");
         const schema = JSON.parse(testo);
