@@ -195,9 +195,11 @@ const [principale, disposizione, verifica, avvio] = await Promise.all([
     codiceVerifica(),
     avvioLavoro(),
 ]);
-// esbuild's minified bundle, minified once more by terser: its compressor, in two passes, folds
-// what esbuild leaves (about 1.6 KB of the main script). Names are esbuild's already.
-const principaleMinimo = (await minify(principale.outputFiles[0].text, { ecma: 2020, compress: { ecma: 2020, passes: 2 }, mangle: true, format: { ecma: 2020 } })).code;
+// esbuild's minified bundle, minified once more by terser: its compressor, in three passes, folds
+// what esbuild leaves (about 1.6 KB of the main script); with the function declarations hoisted
+// to the top of their scope, where the language puts them anyway, about 0.3 KB more. Names are
+// esbuild's already.
+const principaleMinimo = (await minify(principale.outputFiles[0].text, { ecma: 2020, compress: { ecma: 2020, passes: 3, hoist_funs: true }, mangle: true, format: { ecma: 2020 } })).code;
 if (principaleMinimo === undefined) throw new Error("terser gave no code");
 const pezzi = principaleMinimo.split(SEGNAPOSTO);
 if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");

@@ -248,7 +248,10 @@ test("the properties panel refuses values it cannot take, says why, and keeps th
     await p.locator('#proprieta input[data-campo="nome"]').fill("  ");
     await p.keyboard.press("Enter");
     assert.match(await p.locator("#stato-barra").innerText(), /Il nome non può essere vuoto/);
-    assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "Corso");
+    // The schema keeps its name; the field keeps what was written, marked, to be mended.
+    assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "  ");
+    assert.equal(await p.locator('#proprieta input[data-campo="nome"]').getAttribute("aria-invalid"), "true");
+    assert.equal(await p.locator(forma("Corso")).count(), 1);
 });
 
 test("generalizations, recursive relationships, composite and multivalued attributes, external identifiers, from the editor", async (t) => {

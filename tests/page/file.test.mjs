@@ -24,6 +24,7 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
         ["lista.er", "[1, 2, 3]", /non è uno schema E-R di Schemora/],
         ["futuro.er", JSON.stringify({ ...SCUOLA, versione: 2 }), /versione più recente di Schemora \(formato 2\)/],
         ["rotto.er", JSON.stringify({ ...SCUOLA, relazioni: [{ id: "r1", nome: "R", x: 0, y: 0, partecipazioni: [{ id: "p1", entita: "nessuna" }] }] }), /partecipa un'entità che non esiste/],
+        ["alternativo.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], identificatoriAlternativi: [{ attributi: ["nessuno"] }] }] }), /entità «Scuola»: un identificatore alternativo nomina un attributo che non è dell'entità/],
         ["doppio.er", JSON.stringify({ ...SCUOLA, entita: [SCUOLA.entita[0], SCUOLA.entita[0]] }), /identificativo «.*» è ripetuto/],
         ["latino1.er", Buffer.from([0x7b, 0xe0, 0x7d]), /non è testo UTF-8/],
     ];
@@ -68,6 +69,9 @@ test("a value of the wrong type in a field the page knows is named by its type, 
         ["a child that is a number", (s) => { s.generalizzazioni[0].figli = [3]; }, /generalizzazione n\. 1: un elemento di «figli» dev'essere un identificativo, non un numero\./],
         ["a coverage that is a text", (s) => { s.generalizzazioni[0].totale = "sì"; }, /«totale» dev'essere vero o falso, non il testo «sì»\./],
         ["a strategy of no kind", (s) => { s.generalizzazioni[0].strategia = { padre: 1 }; }, /la strategia dev'essere «padre», «figli» o «relazioni», non un oggetto\./],
+        ["alternative identifiers that are an object", (s) => { s.entita[0].identificatoriAlternativi = {}; }, /entità «Corso»: «identificatoriAlternativi» dev'essere un elenco, non un oggetto\./],
+        ["an alternative identifier's attribute that is a number", (s) => { s.entita[0].identificatoriAlternativi = [{ attributi: [1] }]; }, /entità «Corso», identificatore alternativo n\. 1: un elemento di «attributi» dev'essere un identificativo, non un numero\./],
+        ["an alternative identifier without its attributes", (s) => { s.entita[0].identificatoriAlternativi = [{ attributi: [s.entita[0].attributi[0].id] }, {}]; }, /entità «Corso», identificatore alternativo n\. 2: manca «attributi»\./],
         ["a relationship's place that is a number", (s) => { s.relazioni[0].lato = 1; }, /relazione «Tiene»: «lato» dev'essere un testo, non un numero\./],
         ["a missing name", (s) => { delete s.relazioni[0].nome; }, /relazione n\. 1: manca il nome\./],
     ];
@@ -203,6 +207,7 @@ test("fields the page does not know survive opening and saving", async () => {
     conAltro.entita[0].colore = "#ffcc00";
     conAltro.entita[0].attributi[1].descrizione = "il nome per esteso";
     conAltro.entita[0].identificatore.commento = "scelto dal docente";
+    conAltro.entita[0].identificatoriAlternativi = [{ attributi: [conAltro.entita[0].attributi[1].id], fonte: "registro" }];
     const p = await ambiente.pagina();
     await apriConScelta(p, "scuola.er", testo(conAltro));
     await p.waitForFunction(() => document.body.dataset.stato === "aperto");

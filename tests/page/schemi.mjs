@@ -19,6 +19,8 @@ export function costruisci({ ent = {}, rel = {}, gen = [] }) {
         const attributi = attr(d.attr || [], d);
         const e = { id: "e" + (++n), nome, x: d.x ?? x, y: d.y ?? 40, attributi,
             identificatore: { attributi: attributi.filter((a) => (d.id || []).includes(a.nome)).map((a) => a.id), relazioni: [] } };
+        // alt: the other identifiers, each a list of attribute names.
+        if (d.alt) e.identificatoriAlternativi = d.alt.map((nomi) => ({ attributi: nomi.map((n) => attributi.find((a) => a.nome === n).id) }));
         x += 260;
         idEnt[nome] = e;
         s.entita.push(e);

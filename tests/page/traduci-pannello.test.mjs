@@ -95,11 +95,15 @@ test("the Traduci panel says why there is nothing to translate", async (t) => {
         assert.equal(await p.locator("#sql").count(), 0, "no SQL");
         await problemi.nth(0).click();
         assert.equal(await p.locator('#proprieta input[data-campo="nome"]').inputValue(), "K");
-        // The properties panel refuses the same type, and keeps the one there.
+        // The properties panel refuses the same type, and keeps the one there; the field keeps
+        // what was written, to be mended.
+        const prima = await p.evaluate(() => window.Schemora.testo());
         await p.locator('#proprieta input[data-campo="tipo"]').fill("INTEGER REFERENCES pwn");
         await p.locator('#proprieta input[data-campo="tipo"]').press("Enter");
         await p.waitForFunction(() => /non si legge come un tipo SQL/.test(document.getElementById("stato-barra").textContent));
-        assert.equal(await p.locator('#proprieta input[data-campo="tipo"]').inputValue(), "INT); DROP TABLE x; --");
+        assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+        assert.equal(await p.locator('#proprieta input[data-campo="tipo"]').inputValue(), "INTEGER REFERENCES pwn");
+        assert.equal(await p.locator('#proprieta input[data-campo="tipo"]').getAttribute("aria-invalid"), "true");
     });
     await t.test("a strategy that does not apply, and the tables once another is chosen", async () => {
         await p.locator("#tela").focus();
@@ -178,6 +182,69 @@ test("a one-to-one relationship's place in the tables, chosen from the keyboard 
         await p.waitForFunction(() => ![...document.querySelectorAll("#relazionale .tabella")].some((x) => x.textContent.startsWith("Guida(")));
         assert.equal("lato" in JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni[0], false);
         assert.equal(await scelta.inputValue(), "");
+    });
+    assert.deepEqual(p.errori, []);
+});
+
+test("alternative identifiers written in the entity's panel from the keyboard, one made primary, undone and saved", async (t) => {
+    const p = await ambiente.pagina();
+    await apriEtraduci(p, costruisci({ ent: { Studente: { attr: ["Matricola", "CF", "Nome", "Cognome"], id: ["Matricola"] } } }));
+    const campo = p.locator('#proprieta input[data-campo="alternativi"]');
+    const file = async () => JSON.parse(await p.evaluate(() => window.Schemora.testo())).entita[0];
+    const nomi = (e, ids) => ids.map((id) => e.attributi.find((a) => a.id === id).nome);
+    const sql = () => p.locator("#sql").innerText();
+    await clic(p, forma("Studente"));
+    await t.test("a name that is no attribute: the message, nothing changed, the keyboard still on the field", async () => {
+        await campo.focus();
+        await p.keyboard.type("CF; Nome, Cognom");
+        await p.keyboard.press("Enter");
+        await p.waitForFunction(() => /«Cognom» non è il nome di un solo attributo di «Studente»/.test(document.body.innerText));
+        assert.equal("identificatoriAlternativi" in await file(), false);
+        assert.equal(await campo.evaluate((c) => document.activeElement === c), true);
+        assert.equal(await campo.inputValue(), "CF; Nome, Cognom", "what was written stays, to be mended");
+        assert.equal(await campo.getAttribute("aria-invalid"), "true");
+    });
+    await t.test("two identifiers: UNIQUE in the SQL, the field and its buttons as written", async () => {
+        await p.keyboard.type("e");
+        await p.keyboard.press("Enter");
+        await p.waitForFunction(() => /UNIQUE \("Nome", "Cognome"\)/.test(document.querySelector("#sql")?.textContent || ""));
+        const e = await file();
+        assert.deepEqual(e.identificatoriAlternativi.map((x) => nomi(e, x.attributi)), [["CF"], ["Nome", "Cognome"]]);
+        assert.match(await sql(), /UNIQUE \("CF"\)/);
+        assert.equal(await campo.inputValue(), "CF; Nome, Cognome");
+        assert.equal(await p.locator("#proprieta").getByText("Identificatore primario: Matricola").count(), 1);
+        assert.deepEqual(await p.locator('#proprieta button[data-comando="primario"]').allInnerTexts(), ["Rendi primario: CF", "Rendi primario: Nome, Cognome"]);
+        await p.screenshot({ path: path.join(cartellaUscita(), "alternativi.png") });
+    });
+    await t.test("CF made primary from the keyboard: the key is CF, Matricola an alternative one", async () => {
+        await p.locator('#proprieta button[data-comando="primario"]').first().focus();
+        await p.keyboard.press("Enter");
+        await p.waitForFunction(() => /PRIMARY KEY \("CF"\)/.test(document.querySelector("#sql")?.textContent || ""));
+        const e = await file();
+        assert.deepEqual(nomi(e, e.identificatore.attributi), ["CF"]);
+        assert.deepEqual(e.identificatoriAlternativi.map((x) => nomi(e, x.attributi)), [["Matricola"], ["Nome", "Cognome"]]);
+        assert.equal(await campo.evaluate((c) => document.activeElement === c), true, "the keyboard goes to the field, which says what the identifiers are now");
+        assert.equal(await campo.inputValue(), "Matricola; Nome, Cognome");
+    });
+    await t.test("undone twice: the file as it was opened", async () => {
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Control+z");
+        await p.keyboard.press("Control+z");
+        await p.waitForFunction(() => !/UNIQUE/.test(document.querySelector("#sql")?.textContent || ""));
+        const e = await file();
+        assert.equal("identificatoriAlternativi" in e, false);
+        assert.deepEqual(nomi(e, e.identificatore.attributi), ["Matricola"]);
+    });
+    await t.test("an attribute deleted leaves the identifier it was in", async () => {
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Control+y");
+        await p.waitForFunction(() => /UNIQUE/.test(document.querySelector("#sql")?.textContent || ""));
+        await clic(p, forma("Studente"));
+        await p.locator("#proprieta").getByRole("button", { name: "Cognome", exact: true }).click();
+        await p.locator("#proprieta").getByRole("button", { name: "Elimina" }).click();
+        await p.waitForFunction(() => /UNIQUE \("Nome"\)/.test(document.querySelector("#sql")?.textContent || ""));
+        const e = await file();
+        assert.deepEqual(e.identificatoriAlternativi.map((x) => nomi(e, x.attributi)), [["CF"], ["Nome"]]);
     });
     assert.deepEqual(p.errori, []);
 });

@@ -58,6 +58,19 @@ const UNO_A_UNO = () => {
     return s;
 };
 
+// Alternative identifiers: one required, one of two attributes, one optional; a child's own one
+// merged into its parent, and the parent's copied into each child.
+const ALTERNATIVI = (strategia) => costruisci({
+    ent: {
+        Studente: { attr: ["Matricola", "CF", "Nome", "Cognome", "Email"], id: ["Matricola"], opz: ["Email"], alt: [["CF"], ["Nome", "Cognome"], ["Email"]],
+            tipi: { Matricola: "intero", CF: "caratteri(16)", Nome: "testo(30)", Cognome: "testo(30)", Email: "testo(80)" } },
+        Persona: { attr: ["Codice", "Passaporto"], id: ["Codice"], alt: [["Passaporto"]], tipi: { Codice: "intero", Passaporto: "caratteri(9)" } },
+        Medico: { attr: ["Albo"], alt: [["Albo"]], tipi: { Albo: "testo(10)" } },
+        Paziente: { attr: ["Tessera"], tipi: { Tessera: "testo(20)" } },
+    },
+    gen: [{ padre: "Persona", figli: ["Medico", "Paziente"], totale: true, strategia }],
+});
+
 export const SCHEMI = [
     ["azienda", AZIENDA],
     ["universita", UNIVERSITA],
@@ -73,6 +86,8 @@ export const SCHEMI = [
     ["dirige", DIRIGE],
     ["tipi", TIPI],
     ["uno_a_uno", UNO_A_UNO],
+    ["alternativi_padre", () => ALTERNATIVI("padre")],
+    ["alternativi_figli", () => ALTERNATIVI("figli")],
 ];
 
 // The marks of a repeated primary key (not of another UNIQUE) in each engine's message.

@@ -1,7 +1,7 @@
 // Every constraint of the E-R schema ends up somewhere: held by the tables (a key, a UNIQUE, a
 // NOT NULL reference, a CHECK that refuses the row that would break it), or listed among the
 // rules the tables do not hold, and then also at the end of the SQL. The walk goes over every
-// participation, identifier, generalization and merged child of the textbook schemas, and asks
+// participation, identifier (alternative ones too), generalization and merged child of the textbook schemas, and asks
 // the tables, not the translation's reasons: a CHECK counts only if it refuses the row.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -166,6 +166,21 @@ function cammina(schema, ritocca = (ts) => ts) {
         }
     }
 
+    // Each alternative identifier: UNIQUE on its columns in every table of the entity's rows,
+    // and, when the rows are in several children's tables, listed as not held across them.
+    for (const e of schema.entita) {
+        for (const alt of e.identificatoriAlternativi || []) {
+            const di = (o) => alt.attributi.includes(o) || e.attributi.some((a) => alt.attributi.includes(a.id) && (a.componenti || []).some((k) => k.id === o));
+            const cosa = "l'identificatore alternativo " + alt.attributi.map((a) => "«" + e.attributi.find((x) => x.id === a).nome + "»").join(", ") + " di «" + e.nome + "»";
+            const suoi = dove(e.id);
+            for (const { t } of suoi) {
+                const colonne = t.colonne.filter((c) => c.origine.some(di)).map((c) => c.nome);
+                if (!(stesse(t.chiave, colonne) || t.uniche.some((u) => stesse(u.colonne, colonne)))) manca(cosa + " in «" + t.nome + "»");
+            }
+            if (suoi.length > 1 && !nota(/stesso valore/, e.id)) manca(cosa + ": fra le tabelle dei figli");
+        }
+    }
+
     for (const g of gen) {
         const cosa = "la generalizzazione di «" + nome(g.padre) + "»";
         if (g.strategia === "padre") {
@@ -232,6 +247,10 @@ test("the walk finds a constraint that is missing", () => {
         ["a required attribute made optional", "azienda", (ts) => { ts.find((x) => x.nome === "Impiegato").colonne.find((c) => c.nome === "Cognome").nulla = true; }, /«Cognome» di «Impiegato»: obbligatorio/],
         ["a required component made optional", "azienda", (ts) => { ts.find((x) => x.nome === "Sede").colonne.find((c) => c.nome === "Indirizzo_CAP").nulla = true; }, /«Indirizzo» di «Sede»: obbligatorio/],
         ["a multivalued attribute's least values dropped", "multivalori", (ts) => { for (const t of ts) t.note = t.note.filter((n) => !/almeno/.test(n.testo)); }, /«Telefono» di «Cliente»: il minimo dei valori/],
+        ["an alternative identifier's UNIQUE dropped", "alternativi_padre", (ts) => { ts.find((x) => x.nome === "Studente").uniche.splice(1, 1); }, /l'identificatore alternativo «Nome», «Cognome» di «Studente» in «Studente»/],
+        ["a merged child's alternative identifier dropped", "alternativi_padre", (ts) => { const t = ts.find((x) => x.nome === "Persona"); t.uniche = t.uniche.filter((u) => !u.colonne.includes("Albo")); }, /«Albo» di «Medico» in «Persona»/],
+        ["a parent's alternative identifier across its children unlisted", "alternativi_figli", (ts) => { for (const t of ts) t.note = t.note.filter((n) => !/stesso valore/.test(n.testo)); }, /«Passaporto» di «Persona»: fra le tabelle dei figli/],
+        ["a parent's alternative identifier dropped in one child", "alternativi_figli", (ts) => { ts.find((x) => x.nome === "Paziente").uniche = []; }, /«Passaporto» di «Persona» in «Paziente»/],
         ["a child's CHECK dropped", "persone_padre", (ts) => { const t = ts.find((x) => x.nome === "Persona"); t.controlli = t.controlli.filter((k) => !/hanno sempre «Matricola»/.test(k.regola)); }, /«Matricola» obbligatorio per «Studente»/],
     ];
     for (const [cosa, quale, togli, atteso] of tolte) {

@@ -406,3 +406,41 @@ test("an optional reference of more columns holds all of them or none", async (t
     })).find((x) => x.nome === "Impiegato");
     assert.equal(obbligatoria.controlli.some((c) => c.tutteONessuna), false);
 });
+
+test("alternative identifiers: a key other than the primary one, UNIQUE, in the text and checked by Verifica", async (t) => {
+    const schema = (alt, piu = {}) => costruisci({ ent: { Studente: { attr: ["Matricola", "CF", "Nome", "Cognome", "Email", "Telefoni"], id: ["Matricola"], opz: ["Email"],
+        multi: { Telefoni: [0, "N"] }, alt, ...piu } } });
+    await t.test("the relational text lists them, optional columns with their asterisk", () => {
+        const testo = testoRelazionale(traduci(schema([["CF"], ["Nome", "Cognome"], ["Email"]])));
+        assert.match(testo, /\nChiavi alternative \(UNIQUE\):\nStudente\(CF\)\nStudente\(Nome, Cognome\)\nStudente\(Email\*\)\n/);
+        assert.doesNotMatch(testoRelazionale(traduci(schema(undefined))), /Chiavi alternative/);
+    });
+    await t.test("SQL Server: an optional one is a filtered unique index, as UNIQUE would take one NULL only", () => {
+        const sql = sqlDdl(traduci(schema([["CF"], ["Email"]])), "sqlserver");
+        assert.match(sql, /UNIQUE \(\[CF\]\),?\s+-- dall'identificatore alternativo di «Studente»: «CF»/);
+        assert.match(sql, /CREATE UNIQUE INDEX \[\w+\] ON \[Studente\] \(\[Email\]\) WHERE \[Email\] IS NOT NULL;/);
+    });
+    await t.test("one that is the primary key again adds nothing", () => {
+        assert.deepEqual(traduci(schema([["Matricola"]]))[0].uniche, []);
+    });
+    // [case, the alternative identifiers by name, the problem's kind and level, its text]
+    const casi = [
+        ["a multivalued attribute", [["Telefoni"]], "errore", /^L'attributo «Telefoni» dell'identificatore alternativo «Telefoni» di «Studente» ha più valori/],
+        ["the primary one again", [["Matricola"]], "avviso", /^L'identificatore alternativo «Matricola» di «Studente» ripete l'identificatore primario/],
+        ["the primary one and more", [["Matricola", "CF"]], "avviso", /contiene l'identificatore primario: un identificatore non ha attributi di troppo/],
+        ["another alternative one and more", [["CF"], ["CF", "Nome"]], "avviso", /«CF», «Nome» di «Studente» contiene l'identificatore alternativo «CF»/],
+        ["none", [[]], "avviso", /^Un identificatore alternativo di «Studente» non nomina attributi/],
+        ["a long text, which SQL Server cannot make unique", [["CF"]], "avviso", /è in un identificatore alternativo: SQL Server non accetta un testo lungo in un vincolo UNIQUE/, { tipi: { CF: "testo lungo" } }],
+    ];
+    for (const [nome, alt, livello, testo, piu] of casi) {
+        await t.test(nome, () => {
+            const problemi = verifica(schema(alt, piu)).filter((p) => p.tipo !== "isolato");
+            assert.equal(problemi.length, 1, JSON.stringify(problemi));
+            assert.equal(problemi[0].livello, livello);
+            assert.match(problemi[0].testo, testo);
+        });
+    }
+    await t.test("a sound one gives no problem", () => {
+        assert.deepEqual(verifica(schema([["CF"], ["Nome", "Cognome"], ["Email"]])).filter((p) => p.tipo !== "isolato"), []);
+    });
+});

@@ -38,7 +38,7 @@ export function creaComandi(ed) {
     /**
      * A command: its name, its keys, where they work, the title of its button, what the guide
      * says of it, and what it does (false: the key was not used).
-     * @typedef {{ nome: string, tasti?: string[], dove?: "ovunque" | "tela" | "solo-tela", titolo?: string, aiuto?: string,
+     * @typedef {{ nome: string, tasti?: string[], dove?: "ovunque" | "tela" | "solo-tela", titolo?: string,
      *   esegui: (e?: KeyboardEvent) => unknown }} Comando
      */
 
@@ -121,33 +121,33 @@ export function creaComandi(ed) {
 
     /** @type {Comando[]} */
     const COMANDI = [
-        { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", aiuto: "Nuovo schema", esegui: file.nuovo },
-        { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", aiuto: "Apri un file .er", esegui: file.apri },
-        { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", aiuto: "Salva con nome", esegui: file.salvaCome },
-        { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", aiuto: "Salva", esegui: file.salva },
-        { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", aiuto: "Stampa lo schema", esegui: stampa },
-        { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", aiuto: "Tutto lo schema nella finestra", esegui: () => vista.adatta() },
-        { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", aiuto: "Questa guida", esegui: () => mostraGuida(tastiComandi()) },
-        { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", aiuto: "Ripeti", esegui: documento.ripetiPasso },
-        { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", aiuto: "Annulla l'ultima modifica", esegui: documento.annullaPasso },
-        { nome: "selezionaTutto", tasti: ["Control+A"], aiuto: "Scegli tutto", esegui: modifica.selezionaTutto },
-        { nome: "copia", tasti: ["Control+C"], aiuto: "Copia gli elementi scelti", esegui: () => { copiaScelti(); } },
-        { nome: "taglia", tasti: ["Control+X"], aiuto: "Taglia gli elementi scelti", esegui: tagliaScelti },
-        { nome: "incolla", tasti: ["Control+V"], aiuto: "Incolla", esegui: modifica.incollaAppunti },
-        { nome: "elimina", tasti: ["Delete", "Backspace"], aiuto: "Elimina gli elementi scelti", esegui: eliminaScelti },
-        { nome: "lascia", tasti: ["Escape"], aiuto: "Interrompi il gesto e non scegliere niente", esegui: () => { lascia(); scelta.scegli([]); } },
-        { nome: "rinomina", tasti: ["F2"], aiuto: "Rinomina l'elemento scelto", esegui: () => { const u = soloScelto(); if (u) rinomina(u.obj.id); } },
-        { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], aiuto: "Sposta gli elementi scelti (con Maiusc di un punto)", esegui: sposta },
+        { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", esegui: file.nuovo },
+        { nome: "apri", tasti: ["Control+O"], dove: "ovunque", titolo: "Apri un file dal disco (Ctrl+O)", esegui: file.apri },
+        { nome: "salvaCome", tasti: ["Control+Shift+S"], dove: "ovunque", titolo: "Salva con nome (Ctrl+Maiusc+S)", esegui: file.salvaCome },
+        { nome: "salva", tasti: ["Control+S"], dove: "ovunque", titolo: "Salva (Ctrl+S)", esegui: file.salva },
+        { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", esegui: stampa },
+        { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", esegui: () => vista.adatta() },
+        { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", esegui: () => mostraGuida(tastiComandi()) },
+        { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", esegui: documento.ripetiPasso },
+        { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", esegui: documento.annullaPasso },
+        { nome: "selezionaTutto", tasti: ["Control+A"], esegui: modifica.selezionaTutto },
+        { nome: "copia", tasti: ["Control+C"], esegui: () => { copiaScelti(); } },
+        { nome: "taglia", tasti: ["Control+X"], esegui: tagliaScelti },
+        { nome: "incolla", tasti: ["Control+V"], esegui: modifica.incollaAppunti },
+        { nome: "elimina", tasti: ["Delete", "Backspace"], esegui: eliminaScelti },
+        { nome: "lascia", tasti: ["Escape"], esegui: () => { lascia(); scelta.scegli([]); } },
+        { nome: "rinomina", tasti: ["F2"], esegui: () => { const u = soloScelto(); if (u) rinomina(u.obj.id); } },
+        { nome: "sposta", tasti: ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"], esegui: sposta },
         // Past the first or the last element, Tab leaves the canvas as usual.
-        { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", aiuto: "Scegli l'elemento seguente (con Maiusc il precedente)", esegui: (e) => scorriScelta(!(/** @type {KeyboardEvent} */ (e)).shiftKey) },
-        { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", aiuto: "Nuova entità", esegui: () => modifica.aggiungiEntita() },
-        { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", aiuto: "Nuova relazione (fra le entità scelte, se ce ne sono)", esegui: () => modifica.aggiungiRelazione() },
-        { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", aiuto: "Nuovo attributo dell'elemento scelto", esegui: () => { modifica.aggiungiAttributo(); } },
-        { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", aiuto: "Collega l'entità e la relazione scelte", esegui: collegaScelti },
-        { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", aiuto: "Generalizzazione: scegli prima il padre, poi i figli", esegui: () => { modifica.aggiungiGeneralizzazione(); } },
-        { nome: "cardinalita", tasti: ["C"], dove: "tela", aiuto: "Cardinalità della partecipazione scelta", esegui: cardinalitaScelta },
+        { nome: "scorri", tasti: ["Tab"], dove: "solo-tela", esegui: (e) => scorriScelta(!(/** @type {KeyboardEvent} */ (e)).shiftKey) },
+        { nome: "nuovaEntita", tasti: ["E"], dove: "tela", titolo: "Nuova entità (E)", esegui: () => modifica.aggiungiEntita() },
+        { nome: "nuovaRelazione", tasti: ["R"], dove: "tela", titolo: "Nuova relazione (R)", esegui: () => modifica.aggiungiRelazione() },
+        { nome: "nuovoAttributo", tasti: ["T"], dove: "tela", titolo: "Nuovo attributo dell'elemento scelto (T)", esegui: () => { modifica.aggiungiAttributo(); } },
+        { nome: "collega", tasti: ["L"], dove: "tela", titolo: "Collega l'entità e la relazione scelte (L), oppure trascina dalla maniglia", esegui: collegaScelti },
+        { nome: "nuovaGeneralizzazione", tasti: ["G"], dove: "tela", titolo: "Generalizzazione: scegli prima il padre, poi i figli (G)", esegui: () => { modifica.aggiungiGeneralizzazione(); } },
+        { nome: "cardinalita", tasti: ["C"], dove: "tela", esegui: cardinalitaScelta },
         // Space held down: the left button pans.
-        { nome: "panConSpazio", tasti: [" "], dove: "tela", aiuto: "Tenuto premuto: il tasto sinistro sposta la vista", esegui: () => tieniSpazio(true) },
+        { nome: "panConSpazio", tasti: [" "], dove: "tela", esegui: () => tieniSpazio(true) },
         { nome: "disponi", titolo: "Disposizione automatica", esegui: disponiSchema },
         { nome: "verifica", titolo: "Cerca i problemi dello schema", esegui: mostraVerifica },
         { nome: "traduci", titolo: "Traduzione nel modello relazionale e in SQL", esegui: mostraTraduzione },
@@ -157,7 +157,8 @@ export function creaComandi(ed) {
     ];
     const PER_NOME = new Map(COMANDI.map((c) => [c.nome, c]));
 
-    // The commands that have keys, for the guide: [keys as the user reads them, what they do].
+    // The commands that have keys, for the guide: [keys as the user reads them, the command's name]
+    // (the guide's words say what each does).
     /** @type {Record<string, string>} */
     const NOMI_TASTI = { Control: "Ctrl", Shift: "Maiusc", Delete: "Canc", Escape: "Esc", ArrowLeft: "←", ArrowRight: "→",
         ArrowUp: "↑", ArrowDown: "↓", " ": "Spazio" };
@@ -165,7 +166,7 @@ export function creaComandi(ed) {
     function tastiComandi() {
         /** @param {string} t */
         const leggibile = (t) => (t === " " ? [" "] : t.split("+")).map((k) => NOMI_TASTI[k] || k).join("+");
-        return COMANDI.filter((c) => c.tasti && c.aiuto).map((c) => [/** @type {string[]} */ (c.tasti).map(leggibile), /** @type {string} */ (c.aiuto)]);
+        return COMANDI.filter((c) => c.tasti).map((c) => [/** @type {string[]} */ (c.tasti).map(leggibile), c.nome]);
     }
 
     // Runs the command named nome (from a button, the keyboard, or the code).

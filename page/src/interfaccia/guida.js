@@ -70,16 +70,17 @@ export function creaGuida(ed) {
             pronta = { dati, legenda: dati.segni.map(([schema, titolo, testo]) =>
                 el("figure", { class: "segno" }, segno(schema, titolo), el("figcaption", {}, el("strong", {}, titolo), ". " + testo))) };
         }
+        const aiuti = new Map(dati.aiuti);
         /** @param {string[]} ks */
         const tasto = (ks) => ks.flatMap((k, i) => (i ? [" o ", el("kbd", {}, k)] : [el("kbd", {}, k)]));
         return el("div", { class: "guida" },
             el("h3", {}, "La notazione"), pronta.legenda.map((f) => f.cloneNode(true)),
             el("h3", {}, "Con il mouse"), tabella(dati.mouse, "Gesto"),
-            el("h3", {}, "Tasti"), tabella(tasti.map(([ks, a]) => [tasto(ks), a]), "Tasti"),
+            el("h3", {}, "Tasti"), tabella(tasti.flatMap(([ks, nome]) => (aiuti.has(nome) ? [[tasto(ks), /** @type {string} */ (aiuti.get(nome))]] : [])), "Tasti"),
             el("h3", {}, "Dallo schema alle tabelle"), dati.traduzione.map(([titolo, testo]) => el("p", {}, el("strong", {}, titolo), ". " + testo)));
     }
 
-    // Opens the guide; tasti: [[keys, what they do]] from the command table.
+    // Opens the guide; tasti: [[keys, the command's name]] from the command table.
     /** @param {[string[], string][]} tasti */
     function mostraGuida(tasti) {
         if (pronta) {

@@ -35,9 +35,14 @@ export function creaPannelloProprieta(ed) {
         let errore = null;
         cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
         if (errore) barra(errore);
-        // The panel was made anew: the keyboard stays on the field (on a refused value, always).
+        // The panel was made anew: the keyboard stays on the field (on a refused value, always,
+        // with the text as the user wrote it, to mend).
         if (!restava && !errore) return;
-        const stesso = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
+        const stesso = /** @type {HTMLInputElement | null} */ (pannello.querySelector(`[data-id="${CSS.escape(id)}"][data-campo="${CSS.escape(campo)}"]`));
+        if (stesso && errore && stesso.type === "text") {
+            stesso.value = t.value;
+            stesso.setAttribute("aria-invalid", "true");
+        }
         if (stesso && t.ownerDocument.activeElement !== stesso) stesso.focus();
     });
 
@@ -51,6 +56,8 @@ export function creaPannelloProprieta(ed) {
                 p.min = Number(b.dataset.min);
                 p.max = b.dataset.max === "N" ? "N" : Number(b.dataset.max);
             });
+        } else if (comando === "primario") {
+            cambia("proprietà", (s, i) => { applicaCampo(s, i, id, "primario", b.dataset.indice); });
         } else if (comando === "attributo") {
             aggiungiAttributo(id);
         } else if (comando === "elimina") {
@@ -63,7 +70,9 @@ export function creaPannelloProprieta(ed) {
             return;
         }
         const stesso = comando === "card" ? `[data-min="${CSS.escape(String(b.dataset.min))}"][data-max="${CSS.escape(String(b.dataset.max))}"]` : "";
-        const dopoFocus = /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`));
+        // After a swap of identifiers, the field that lists the alternative ones as they are now.
+        const dopoFocus = /** @type {HTMLElement | null} */ (pannello.querySelector(comando === "primario" ? `[data-campo="alternativi"][data-id="${CSS.escape(id)}"]`
+            : `[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`));
         if (dopoFocus) dopoFocus.focus();
     });
 

@@ -104,7 +104,14 @@ export function nodiProprieta(schema, indice, scelti) {
     if (info.specie === "entita") {
         const x = info.obj;
         const rel = schema.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === x.id));
+        /** @param {readonly string[]} ids */
+        const nomi = (ids) => ids.map((a) => (x.attributi.find((y) => y.id === a) || { nome: "?" }).nome).join(", ");
+        const alt = x.identificatoriAlternativi || [];
+        const primario = [nomi(x.identificatore.attributi), ...x.identificatore.relazioni.map((r) => "tramite «" + (rel.find((y) => y.id === r) || { nome: "?" }).nome + "»")].filter(Boolean);
         return frammento(tipo("Entità"), campo("Nome", x.id, "nome", x.nome), elencoAttributi(x),
+            el("p", {}, "Identificatore primario: " + (primario.join(", ") || "nessuno")),
+            campo("Identificatori alternativi", x.id, "alternativi", alt.map((a) => nomi(a.attributi)).join("; "), "text", { placeholder: "es. CF; Nome, Cognome" }),
+            x.identificatore.relazioni.length ? null : alt.map((a, i) => a.attributi.length ? el("button", { type: "button", "data-comando": "primario", "data-id": x.id, "data-indice": i }, "Rendi primario: " + nomi(a.attributi)) : null),
             rel.length ? [el("h3", {}, "Identificatore esterno"), ...rel.map((r) =>
                 spunta("tramite «" + r.nome + "»", x.id, "esterno:" + r.id, x.identificatore.relazioni.includes(r.id)))] : null,
             elimina);
@@ -194,6 +201,33 @@ export function applicaCampo(schema, indice, id, nome, valore) {
         const i = l.indexOf(rid);
         if (valore && i < 0) l.push(rid);
         if (!valore && i >= 0) l.splice(i, 1);
+    } else if (nome === "alternativi") {
+        // "A, B; C": the identifiers apart by semicolons, the attributes of one by commas, by name.
+        const e = /** @type {import("../modello/schema").Entita} */ (info.obj);
+        /** @type {string[][]} */
+        const nuovi = [];
+        for (const gruppo of String(valore).split(";")) {
+            /** @type {string[]} */
+            const ids = [];
+            for (const n of gruppo.split(",").map((t) => t.trim()).filter(Boolean)) {
+                const trovati = e.attributi.filter((a) => a.nome === n);
+                if (trovati.length !== 1) return "«" + n + "» non è il nome di un solo attributo di «" + e.nome + "».";
+                if (!ids.includes(trovati[0].id)) ids.push(trovati[0].id);
+            }
+            if (ids.length) nuovi.push(ids);
+        }
+        // Each identifier keeps the other fields it had in the file, by its place.
+        const vecchi = e.identificatoriAlternativi || [];
+        if (nuovi.length || vecchi.length) e.identificatoriAlternativi = nuovi.map((attributi, i) => ({ ...vecchi[i], attributi }));
+        if (!nuovi.length) delete e.identificatoriAlternativi;
+    } else if (nome === "primario") {
+        // An alternative identifier becomes the primary one, and the primary one an alternative.
+        const e = /** @type {import("../modello/schema").Entita} */ (info.obj);
+        const l = e.identificatoriAlternativi || [], i = Number(valore), alt = l[i];
+        if (!alt || e.identificatore.relazioni.length) return;
+        const prima = [...e.identificatore.attributi];
+        e.identificatore.attributi = [...alt.attributi];
+        if (prima.length) alt.attributi = prima; else l.splice(i, 1);
     } else if (nome === "componenti") {
         const nomi = String(valore).split(",").map((s) => s.trim()).filter(Boolean);
         const vecchi = x.componenti || [];

@@ -32,9 +32,11 @@ export interface Risposta {
 }
 
 // The Guida's words and signs: each sign a small schema with its title and text, the mouse's
-// gestures, and how the schema's choices become tables ([title, text]).
+// gestures, how the schema's choices become tables ([title, text]) and the keys' words.
 export interface DatiGuida {
     segni: [import("./guida-dati.js").Segno, string, string][];
     mouse: [string, string][];
     traduzione: [string, string][];
+    // What each command with keys does: [the command's name, its words].
+    aiuti: [string, string][];
 }

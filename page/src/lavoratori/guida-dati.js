@@ -108,3 +108,34 @@ export const TRADUZIONE = [
     ["Ciò che le tabelle non impongono", "Alcune regole dello schema E-R (una partecipazione minima, la copertura di una generalizzazione…) non si scrivono come vincoli SQL: " +
         "Traduci le elenca nel suo pannello e in fondo all'SQL, come commenti, ciascuna con la sua tabella. Le deve far rispettare l'applicazione."],
 ];
+
+// What each command with keys does: [the command's name (interfaccia/comandi.js), its words]; a
+// command without words here is not in the guide's keys.
+/** @type {[string, string][]} */
+export const AIUTI = [
+    ["nuovo", "Nuovo schema"],
+    ["apri", "Apri un file .er"],
+    ["salvaCome", "Salva con nome"],
+    ["salva", "Salva"],
+    ["stampa", "Stampa lo schema"],
+    ["adatta", "Tutto lo schema nella finestra"],
+    ["guida", "Questa guida"],
+    ["ripeti", "Ripeti"],
+    ["annulla", "Annulla l'ultima modifica"],
+    ["selezionaTutto", "Scegli tutto"],
+    ["copia", "Copia gli elementi scelti"],
+    ["taglia", "Taglia gli elementi scelti"],
+    ["incolla", "Incolla"],
+    ["elimina", "Elimina gli elementi scelti"],
+    ["lascia", "Interrompi il gesto e non scegliere niente"],
+    ["rinomina", "Rinomina l'elemento scelto"],
+    ["sposta", "Sposta gli elementi scelti (con Maiusc di un punto)"],
+    ["scorri", "Scegli l'elemento seguente (con Maiusc il precedente)"],
+    ["nuovaEntita", "Nuova entità"],
+    ["nuovaRelazione", "Nuova relazione (fra le entità scelte, se ce ne sono)"],
+    ["nuovoAttributo", "Nuovo attributo dell'elemento scelto"],
+    ["collega", "Collega l'entità e la relazione scelte"],
+    ["nuovaGeneralizzazione", "Generalizzazione: scegli prima il padre, poi i figli"],
+    ["cardinalita", "Cardinalità della partecipazione scelta"],
+    ["panConSpazio", "Tenuto premuto: il tasto sinistro sposta la vista"],
+];

@@ -8,7 +8,7 @@
 import { verifica } from "../verifica/verifica.js";
 import { traduci, testoRelazionale, markdownRelazionale, sqlDdl, DIALETTI } from "./traduci.js";
 import { ErroreFile, ErroreTraduzione } from "../modello/errori.js";
-import { SEGNI, GESTI, TRADUZIONE } from "./guida-dati.js";
+import { SEGNI, GESTI, TRADUZIONE, AIUTI } from "./guida-dati.js";
 
 const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
 io.onmessage = (/** @type {MessageEvent} */ e) => {
@@ -18,7 +18,7 @@ io.onmessage = (/** @type {MessageEvent} */ e) => {
     const passo = (t) => io.postMessage({ id, avanzamento: t });
     if (tipo === "guida") {
         /** @type {import("./ambito").DatiGuida} */
-        const esito = { segni: SEGNI, mouse: GESTI, traduzione: TRADUZIONE };
+        const esito = { segni: SEGNI, mouse: GESTI, traduzione: TRADUZIONE, aiuti: AIUTI };
         io.postMessage({ id, esito });
         return;
     }

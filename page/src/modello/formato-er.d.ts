@@ -28,6 +28,7 @@ export interface Entita {
     y: Coordinata;
     attributi?: Attributo[];
     identificatore?: Identificatore;
+    identificatoriAlternativi?: Alternativo[];
 }
 export interface Attributo {
     id: Id;
@@ -53,6 +54,12 @@ export interface Scostamento {
 export interface Identificatore {
     attributi?: Riferimento[];
     relazioni?: Riferimento[];
+}
+/**
+ * an identifier other than the primary one: the entity's own attributes that together tell its instances apart
+ */
+export interface Alternativo {
+    attributi: Riferimento[];
 }
 export interface Relazione {
     id: Id;

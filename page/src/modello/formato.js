@@ -55,7 +55,7 @@ function citato(v) {
 // name is not a text is named by its place in its list.
 /** @type {Record<string, string>} */
 const ELEMENTI = { entita: "entità", relazioni: "relazione", generalizzazioni: "generalizzazione", attributi: "attributo",
-    componenti: "componente", partecipazioni: "partecipazione", figli: "figlio" };
+    componenti: "componente", partecipazioni: "partecipazione", figli: "figlio", identificatoriAlternativi: "identificatore alternativo" };
 
 /**
  * @param {unknown} dati
@@ -70,7 +70,7 @@ function luogo(dati, percorso) {
         const padre = v;
         v = v == null ? undefined : /** @type {Record<string, unknown>} */ (v)[k];
         const cosa = Object.hasOwn(ELEMENTI, percorso[i - 1] ?? "") ? ELEMENTI[percorso[i - 1]] : null;
-        if (cosa && Array.isArray(padre) && percorso[i - 2] !== "identificatore") {
+        if (cosa && Array.isArray(padre) && percorso[i - 2] !== "identificatore" && percorso[i - 3] !== "identificatoriAlternativi") {
             const nome = oggetto(v) ? citato(v.nome) : null;
             parti.push(cosa + " " + (nome || "n. " + (Number(k) + 1)));
         }
@@ -98,6 +98,7 @@ const CAMPI = {
     partecipazioni: ["«partecipazioni»", "un elenco"],
     figli: ["«figli»", "un elenco"],
     identificatore: ["l'identificatore", "un oggetto"],
+    identificatoriAlternativi: ["«identificatoriAlternativi»", "un elenco"],
     padre: ["il padre", "l'identificativo di un'entità"],
     entitaPartecipante: ["l'entità", "l'identificativo di un'entità"],
     totale: ["«totale»", "vero o falso"],
@@ -131,7 +132,7 @@ function messaggio(dati, errori) {
     }
     if (/^\d+$/.test(ultimo || "")) {
         const lista = percorso[percorso.length - 2];
-        if (percorso[percorso.length - 3] === "identificatore" || lista === "figli") {
+        if (percorso[percorso.length - 3] === "identificatore" || percorso[percorso.length - 4] === "identificatoriAlternativi" || lista === "figli") {
             return luogo(dati, percorso.slice(0, -1)) + ": un elemento di «" + lista + "» dev'essere un identificativo, non " + descrivi(valore) + ".";
         }
         return luogo(dati, percorso.slice(0, -1)) + ": un elemento di «" + lista + "» dev'essere un oggetto, non " + descrivi(valore) + ".";
@@ -284,6 +285,11 @@ export function controlla(dati) {
         for (const a of chiave) {
             if (!(propri ? propri.has(a) : propriAttributi.some((x) => x.id === a))) {
                 throw new ErroreFile(dove() + ": l'identificatore nomina un attributo che non è dell'entità.");
+            }
+        }
+        for (const alt of e.identificatoriAlternativi || []) {
+            for (const a of alt.attributi) {
+                if (!propriAttributi.some((x) => x.id === a)) throw new ErroreFile(dove() + ": un identificatore alternativo nomina un attributo che non è dell'entità.");
             }
         }
         for (const r of lista(e.identificatore, "relazioni")) {

@@ -193,6 +193,12 @@ export function elimina(schema, ids, letto = schema) {
         const propri = new Set(e.attributi.map((a) => a.id));
         const attributi = e.identificatore.attributi.filter((a) => propri.has(a));
         if (cambiata(e.identificatore.attributi, attributi)) viva("entita", k).identificatore.attributi = attributi;
+        // An alternative identifier loses the attributes deleted; one left with none goes.
+        const alt = e.identificatoriAlternativi;
+        if (alt && alt.some((x) => x.attributi.some((a) => !propri.has(a)))) {
+            viva("entita", k).identificatoriAlternativi = alt.map((x) => ({ ...x, attributi: x.attributi.filter((a) => propri.has(a)) }))
+                .filter((x, j) => x.attributi.length || !alt[j].attributi.length);
+        }
         const esterne = e.identificatore.relazioni.filter((r) => relazioni.get(r)?.partecipazioni.some((p) => p.entita === e.id));
         if (cambiata(e.identificatore.relazioni, esterne)) viva("entita", k).identificatore.relazioni = esterne;
     });
@@ -263,6 +269,7 @@ export function incolla(schema, indice, pezzo, dx, dy, grezzo = schema) {
     }
     for (const e of pezzo.entita) {
         e.identificatore.attributi = e.identificatore.attributi.map(nuovoDi);
+        for (const alt of e.identificatoriAlternativi || []) alt.attributi = alt.attributi.map(nuovoDi);
         e.identificatore.relazioni = e.identificatore.relazioni.filter((r) => nuovi.has(r)).map(nuovoDi);
     }
     for (const g of pezzo.generalizzazioni) {

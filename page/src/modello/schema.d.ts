@@ -20,6 +20,9 @@ export interface Identificatore extends F.Identificatore {
     relazioni: string[];
 }
 
+// An identifier other than the primary one: the entity's own attributes.
+export type Alternativo = F.Alternativo;
+
 // An entity has no participations and a relationship no identifier: the code tells one from the
 // other by them.
 export interface Entita extends F.Entita {
@@ -99,7 +102,7 @@ export interface Pezzo {
 // Every field the format names below the file's header, as the reader's messages name them
 // (formato.js has one for each: a field added to the format without one fails the type check).
 export type NomeCampo = Exclude<
-    | keyof F.FileEr | keyof F.Entita | keyof F.Attributo | keyof F.Componente | keyof F.Identificatore
+    | keyof F.FileEr | keyof F.Entita | keyof F.Attributo | keyof F.Componente | keyof F.Identificatore | keyof F.Alternativo
     | keyof F.Relazione | keyof F.Partecipazione | keyof F.Generalizzazione,
     "formato" | "versione" | "scostamento"
 >;

@@ -155,6 +155,20 @@ function senzaGeneralizzazioni(schema, note) {
                     attributi: padre.identificatore.attributi.map((a) => /** @type {string} */ (mappa.get(a))),
                     relazioni: padre.identificatore.relazioni.map((r) => /** @type {RelazioneL} */ (copie.get(r + " " + f.id)).id),
                 };
+                // The parent's other identifiers hold in each child's table, on the copies.
+                const delPadre = (padre.identificatoriAlternativi || []).map((alt) => ({ ...alt, attributi: alt.attributi.map((a) => /** @type {string} */ (mappa.get(a))),
+                    di: alt.di || " di «" + padre.nome + "», accorpato nel figlio «" + f.nome + "»" }));
+                if (delPadre.length) f.identificatoriAlternativi = [...delPadre, ...(f.identificatoriAlternativi || [])];
+            }
+            // Across the children's tables nothing holds them.
+            if (figli.length > 1) {
+                for (const alt of padre.identificatoriAlternativi || []) {
+                    const quali = alt.attributi.map((a) => "«" + (padre.attributi.find((x) => x.id === a) || { nome: "?" }).nome + "»").join(", ");
+                    if (!quali) continue;
+                    note.push({ entita: figli[0].id, origine: [padre.orig, g.orig],
+                        testo: (g.esclusiva ? "uno stesso valore di " + quali + " non sta in due fra " : "uno stesso valore di " + quali + " in più fra ") + nomi +
+                            (g.esclusiva ? "" : " è della stessa istanza di «" + padre.nome + "»") + " (un identificatore alternativo di «" + padre.nome + "»)" });
+                }
             }
             if (g.esclusiva && figli.length > 1) note.push({ entita: figli[0].id, testo: "nessuna istanza di «" + padre.nome + "» sta in due fra " + nomi + " (la generalizzazione è esclusiva)", origine: [g.orig] });
             for (const h of s.generalizzazioni) {
@@ -184,6 +198,8 @@ function senzaGeneralizzazioni(schema, note) {
                     a.coperture = [...(a.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: a.min >= 1 && !multivalore(a) }];
                     padre.attributi.push({ ...a, min: 0 });
                 }
+                const delFiglio = (f.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " di «" + f.nome + "», accorpato in «" + padre.nome + "»" }));
+                if (delFiglio.length) padre.identificatoriAlternativi = [...(padre.identificatoriAlternativi || []), ...delFiglio];
                 for (const r of s.relazioni) {
                     for (const p of r.partecipazioni) {
                         if (p.entita !== f.id) continue;
@@ -531,9 +547,14 @@ function relazionale(schema) {
         const esterne = id.relazioni.map((rid) => di(relazione, rid));
         for (const r of esterne) tabellaDi(di(entita, altra(r, e).entita));
         const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
+        // The columns of each attribute, for the alternative identifiers.
+        /** @type {Map<string, string[]>} */
+        const colonneDi = new Map();
         for (const aid of id.attributi) {
             const a = attributoDi(e, aid);
-            t.chiave.push(...colonneAttributo(t, a, false, diChi(a, e) + ", nell'identificatore"));
+            const c = colonneAttributo(t, a, false, diChi(a, e) + ", nell'identificatore");
+            colonneDi.set(aid, c);
+            t.chiave.push(...c);
         }
         const parti = id.attributi.map((aid) => "«" + attributoDi(e, aid).nome + "»");
         for (const r of esterne) {
@@ -551,7 +572,16 @@ function relazionale(schema) {
         t.regolaChiave = "dall'identificatore di «" + e.nome + "»: " + parti.join(", ");
         for (const a of e.attributi) {
             if (id.attributi.includes(a.id) || multivalore(a)) continue;
-            colonneAttributo(t, a, a.min === 0, diChi(a, e));
+            colonneDi.set(a.id, colonneAttributo(t, a, a.min === 0, diChi(a, e)));
+        }
+        // Each other identifier: UNIQUE on its columns (NOT NULL already when its attributes are
+        // required). One on the key's own columns says nothing more.
+        for (const alt of e.identificatoriAlternativi || []) {
+            const colonne = alt.attributi.flatMap((aid) => colonneDi.get(aid) || []);
+            if (!colonne.length || (colonne.length === t.chiave.length && colonne.every((c) => t.chiave.includes(c)))) continue;
+            const attributi = alt.attributi.map((aid) => attributoDi(e, aid));
+            t.uniche.push({ colonne, nulla: t.colonne.some((c) => c.nulla && colonne.includes(c.nome)), origine: [e.orig, ...attributi.map((a) => a.orig)], chiaveAlternativa: true,
+                regola: "dall'identificatore alternativo" + (alt.di || daDi(e)) + ": " + attributi.map((a) => "«" + a.nome + "»").join(", ") });
         }
         inCorso.delete(e.id);
         perEntita.set(e.id, t);

@@ -48,9 +48,16 @@ export interface AttributoL extends S.Attributo {
     discriminatore?: Discriminatore;
 }
 
+// An alternative identifier; one that a strategy moved says whose it was ("di «Chirurgo»,
+// accorpato in «Medico»").
+export interface AlternativoL extends S.Alternativo {
+    di?: string;
+}
+
 export interface EntitaL extends S.Entita {
     orig: string;
     attributi: AttributoL[];
+    identificatoriAlternativi?: AlternativoL[];
 }
 
 export interface PartecipazioneL extends S.Partecipazione {
@@ -128,6 +135,8 @@ export interface Unica {
     nulla: boolean;
     origine: string[];
     regola: string;
+    // From an alternative identifier of the entity: a key other than the primary one.
+    chiaveAlternativa?: boolean;
 }
 
 export interface Controllo {

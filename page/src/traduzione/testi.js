@@ -10,15 +10,18 @@ export function nonImposti(tabelle) {
     return tabelle.flatMap((t) => t.note.map((n) => ({ tabella: t.nome, ...n })));
 }
 
-// Textbook form: key columns between underscores, optional ones with an asterisk, then the
-// referential constraints and what the tables cannot enforce.
+// Textbook form: key columns between underscores, optional ones with an asterisk, then the keys
+// of the alternative identifiers, the referential constraints and what the tables cannot enforce.
 /** @param {TabellaDati[]} tabelle */
 export function testoRelazionale(tabelle) {
     const righe = tabelle.map((t) => t.nome + "(" + t.colonne.map((c) =>
         (t.chiave.includes(c.nome) ? "_" + c.nome + "_" : c.nome) + (c.nulla ? "*" : "")).join(", ") + ")");
+    const alternative = tabelle.flatMap((t) => t.uniche.filter((u) => u.chiaveAlternativa).map((u) => t.nome + "(" + u.colonne.map((c) =>
+        c + (t.colonne.some((x) => x.nome === c && x.nulla) ? "*" : "")).join(", ") + ")"));
     const vincoli = vincoliReferenziali(tabelle).map((v) => v.testo);
     const note = nonImposti(tabelle).map((n) => n.testo);
     let testo = righe.join("\n") + "\n";
+    if (alternative.length) testo += "\nChiavi alternative (UNIQUE):\n" + alternative.join("\n") + "\n";
     if (vincoli.length) testo += "\nVincoli di integrità referenziale:\n" + vincoli.join("\n") + "\n";
     if (note.length) testo += "\nVincoli che le tabelle non impongono:\n" + note.join("\n") + "\n";
     testo += "\n(le chiavi sono tra trattini bassi, gli attributi che ammettono valori nulli hanno l'asterisco)\n";

@@ -99,9 +99,11 @@ function nomiImpossibili({ schema, errore }) {
 
 // Identifiers. A child of a generalization takes its parent's.
 /** @param {Contesto} c */
-function identificatori({ schema, errore }) {
+function identificatori(c) {
+    const { schema, errore } = c;
     const figli = new Set(schema.generalizzazioni.flatMap((g) => g.figli));
     for (const e of schema.entita) {
+        alternativi(c, e);
         const id = e.identificatore;
         if (id.attributi.length === 0 && id.relazioni.length === 0) {
             if (!figli.has(e.id)) errore("senza-identificatore", "L'entità «" + e.nome + "» non ha un identificatore.", [e.id]);
@@ -128,6 +130,37 @@ function identificatori({ schema, errore }) {
     }
 }
 
+// An entity's other identifiers: each of its single-valued attributes, not one that repeats, or
+// holds, the primary identifier or one before it (an identifier is minimal).
+/**
+ * @param {Contesto} c
+ * @param {import("../modello/schema").Letto<import("../modello/schema").Entita>} e
+ */
+function alternativi({ problemi, errore }, e) {
+    const alt = e.identificatoriAlternativi || [];
+    /** @type {(ids: readonly string[]) => string} */
+    const nomi = (ids) => ids.map((a) => "«" + (e.attributi.find((x) => x.id === a) || { nome: "?" }).nome + "»").join(", ");
+    /** @type {[readonly string[], string][]} the identifiers before, with how they are named */
+    const prima = e.identificatore.relazioni.length || !e.identificatore.attributi.length ? [] : [[e.identificatore.attributi, "l'identificatore primario"]];
+    for (const x of alt) {
+        const ids = x.attributi;
+        if (!ids.length) {
+            problemi.push({ livello: "avviso", tipo: "identificatore-alternativo", ids: [e.id], testo: "Un identificatore alternativo di «" + e.nome + "» non nomina attributi: Traduci non ne fa nulla." });
+            continue;
+        }
+        for (const a of e.attributi.filter((a) => ids.includes(a.id) && a.max !== 1)) {
+            errore("identificatore-alternativo", "L'attributo «" + a.nome + "» dell'identificatore alternativo " + nomi(ids) + " di «" + e.nome + "» ha più valori: un identificatore ne prende uno solo.", [a.id]);
+        }
+        const contenuto = prima.find(([p]) => p.every((a) => ids.includes(a)));
+        if (contenuto) {
+            problemi.push({ livello: "avviso", tipo: "identificatore-alternativo", ids: [e.id],
+                testo: "L'identificatore alternativo " + nomi(ids) + " di «" + e.nome + "» " + (contenuto[0].length === new Set(ids).size ? "ripete " : "contiene ") + contenuto[1] +
+                    ": un identificatore non ha attributi di troppo. Toglilo, o togline gli attributi in più." });
+        }
+        prima.push([ids, "l'identificatore alternativo " + nomi(ids)]);
+    }
+}
+
 // Types that some database would refuse: one written by hand whose name a dialect does not know,
 // and a long text in an identifier (MariaDB and SQL Server take none in a key, nor in a reference
 // to one).
@@ -136,6 +169,7 @@ const elenco = (xs) => (xs.length > 1 ? xs.slice(0, -1).join(", ") + " e " + xs[
 /** @param {Contesto} c */
 function tipiDeiDialetti({ schema, problemi }) {
     const chiave = new Set(schema.entita.flatMap((e) => e.identificatore.attributi));
+    const unici = new Set(schema.entita.flatMap((e) => (e.identificatoriAlternativi || []).flatMap((x) => x.attributi)));
     for (const x of [...schema.entita, ...schema.relazioni]) {
         for (const a of x.attributi) {
             const t = a.tipo === undefined || a.tipo === "" ? null : leggiTipo(a.tipo);
@@ -149,6 +183,9 @@ function tipiDeiDialetti({ schema, problemi }) {
             if (t.genere === "testolungo" && chiave.has(a.id)) {
                 problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],
                     testo: "Il tipo «" + t.scritto + "» " + di + " è un testo lungo, e l'attributo è nell'identificatore: MariaDB e SQL Server non accettano un testo lungo in una chiave. Usa testo(n)." });
+            } else if (t.genere === "testolungo" && unici.has(a.id)) {
+                problemi.push({ livello: "avviso", tipo: "tipo-dialetto", ids: [a.id],
+                    testo: "Il tipo «" + t.scritto + "» " + di + " è un testo lungo, e l'attributo è in un identificatore alternativo: SQL Server non accetta un testo lungo in un vincolo UNIQUE. Usa testo(n)." });
             }
         }
     }
