@@ -40,8 +40,10 @@ const DIRIGE = () => costruisci({
 });
 
 // One column of every portable type, by its Italian name or an SQL one: each dialect writes its own.
+// The long text is an alternative identifier too: a UNIQUE that all but SQL Server take (Verifica
+// warns of that one).
 const TIPI = () => costruisci({
-    ent: { Campione: { attr: ["Numero", "Nome", "Sigla", "Note", "Prezzo", "Giorno", "Ora", "Istante", "Registro", "Attivo"], id: ["Numero"],
+    ent: { Campione: { attr: ["Numero", "Nome", "Sigla", "Note", "Prezzo", "Giorno", "Ora", "Istante", "Registro", "Attivo"], id: ["Numero"], alt: [["Note"]],
         tipi: { Numero: "intero", Nome: "testo(20)", Sigla: "caratteri(8)", Note: "testo lungo", Prezzo: "decimale(8,2)", Giorno: "data", Ora: "ora",
             Istante: "data e ora", Registro: "TIMESTAMP", Attivo: "booleano" } } },
 });
