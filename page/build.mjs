@@ -71,13 +71,23 @@ async function codiceDisposizione() {
     const elkPiegato = (await minify(elkMinimo.code, { ecma: 2020, compress: { ecma: 2020, passes: 2 }, mangle: true, format: { ecma: 2020 } })).code;
     if (elkPiegato === undefined) throw new Error("terser gave no code for the layout library");
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "disponi-lavoro.js")] });
-    return compresso(elkPiegato + ";\n" + lavoro.outputFiles[0].text);
+    return compresso(elkPiegato + ";\n" + await piegato(lavoro.outputFiles[0].text));
 }
 
-// The Verifica/Traduci worker's script, compressed.
+// The Verifica/Traduci worker's script, folded by terser as the main one is, and compressed.
 async function codiceVerifica() {
     const lavoro = await build({ ...opzioni, entryPoints: [path.join(here, "src", "lavoratori", "lavoratore.js")] });
-    return compresso(lavoro.outputFiles[0].text);
+    return compresso(await piegato(lavoro.outputFiles[0].text));
+}
+
+// esbuild's minified bundle, minified once more by terser: its compressor, in three passes, folds
+// what esbuild leaves; with the function declarations hoisted to the top of their scope, where
+// the language puts them anyway, a little more. Names are esbuild's already.
+/** @param {string} codice */
+async function piegato(codice) {
+    const fuori = (await minify(codice, { ecma: 2020, compress: { ecma: 2020, passes: 3, hoist_funs: true }, mangle: true, format: { ecma: 2020 } })).code;
+    if (fuori === undefined) throw new Error("terser gave no code");
+    return fuori;
 }
 
 // ELK carries the English name and description of each of its options and algorithms, for tools
@@ -195,12 +205,8 @@ const [principale, disposizione, verifica, avvio] = await Promise.all([
     codiceVerifica(),
     avvioLavoro(),
 ]);
-// esbuild's minified bundle, minified once more by terser: its compressor, in three passes, folds
-// what esbuild leaves (about 1.6 KB of the main script); with the function declarations hoisted
-// to the top of their scope, where the language puts them anyway, about 0.3 KB more. Names are
-// esbuild's already.
-const principaleMinimo = (await minify(principale.outputFiles[0].text, { ecma: 2020, compress: { ecma: 2020, passes: 3, hoist_funs: true }, mangle: true, format: { ecma: 2020 } })).code;
-if (principaleMinimo === undefined) throw new Error("terser gave no code");
+// The main script folded so saves about 1.9 KB.
+const principaleMinimo = await piegato(principale.outputFiles[0].text);
 const pezzi = principaleMinimo.split(SEGNAPOSTO);
 if (pezzi.length !== 2) throw new Error("the bundle must name " + SEGNAPOSTO + " exactly once");
 const script = pezzi[0] + avvio + pezzi[1];

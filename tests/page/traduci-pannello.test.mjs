@@ -248,3 +248,21 @@ test("alternative identifiers written in the entity's panel from the keyboard, o
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("two entities of a one-to-one relationship, both (1,1), made one table from the keyboard", async () => {
+    const p = await ambiente.pagina();
+    await apriEtraduci(p, costruisci({ ent: { Persona: { attr: ["CF"], id: ["CF"] }, Badge: { attr: ["Numero"], id: ["Numero"] } }, rel: { Porta: { part: [["Persona", 1, 1], ["Badge", 1, 1]] } } }));
+    const tabelle = async () => (await p.locator("#relazionale .tabella").allInnerTexts()).map((x) => x.trim());
+    await clic(p, forma("Porta"));
+    const scelta = p.locator('#proprieta select[data-campo="lato"]');
+    assert.deepEqual(await scelta.locator("option").allInnerTexts(), ["nella tabella di «Persona», come nel libro", "nella tabella di «Badge»", "in una tabella propria", "le due entità in una tabella"]);
+    await scelta.focus();
+    await p.keyboard.press("End");
+    await p.waitForFunction(() => document.querySelectorAll("#relazionale .tabella").length === 1);
+    assert.deepEqual(await tabelle(), ["Persona(CF, Numero)"]);
+    assert.match(await p.locator("#sql").innerText(), /UNIQUE \("Numero"\)/);
+    assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni[0].lato, "fusione");
+    assert.equal(await scelta.evaluate((s) => document.activeElement === s), true);
+    await p.screenshot({ path: path.join(cartellaUscita(), "fusione.png") });
+    assert.deepEqual(p.errori, []);
+});

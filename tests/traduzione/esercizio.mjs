@@ -73,6 +73,17 @@ const ALTERNATIVI = (strategia) => costruisci({
     gen: [{ padre: "Persona", figli: ["Medico", "Paziente"], totale: true, strategia }],
 });
 
+// One to one, both sides (1,1), made one table: a badge's number is unique in it, a badge's
+// rooms refer to it, its accesses are a table of their own.
+const FUSIONE = () => {
+    const s = costruisci({
+        ent: { Persona: { attr: ["CF", "Nome"], id: ["CF"] }, Badge: { attr: ["Numero", "Colore", "Accessi"], id: ["Numero"], multi: { Accessi: [0, "N"] } }, Stanza: { attr: ["Codice"], id: ["Codice"] } },
+        rel: { Porta: { part: [["Persona", 1, 1], ["Badge", 1, 1]], attr: ["Dal"], tipi: { Dal: "data" } }, Apre: { part: [["Badge", 0, "N"], ["Stanza", 1, "N"]] } },
+    });
+    s.relazioni[0].lato = "fusione";
+    return s;
+};
+
 export const SCHEMI = [
     ["azienda", AZIENDA],
     ["universita", UNIVERSITA],
@@ -90,6 +101,7 @@ export const SCHEMI = [
     ["uno_a_uno", UNO_A_UNO],
     ["alternativi_padre", () => ALTERNATIVI("padre")],
     ["alternativi_figli", () => ALTERNATIVI("figli")],
+    ["fusione", FUSIONE],
 ];
 
 // The marks of a repeated primary key (not of another UNIQUE) in each engine's message.

@@ -76,7 +76,8 @@ function cammina(schema, ritocca = (ts) => ts) {
     // Where an entity's rows are: its own table, its parent's (merged, under a type value), or
     // its children's tables (the parent moved into them).
     const dove = (eid) => {
-        const propria = tabelle.find((t) => t.origine[0] === eid && t.origine.length === 1);
+        // Two entities made one table: the first one's, which names the other among its origins.
+        const propria = tabelle.find((t) => t.origine[0] === eid && t.origine.length === 1) || tabelle.find((t) => ent.has(t.origine[0]) && t.origine.includes(eid));
         if (propria) return [{ t: propria }];
         const comeFiglio = gen.find((g) => g.figli.includes(eid) && g.strategia === "padre");
         if (comeFiglio) return dove(comeFiglio.padre).map((x) => ({ ...x, figlio: { g: comeFiglio, nome: nome(eid) } }));
@@ -99,6 +100,12 @@ function cammina(schema, ritocca = (ts) => ts) {
     const manca = (cosa) => mancanti.push(cosa);
 
     for (const r of schema.relazioni) {
+        // A one-to-one relationship whose entities became one table: each row is one of each.
+        const fusa = tabelle.find((t) => ent.has(t.origine[0]) && t.origine.includes(r.id));
+        if (fusa) {
+            if (!r.partecipazioni.every((p) => p.min === 1 && p.max === 1 && fusa.origine.includes(p.entita))) manca("«" + r.nome + "»: accorpata, ma non fra due (1,1)");
+            continue;
+        }
         for (const p of r.partecipazioni) {
             const cosa = "«" + nome(p.entita) + "» (" + p.min + "," + p.max + ") in «" + r.nome + "»";
             const altre = r.partecipazioni.filter((q) => q !== p);

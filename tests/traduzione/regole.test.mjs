@@ -269,6 +269,8 @@ test("one to one: the textbook's side, the designer's other side, or a table of 
         ["one to many, a table of its own", [[0, 1], [0, "N"]], "tabella", { A: "_KA_", B: "_KB_", R: "_A_, B" }, null],
         ["one to many, the many side: not possible", [[1, 1], [0, "N"]], 1, { A: "_KA_, B", B: "_KB_" }, /La scelta di dove va la relazione «R» nelle tabelle non vale più con queste cardinalità: Traduci segue il libro/],
         ["a participation that is not there", [[1, 1], [0, 1]], "altro", { A: "_KA_, B", B: "_KB_" }, /non vale più/],
+        ["both (1,1), one table", [[1, 1], [1, 1]], "fusione", { A: "_KA_, KB" }, null],
+        ["one table, but one side (0,1): not possible", [[1, 1], [0, 1]], "fusione", { A: "_KA_, B", B: "_KB_" }, /non vale più/],
     ];
     for (const [nome, [a, b], scelta, attese, avviso] of casi) {
         await t.test(nome, () => {
@@ -279,10 +281,41 @@ test("one to one: the textbook's side, the designer's other side, or a table of 
             assert.deepEqual(forma(tabelle), attese);
             const avvisi = verifica(schema).filter((p) => p.tipo === "lato");
             if (avviso) { assert.equal(avvisi.length, 1); assert.match(avvisi[0].testo, avviso); assert.deepEqual(avvisi[0].ids, [r.id]); } else assert.deepEqual(avvisi, []);
-            // The other side at most once, whichever side holds it.
+            // The other side at most once, whichever side holds it (made one table, B's key is unique in it).
             if (a[1] === 1 && b[1] === 1) assert.equal(tabelle.reduce((n, x) => n + x.uniche.length, 0), 1, "one UNIQUE");
         });
     }
+    await t.test("two entities made one table take the other's relationships, multivalued attributes and the relationship's own", () => {
+        const schema = costruisci({
+            ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB", "Note"], id: ["KB"], alt: [["Note"]], multi: {} }, C: { attr: ["KC"], id: ["KC"] }, D: { attr: ["KD", "Tel"], id: ["KD"], multi: { Tel: [0, "N"] } } },
+            rel: { R: { part: [["A", 1, 1], ["B", 1, 1]], attr: ["Dal"] }, S: { part: [["B", 0, "N"], ["C", 1, 1]] }, T: { part: [["B", 1, 1], ["D", 1, 1]] } },
+        });
+        schema.relazioni[0].lato = "fusione";
+        schema.relazioni[2].lato = "fusione";
+        const tabelle = traduci(schema);
+        assert.deepEqual(forma(tabelle), { A: "_KA_, KB, Note, Dal, KD", C: "_KC_, A", A_Tel: "_A_, _Tel_" });
+        const a = tabelle.find((t) => t.nome === "A");
+        assert.deepEqual(a.uniche.map((u) => [u.colonne, u.regola]), [
+            [["KB"], "dall'identificatore di «B», accorpata in «A»: «KB»"],
+            [["Note"], "dall'identificatore alternativo di «B», accorpata in «A»: «Note»"],
+            [["KD"], "dall'identificatore di «D», accorpata in «A»: «KD»"]]);
+        assert.equal(a.regola, "dalle entità «A», «B», «D», accorpate in una tabella («R», «T», uno a uno)");
+        assert.deepEqual(verifica(schema).filter((p) => p.tipo === "lato"), []);
+    });
+    await t.test("entities that cannot be made one table: the textbook's side, and Verifica says why", () => {
+        const casi = [
+            ["one in a generalization", (s) => s.generalizzazioni.push({ id: "g", padre: s.entita[1].id, figli: [s.entita[2].id], totale: false, esclusiva: true, strategia: "padre" }), /non si possono accorpare in una tabella: «B» è in una generalizzazione\. Traduci segue il libro/],
+            ["the second identified through another", (s) => { s.entita[1].identificatore.relazioni.push(s.relazioni[1].id); }, /non si possono accorpare in una tabella: «B» ha un identificatore esterno/],
+        ];
+        for (const [nome, cambia, avviso] of casi) {
+            const schema = costruisci({ ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB"], id: ["KB"] }, C: { attr: ["KC"], id: ["KC"] } },
+                rel: { R: { part: [["A", 1, 1], ["B", 1, 1]] }, S: { part: [["B", 1, 1], ["C", 0, "N"]] } } });
+            schema.relazioni[0].lato = "fusione";
+            cambia(schema);
+            assert.ok(traduci(schema).some((t) => t.nome === "B"), nome + ": B keeps its table");
+            assert.match(verifica(schema).find((p) => p.tipo === "lato").testo, avviso, nome);
+        }
+    });
     await t.test("a relationship that identifies an entity keeps going into its table", () => {
         const schema = costruisci({ ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB"], id: ["KB"] } }, rel: { R: { part: [["A", 1, 1], ["B", 0, 1]], est: "A" } } });
         schema.relazioni[0].lato = "tabella";

@@ -3,7 +3,7 @@
 import { el, frammento } from "../comune/dom.js";
 import { testoCard } from "../modello/modello.js";
 import { tipoValido, REGOLA_TIPO, SUGGERITI } from "../modello/tipi.js";
-import { latoDelLibro, sceltaValida, unoAUno } from "../traduzione/lato.js";
+import { latoDelLibro, sceltaValida, unoAUno, fondibili } from "../traduzione/lato.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
 /** @typedef {import("../modello/schema").Max} Max */
@@ -80,7 +80,7 @@ function sceltaLato(schema, x, nomeDi) {
     const voce = (valore, testo) => el("option", { value: valore, selected: valore === scelto }, testo);
     return el("label", { class: "campo" }, el("span", {}, "Nelle tabelle"), el("select", { "data-id": x.id, "data-campo": "lato" },
         ps.map((p, i) => voce(i === libro ? "" : p.id, "nella tabella di «" + nomeDi(p.entita) + "»" + (p.ruolo ? " (" + p.ruolo + ")" : "") + (i === libro ? ", come nel libro" : ""))),
-        voce("tabella", "in una tabella propria")));
+        voce("tabella", "in una tabella propria"), fondibili(ps) ? voce("fusione", "le due entità in una tabella") : null));
 }
 
 // The panel's content for the chosen elements: a fragment of DOM.

@@ -101,7 +101,7 @@ export const TRADUZIONE = [
         "Traduci li scrive nel modo di ciascun dialetto: data e ora, per esempio, è TIMESTAMP in PostgreSQL, DATETIME in MariaDB e SQLite, DATETIME2 in SQL Server. " +
         "Un tipo scritto a mano resta com'è, e Verifica dice quali dialetti non lo accetterebbero. Senza tipo: testo(100)."],
     ["Relazioni uno a uno", "Il riferimento va nella tabella dell'entità che partecipa con (1,1), come nel libro; se nessuna o entrambe, nella prima. " +
-        "Nel pannello della relazione, «Nelle tabelle» lo mette dall'altra parte, o in una tabella propria."],
+        "Nel pannello della relazione, «Nelle tabelle» lo mette dall'altra parte, o in una tabella propria; se entrambe partecipano con (1,1), le due entità possono diventare una tabella sola, dove l'identificatore della seconda è UNIQUE."],
     ["Identificatori alternativi", "Un'entità può avere altri identificatori oltre al primario: scrivili nel suo pannello, in «Identificatori alternativi», " +
         "con le virgole fra gli attributi di uno stesso identificatore e il punto e virgola fra un identificatore e l'altro (per esempio «CF; Nome, Cognome»). " +
         "Traduci ne fa vincoli UNIQUE, su colonne NOT NULL quando gli attributi sono obbligatori. «Rendi primario» lo scambia con l'identificatore primario, che diventa la chiave."],

@@ -69,7 +69,7 @@ export interface Relazione {
     attributi?: Attributo[];
     partecipazioni?: Partecipazione[];
     /**
-     * where a binary relationship goes in the relational model: the id of the participation whose entity's table takes the reference (its maximum must be 1), or "tabella" for a table of its own; missing: the textbook's choice
+     * where a binary relationship goes in the relational model: the id of the participation whose entity's table takes the reference (its maximum must be 1), or "tabella" for a table of its own, or "fusione" for one table of both entities when both take part with (1,1); missing: the textbook's choice
      */
     lato?: string;
 }

@@ -11,7 +11,7 @@
 // (`orig`). Then every entity becomes a table, and each relationship a foreign key or a table.
 import { ErroreTraduzione } from "../modello/errori.js";
 import { leggiTipo, TIPO_PREDEFINITO } from "../modello/tipi.js";
-import { latoDi } from "./lato.js";
+import { latoDi, fusioneImpedita } from "./lato.js";
 
 export { ErroreTraduzione };
 
@@ -157,7 +157,7 @@ function senzaGeneralizzazioni(schema, note) {
                 };
                 // The parent's other identifiers hold in each child's table, on the copies.
                 const delPadre = (padre.identificatoriAlternativi || []).map((alt) => ({ ...alt, attributi: alt.attributi.map((a) => /** @type {string} */ (mappa.get(a))),
-                    di: alt.di || " di «" + padre.nome + "», accorpato nel figlio «" + f.nome + "»" }));
+                    di: alt.di || " alternativo di «" + padre.nome + "», accorpato nel figlio «" + f.nome + "»" }));
                 if (delPadre.length) f.identificatoriAlternativi = [...delPadre, ...(f.identificatoriAlternativi || [])];
             }
             // Across the children's tables nothing holds them.
@@ -198,7 +198,7 @@ function senzaGeneralizzazioni(schema, note) {
                     a.coperture = [...(a.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: a.min >= 1 && !multivalore(a) }];
                     padre.attributi.push({ ...a, min: 0 });
                 }
-                const delFiglio = (f.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " di «" + f.nome + "», accorpato in «" + padre.nome + "»" }));
+                const delFiglio = (f.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " alternativo di «" + f.nome + "», accorpato in «" + padre.nome + "»" }));
                 if (delFiglio.length) padre.identificatoriAlternativi = [...(padre.identificatoriAlternativi || []), ...delFiglio];
                 for (const r of s.relazioni) {
                     for (const p of r.partecipazioni) {
@@ -221,6 +221,41 @@ function senzaGeneralizzazioni(schema, note) {
     }
     s.generalizzazioni = [];
     return s;
+}
+
+// The one-to-one relationships whose two entities the designer made one table (lato "fusione",
+// both sides (1,1)): the first entity takes the second's attributes, its identifiers as alternative
+// ones, its relationships, and the relationship's own attributes; the relationship goes. Where they
+// cannot be one table (fusioneImpedita: Verifica says why), the relationship is translated as
+// the textbook does.
+/**
+ * @param {SchemaL} s
+ * @param {SchemaLetto} schema
+ */
+function accorpaUnoAUno(s, schema) {
+    /** @type {Map<string, string>} the entity taken in -> the one that took it */
+    const dove = new Map();
+    const prima = s.dove;
+    s.dove = (id) => { let x = prima(id); for (let i = 0; dove.has(x) && i < 1000; i++) x = /** @type {string} */ (dove.get(x)); return x; };
+    for (const originale of schema.relazioni) {
+        if (originale.lato !== "fusione" || fusioneImpedita(schema, originale) !== null) continue;
+        const r = s.relazioni.find((x) => x.orig === originale.id);
+        const a = r && s.entita.find((e) => e.id === r.partecipazioni[0].entita);
+        const b = r && s.entita.find((e) => e.id === r.partecipazioni[1].entita);
+        // Made one already, through another relationship: nothing more to take.
+        if (!r || !a || !b || a === b || b.identificatore.relazioni.length) continue;
+        /** @type {(x: { nome: string }) => (at: AttributoL) => AttributoL} */
+        const daDi = (x) => (at) => ({ ...at, accorpato: at.accorpato || x.nome });
+        a.attributi.push(...b.attributi.map(daDi(b)), ...r.attributi.map(daDi(r)));
+        const di = " di «" + b.nome + "», accorpata in «" + a.nome + "»";
+        a.identificatoriAlternativi = [...(a.identificatoriAlternativi || []), { attributi: b.identificatore.attributi, di },
+            ...(b.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " alternativo" + di }))];
+        a.accorpate = [...(a.accorpate || []), { nome: b.nome, orig: b.orig, relazione: r.nome, origRelazione: r.orig }, ...(b.accorpate || [])];
+        s.relazioni = s.relazioni.filter((x) => x !== r);
+        for (const x of s.relazioni) for (const p of x.partecipazioni) if (p.entita === b.id) p.entita = a.id;
+        s.entita = s.entita.filter((e) => e !== b);
+        dove.set(b.id, a.id);
+    }
 }
 
 // --- tables ---------------------------------------------------------------------------------
@@ -389,6 +424,7 @@ function relazionale(schema) {
     /** @type {NotaGen[]} */
     const noteGen = [];
     const s = senzaGeneralizzazioni(schema, noteGen);
+    accorpaUnoAUno(s, schema);
     /** @type {Tabella[]} */
     const tabelle = [];
     /** @type {Map<string, Tabella>} */
@@ -490,14 +526,14 @@ function relazionale(schema) {
     // Whose attribute it was before a generalization moved it.
     /** @type {(a: AttributoL, e: EntitaL) => string} */
     const diChi = (a, e) => (a.coperture ? " di «" + a.coperture[0].figlio + "», accorpato in «" + e.nome + "»"
-        : a.diPadre ? " di «" + a.diPadre + "», accorpato nel figlio «" + e.nome + "»" : daDi(e));
+        : a.diPadre ? " di «" + a.diPadre + "», accorpato nel figlio «" + e.nome + "»" : a.accorpato ? " di «" + a.accorpato + "», accorpato in «" + e.nome + "»" : daDi(e));
 
     // Multivalued attributes of an entity or a relationship: a table each, keyed by the key of
     // the table that holds the owner and the value.
     /** @type {(proprietario: EntitaL | RelazioneL, t: Tabella, nomeBase: string) => void} */
     const multivalori = (proprietario, t, nomeBase) => {
         for (const a of proprietario.attributi.filter(multivalore)) {
-            const m = nuovaTabella(nomeBase + "_" + a.nome, [a.orig, proprietario.orig], "dall'attributo multivalore «" + a.nome + "»" + daDi(proprietario) + " " + card(a) + ": una tabella con la chiave di «" + t.nome + "» e il valore");
+            const m = nuovaTabella(nomeBase + "_" + a.nome, [a.orig, proprietario.orig], "dall'attributo multivalore «" + a.nome + "»" + (a.accorpato ? diChi(a, /** @type {EntitaL} */ (proprietario)) : daDi(proprietario)) + " " + card(a) + ": una tabella con la chiave di «" + t.nome + "» e il valore");
             const f = m.riferimento(t, [t.nome, t.nome + "_" + a.nome], false, [proprietario.orig], "riferisce la riga di «" + t.nome + "» a cui appartiene il valore");
             m.chiave.push(...f.colonne);
             m.chiave.push(...colonneAttributo(m, { ...a, min: 1, max: 1 }, false, daDi(proprietario) + ", un valore per riga"));
@@ -546,7 +582,10 @@ function relazionale(schema) {
         const id = e.identificatore;
         const esterne = id.relazioni.map((rid) => di(relazione, rid));
         for (const r of esterne) tabellaDi(di(entita, altra(r, e).entita));
-        const t = nuovaTabella(e.nome, [e.orig], "dall'entità «" + e.nome + "»");
+        const fuse = e.accorpate || [];
+        const t = nuovaTabella(e.nome, [e.orig, ...fuse.flatMap((f) => [f.orig, f.origRelazione])], fuse.length
+            ? "dalle entità «" + e.nome + "», " + fuse.map((f) => "«" + f.nome + "»").join(", ") + ", accorpate in una tabella (" + fuse.map((f) => "«" + f.relazione + "»").join(", ") + ", uno a uno)"
+            : "dall'entità «" + e.nome + "»");
         // The columns of each attribute, for the alternative identifiers.
         /** @type {Map<string, string[]>} */
         const colonneDi = new Map();
@@ -581,7 +620,7 @@ function relazionale(schema) {
             if (!colonne.length || (colonne.length === t.chiave.length && colonne.every((c) => t.chiave.includes(c)))) continue;
             const attributi = alt.attributi.map((aid) => attributoDi(e, aid));
             t.uniche.push({ colonne, nulla: t.colonne.some((c) => c.nulla && colonne.includes(c.nome)), origine: [e.orig, ...attributi.map((a) => a.orig)], chiaveAlternativa: true,
-                regola: "dall'identificatore alternativo" + (alt.di || daDi(e)) + ": " + attributi.map((a) => "«" + a.nome + "»").join(", ") });
+                regola: "dall'identificatore" + (alt.di || " alternativo" + daDi(e)) + ": " + attributi.map((a) => "«" + a.nome + "»").join(", ") });
         }
         inCorso.delete(e.id);
         perEntita.set(e.id, t);

@@ -46,10 +46,12 @@ export interface AttributoL extends S.Attributo {
     coperture?: Copertura[];
     diPadre?: string;
     discriminatore?: Discriminatore;
+    // The name of the entity or relationship it came from, when two entities became one table.
+    accorpato?: string;
 }
 
-// An alternative identifier; one that a strategy moved says whose it was ("di «Chirurgo»,
-// accorpato in «Medico»").
+// An alternative identifier; one that a strategy or a merge moved says whose it was, as the words
+// after "dall'identificatore" (" alternativo di «Chirurgo», accorpato in «Medico»").
 export interface AlternativoL extends S.Alternativo {
     di?: string;
 }
@@ -58,6 +60,8 @@ export interface EntitaL extends S.Entita {
     orig: string;
     attributi: AttributoL[];
     identificatoriAlternativi?: AlternativoL[];
+    // The entities it took in, each through its one-to-one relationship (both sides (1,1)).
+    accorpate?: { nome: string; orig: string; relazione: string; origRelazione: string }[];
 }
 
 export interface PartecipazioneL extends S.Partecipazione {

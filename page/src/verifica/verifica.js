@@ -3,7 +3,7 @@
 // translation cannot do is an error here too, and a cycle of mandatory foreign keys a warning.
 import { tipoValido, leggiTipo, REGOLA_TIPO, NOMI_PORTABILI } from "../modello/tipi.js";
 import { chiRifiuta } from "../traduzione/sql/tipi-dei-dialetti.js";
-import { sceltaValida } from "../traduzione/lato.js";
+import { sceltaValida, fusioneImpedita } from "../traduzione/lato.js";
 import { tabelleDi, cicli as cicliDiChiavi, ErroreTraduzione } from "../traduzione/relazionale.js";
 
 /**
@@ -216,7 +216,8 @@ function relazioni({ schema, nomeEnt, problemi, errore }) {
         if (r.lato !== undefined) {
             const identifica = schema.entita.find((e) => e.identificatore.relazioni.includes(r.id));
             const testo = identifica ? "La relazione «" + r.nome + "» identifica «" + identifica.nome + "» e va sempre nella sua tabella: la scelta di dove metterla non conta."
-                : !sceltaValida(r) ? "La scelta di dove va la relazione «" + r.nome + "» nelle tabelle non vale più con queste cardinalità: Traduci segue il libro. Scegli di nuovo fra le proprietà della relazione." : "";
+                : !sceltaValida(r) ? "La scelta di dove va la relazione «" + r.nome + "» nelle tabelle non vale più con queste cardinalità: Traduci segue il libro. Scegli di nuovo fra le proprietà della relazione."
+                : r.lato === "fusione" && fusioneImpedita(schema, r) ? "Le entità di «" + r.nome + "» non si possono accorpare in una tabella: " + fusioneImpedita(schema, r) + ". Traduci segue il libro." : "";
             if (testo) problemi.push({ livello: "avviso", tipo: "lato", ids: [r.id], testo });
         }
     }
