@@ -518,7 +518,8 @@ function relazionale(schema) {
     // "fra «Impiegato» (1,1) e «Dipartimento» (0,N)".
     /** @param {PartecipazioneL[]} ps */
     const fra = (ps) => {
-        const v = ps.map((p) => "«" + nomeEnt(p.entita) + "» " + card(p));
+        // A merged child's participation: the parent's rows of that child, with the child's own minimum.
+        const v = ps.map((p) => { const k = p.coperture && p.coperture[0]; return "«" + nomeEnt(p.entita) + "» " + (k ? "di tipo «" + k.figlio + "» " + card({ min: k.min ?? p.min, max: p.max }) : card(p)); });
         return "fra " + (v.length > 1 ? v.slice(0, -1).join(", ") + " e " + v[v.length - 1] : v[0]);
     };
     /** @param {{ nome: string }} x */
