@@ -477,3 +477,10 @@ test("alternative identifiers: a key other than the primary one, UNIQUE, in the 
         assert.deepEqual(verifica(schema([["CF"], ["Nome", "Cognome"], ["Email"]])).filter((p) => p.tipo !== "isolato"), []);
     });
 });
+
+test("a merged child's relationship is named with the child and its own cardinality", () => {
+    const schema = costruisci({ ent: { Medico: { attr: ["Matricola"], id: ["Matricola"] }, Internista: {}, Reparto: { attr: ["Nome"], id: ["Nome"] } },
+        rel: { Guida: { part: [["Internista", 1, 1], ["Reparto", 0, "N"]] } }, gen: [{ padre: "Medico", figli: ["Internista"], totale: false, strategia: "padre" }] });
+    const colonna = traduci(schema).find((t) => t.nome === "Medico").colonne.find((c) => c.nome === "Reparto");
+    assert.match(colonna.regola, /^dalla relazione «Guida» fra «Medico» di tipo «Internista» \(1,1\) e «Reparto» \(0,N\)/);
+});
