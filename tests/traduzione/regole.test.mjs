@@ -484,3 +484,22 @@ test("a merged child's relationship is named with the child and its own cardinal
     const colonna = traduci(schema).find((t) => t.nome === "Medico").colonne.find((c) => c.nome === "Reparto");
     assert.match(colonna.regola, /^dalla relazione «Guida» fra «Medico» di tipo «Internista» \(1,1\) e «Reparto» \(0,N\)/);
 });
+
+test("a copy pasted keeps what names its own pieces: the alternative identifiers' attributes, the one-to-one choice", async () => {
+    const { copia, incolla } = await import("../../page/src/modello/modello.js");
+    const schema = costruisci({ ent: { Persona: { attr: ["CF", "Tessera"], id: ["CF"], alt: [["Tessera"]] }, Auto: { attr: ["Targa"], id: ["Targa"] } },
+        rel: { Guida: { part: [["Persona", 0, 1], ["Auto", 0, 1]] } } });
+    schema.relazioni[0].lato = schema.relazioni[0].partecipazioni[1].id;
+    const prima = testoRelazionale(traduci(schema));
+    const indice = indicizza(schema);
+    incolla(schema, indice, copia(schema, [...schema.entita, ...schema.relazioni].map((x) => x.id)), 40, 40);
+    const [, , p2, a2] = schema.entita;
+    assert.deepEqual(p2.identificatoriAlternativi.map((x) => x.attributi.map((id) => p2.attributi.find((a) => a.id === id).nome)), [["Tessera"]]);
+    const r2 = schema.relazioni[1];
+    assert.equal(r2.lato, r2.partecipazioni[1].id);
+    assert.ok(a2);
+    assert.deepEqual(verifica(schema).filter((p) => p.tipo === "lato"), []);
+    // The file still reads: every id it names is there.
+    leggi(JSON.stringify({ formato: "schemora-er", versione: 1, ...schema }));
+    assert.ok(testoRelazionale(traduci(schema)).includes(prima.split("\n")[0]));
+});

@@ -266,6 +266,8 @@ export function incolla(schema, indice, pezzo, dx, dy, grezzo = schema) {
             rinnova(p, "p");
             p.entita = nuovoDi(p.entita);
         }
+        // The one-to-one choice names one of its participations: the copy's.
+        if (r.lato !== undefined && nuovi.has(r.lato)) r.lato = nuovoDi(r.lato);
     }
     for (const e of pezzo.entita) {
         e.identificatore.attributi = e.identificatore.attributi.map(nuovoDi);
