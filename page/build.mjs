@@ -199,12 +199,25 @@ async function nomiDaAccorciare() {
     return new RegExp("^(?:" + nomi.join("|") + ")$");
 }
 
-const [principale, disposizione, verifica, avvio] = await Promise.all([
-    build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")], mangleProps: await nomiDaAccorciare() }),
+// The panels run only when first wanted (src/pannelli-pigri.js) are bundled apart with the main
+// script's short names (esbuild's mangle cache), folded, and carried compressed like a worker's
+// script; once decoded the page runs them as an inline script, which the policy allows by the
+// hash of their text.
+const nomiParti = await nomiDaAccorciare();
+const costruzionePrincipale = build({ ...opzioni, entryPoints: [path.join(here, "src", "main.js")], mangleProps: nomiParti, mangleCache: {} });
+const costruzionePannelli = costruzionePrincipale.then((p) => build({ ...opzioni, entryPoints: [path.join(here, "src", "pannelli-pigri.js")], mangleProps: nomiParti, mangleCache: p.mangleCache }))
+    .then((r) => piegato(r.outputFiles[0].text));
+const [principale, pannelli, disposizione, verifica, avvio] = await Promise.all([
+    costruzionePrincipale,
+    costruzionePannelli,
     codiceDisposizione(),
     codiceVerifica(),
     avvioLavoro(),
 ]);
+// The style sheet's custom properties are renamed in the main script only (below).
+if (/["'`]--[a-z]/.test(pannelli)) throw new Error("the lazily run panels name a custom property of the style sheet");
+const codicePannelli = compresso(pannelli);
+const hashPannelli = "'sha256-" + createHash("sha256").update(pannelli, "utf8").digest("base64") + "'";
 // The main script folded so saves about 1.9 KB.
 const principaleMinimo = await piegato(principale.outputFiles[0].text);
 const pezzi = principaleMinimo.split(SEGNAPOSTO);
@@ -240,8 +253,8 @@ const template = (await readFile(path.join(here, "src", "pagina.html"), "utf8"))
 if (/<\/script/i.test(scriptBreve)) throw new Error("the bundle contains </script");
 if (/<\/style/i.test(style)) throw new Error("the style sheet contains </style");
 // The template's places, in its order: the style sheet, the script, the data blocks' codes.
-const posti = ["/*@STILE@*/", "/*@SCRIPT@*/", "/*@CODICE-VERIFICA@*/", "/*@CODICE-DISPOSIZIONE@*/"];
-const testi = [style, scriptBreve, verifica, disposizione];
+const posti = ["/*@STILE@*/", "/*@SCRIPT@*/", "/*@CODICE-VERIFICA@*/", "/*@CODICE-PANNELLI@*/", "/*@CODICE-DISPOSIZIONE@*/"];
+const testi = [style, scriptBreve, verifica, codicePannelli, disposizione];
 let resto = template;
 const parti = [];
 for (const posto of posti) {
@@ -253,14 +266,14 @@ for (const posto of posti) {
 const html = permettiScript(parti.map((p, i) => p + testi[i]).join("") + resto);
 
 // The CSP runs no inline script but the page's own: each is allowed by the hash of its text, put
-// where the policy in pagina.html says '@SCRIPT_INLINE@'. The markup has no event handler attribute.
+// where the policy in pagina.html says '@SCRIPT_INLINE@', and so are the lazily run panels. The markup has no event handler attribute.
 function permettiScript(pagina) {
     if (/<[^>]*\son[a-z]+\s*=/i.test(template)) throw new Error("pagina.html has an inline event handler");
     const hash = [...pagina.matchAll(/<script>([\s\S]*?)<\/script>/g)]
         .map((m) => "'sha256-" + createHash("sha256").update(m[1], "utf8").digest("base64") + "'");
     const parti = pagina.split("'@SCRIPT_INLINE@'");
     if (parti.length !== 2 || hash.length === 0) throw new Error("pagina.html needs one '@SCRIPT_INLINE@' in its CSP and inline scripts");
-    return parti[0] + [...new Set(hash)].join(" ") + parti[1];
+    return parti[0] + [...new Set(hash), hashPannelli].join(" ") + parti[1];
 }
 
 await mkdir(path.dirname(path.resolve(output)), { recursive: true });

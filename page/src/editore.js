@@ -13,7 +13,8 @@
 //   gesti              pointer gestures on the canvas
 //   file, ospite       files; the host's hand-off and links (ospite/)
 //   disponi, fuori     the layout's worker, and Verifica and Traduci's (lavoratori/)
-//   risultati          the side panel of results, with the Verifica and Traduci panels
+//   risultati          the side panel of results
+//   pannelli           the Verifica and Traduci panels, made when first wanted
 //   stampa, guida      printing; the guide
 //   comandi            commands with their keys, for the toolbar and the keyboard
 //   pannelloProprieta  the properties panel
@@ -33,8 +34,7 @@ import { creaOspite } from "./ospite/ospite.js";
 import { creaDisponi } from "./lavoratori/disponi.js";
 import { creaFuori } from "./lavoratori/fuori.js";
 import { creaRisultati } from "./interfaccia/risultati.js";
-import { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
-import { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
+import { creaPannelli } from "./interfaccia/pannelli.js";
 import { creaStampa } from "./interfaccia/stampa.js";
 import { creaGuida } from "./interfaccia/guida.js";
 import { creaComandi } from "./interfaccia/comandi.js";
@@ -68,8 +68,7 @@ export function creaEditore(radice = document) {
     ed.disponi = creaDisponi(ed);
     ed.fuori = creaFuori(ed);
     ed.risultati = creaRisultati(ed);
-    ed.pannelloVerifica = creaPannelloVerifica(ed);
-    ed.pannelloTraduci = creaPannelloTraduci(ed);
+    ed.pannelli = creaPannelli(ed);
     ed.stampa = creaStampa(ed);
     ed.guida = creaGuida(ed);
     ed.comandi = creaComandi(ed);

@@ -15,6 +15,7 @@ import type { creaOspite } from "./ospite/ospite.js";
 import type { creaDisponi } from "./lavoratori/disponi.js";
 import type { creaFuori } from "./lavoratori/fuori.js";
 import type { creaRisultati } from "./interfaccia/risultati.js";
+import type { creaPannelli } from "./interfaccia/pannelli.js";
 import type { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
 import type { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
 import type { creaStampa } from "./interfaccia/stampa.js";
@@ -39,8 +40,10 @@ export interface Editore {
     disponi: ReturnType<typeof creaDisponi>;
     fuori: ReturnType<typeof creaFuori>;
     risultati: ReturnType<typeof creaRisultati>;
-    pannelloVerifica: ReturnType<typeof creaPannelloVerifica>;
-    pannelloTraduci: ReturnType<typeof creaPannelloTraduci>;
+    pannelli: ReturnType<typeof creaPannelli>;
+    // Made by pannelli the first time one is wanted.
+    pannelloVerifica?: ReturnType<typeof creaPannelloVerifica>;
+    pannelloTraduci?: ReturnType<typeof creaPannelloTraduci>;
     stampa: ReturnType<typeof creaStampa>;
     guida: ReturnType<typeof creaGuida>;
     comandi: ReturnType<typeof creaComandi>;

@@ -31,7 +31,9 @@ const PERMESSI = {
 };
 
 // At the top: the page's start, and the one module that makes the editor and connects its parts.
-const RADICE = ["main.js", "editore.js"];
+const RADICE = ["main.js", "editore.js", "pannelli-pigri.js"];
+// The scripts the build makes: the page's, the panels it runs when first wanted, and the workers'.
+const INGRESSI = ["main.js", "pannelli-pigri.js", "lavoratori/lavoratore.js", "lavoratori/disponi-lavoro.js", "lavoratori/avvio-lavoro.js"];
 
 const cartella = (file) => {
     const rel = path.relative(sorgenti, file).split(path.sep);
@@ -42,7 +44,7 @@ const cartella = (file) => {
 async function grafo() {
     const esterno = { name: "esterno", setup(b) { b.onResolve({ filter: /^schemora:/ }, (a) => ({ path: a.path, external: true })); } };
     const r = await build({
-        entryPoints: ["main.js", "lavoratori/lavoratore.js", "lavoratori/disponi-lavoro.js", "lavoratori/avvio-lavoro.js"].map((f) => path.join(sorgenti, f)),
+        entryPoints: INGRESSI.map((f) => path.join(sorgenti, f)),
         bundle: true, write: false, metafile: true, outdir: "/nessuna", format: "esm", logLevel: "silent", plugins: [esterno],
     });
     const archi = [];
@@ -82,7 +84,6 @@ test("imports go only the ways the folders allow", async () => {
 // Importing a module does nothing: it only defines what it exports. Outside a browser, a module
 // that touched the page or started something as it was imported would fail here. The page's and
 // the workers' entry points are what start things, and are left out.
-const INGRESSI = ["main.js", "lavoratori/lavoratore.js", "lavoratori/disponi-lavoro.js", "lavoratori/avvio-lavoro.js"];
 test("importing a module of the page does nothing", async () => {
     const moduli = readdirSync(sorgenti, { recursive: true }).filter((f) => f.endsWith(".js") && !INGRESSI.includes(f.split(path.sep).join("/")));
     assert.ok(moduli.length >= 50);

@@ -17,6 +17,7 @@ const SCHEMA = costruisci({
 //   "nessun-lavoratore"  making a worker throws, as when the page's policy refuses it
 //   "codice-danneggiato" one character of the worker's compressed code is changed on its way
 //                        into the worker's script
+//   "pannelli-danneggiati" the same, of the panels' code
 function spia() {
     window.risposte = { esito: 0, altro: 0 };
     const Lavoratore = window.Worker;
@@ -30,8 +31,8 @@ function spia() {
     const Pezzo = window.Blob;
     window.Blob = class extends Pezzo {
         constructor(parti, opzioni) {
-            const codice = document.getElementById("codice-verifica");
-            if (window.guasto === "codice-danneggiato" && codice && parti.length === 4 && parti[1] === codice.textContent) {
+            const codice = document.getElementById(window.guasto === "pannelli-danneggiati" ? "codice-pannelli" : "codice-verifica");
+            if (/danneggiat/.test(window.guasto) && codice && parti.length === 4 && parti[1] === codice.textContent) {
                 const c = parti[1], i = c.length >> 1;
                 parti = [parti[0], c.slice(0, i) + (c[i] === "a" ? "b" : "a") + c.slice(i + 1), parti[2], parti[3]];
             }
@@ -67,8 +68,12 @@ test("the page carries the worker's script only compressed", async () => {
 
 test("a worker that cannot start or does not decode: the panels say so, nothing changes, the next request works", async (t) => {
     const casi = [
+        // No worker at all: not even the panels' code, which a worker decodes, can be read.
         ["nessun-lavoratore", /^La verifica non è riuscita: il calcolo non si è potuto avviare in questo browser$/,
-            /errore interno \(il calcolo non si è potuto avviare in questo browser\)/],
+            null],
+        // The panels' code does not decode: each panel says so, and the next request reads it again.
+        ["pannelli-danneggiati", /^La verifica non è riuscita: il calcolo si è interrotto \((dati compressi non validi|codice compresso danneggiato)\)$/,
+            null],
         // The decoder finds the stream broken, or the checksum finds the script changed.
         ["codice-danneggiato", /^La verifica non è riuscita: il calcolo si è interrotto \((dati compressi non validi|codice compresso danneggiato)\)$/,
             /errore interno \(il calcolo si è interrotto \((dati compressi non validi|codice compresso danneggiato)\)\)/],
@@ -83,8 +88,13 @@ test("a worker that cannot start or does not decode: the panels say so, nothing 
             assert.match(await p.locator("#risultati-corpo .errore").innerText(), verifica);
             await p.getByRole("button", { name: "Traduci", exact: true }).click();
             await risultatiPronti(p);
-            assert.match(await p.locator("#risultati-corpo .errore").innerText(), /^Lo schema non si può tradurre:$/);
-            assert.match(await p.locator("#risultati-corpo .problema").innerText(), traduci);
+            if (traduci) {
+                assert.match(await p.locator("#risultati-corpo .errore").innerText(), /^Lo schema non si può tradurre:$/);
+                assert.match(await p.locator("#risultati-corpo .problema").innerText(), traduci);
+            } else {
+                assert.equal(await p.locator("#risultati-titolo").textContent(), "Traduzione non riuscita");
+                assert.match(await p.locator("#risultati-corpo .errore").innerText(), /^La traduzione non è riuscita: il calcolo (non si è potuto avviare in questo browser|si è interrotto \(.+\))$/);
+            }
             assert.equal(await testo(p), prima);
             assert.equal(await p.locator("#segno-modifica").isVisible(), false);
 
@@ -101,17 +111,22 @@ test("a worker that cannot start or does not decode: the panels say so, nothing 
 
 test("an answer that comes after the panel was closed leaves it closed", async () => {
     const p = await paginaConSpia();
+    // The panels' code is read the first time one is wanted; a panel closed before that asks the
+    // worker nothing at all. Once read, the panel asks at once.
+    await p.getByRole("button", { name: "Verifica", exact: true }).click();
+    await risultatiPronti(p);
+    await p.locator("#risultati-chiudi").click();
     // Asked for and closed in one go: the worker's answer cannot come in between.
     await p.evaluate(() => {
         document.querySelector('[data-azione="verifica"]').click();
         document.getElementById("risultati-chiudi").click();
     });
-    await p.waitForFunction(() => window.risposte.esito === 1);
+    await p.waitForFunction(() => window.risposte.esito === 2);
     // One more turn of the page's event loop, for the answer's own handler.
     await p.evaluate(() => new Promise((fatto) => setTimeout(fatto, 0)));
     assert.equal(await p.locator("#risultati").isHidden(), true);
     // A change to the schema asks nothing of the closed panel: the worker answers in order, so
-    // the next Verifica's answer is the second one.
+    // the next Verifica's answer is the third one.
     const prima = await testo(p);
     await p.locator("#tela").focus();
     await p.keyboard.press("Control+a");
@@ -120,6 +135,23 @@ test("an answer that comes after the panel was closed leaves it closed", async (
     assert.equal(await p.locator("#risultati").isHidden(), true);
     await p.getByRole("button", { name: "Verifica", exact: true }).click();
     await risultatiPronti(p);
-    assert.equal(await p.evaluate(() => window.risposte.esito), 2);
+    assert.equal(await p.evaluate(() => window.risposte.esito), 3);
+    assert.deepEqual(p.errori, []);
+});
+
+test("a panel closed while its code is still being read stays closed, and asks the worker nothing", async () => {
+    const p = await paginaConSpia();
+    await p.evaluate(() => {
+        document.querySelector('[data-azione="verifica"]').click();
+        document.getElementById("risultati-chiudi").click();
+    });
+    // The decoding worker sends the panels' code back; once it has run, nothing opens.
+    await p.waitForFunction(() => window.risposte.altro >= 1);
+    await p.evaluate(() => new Promise((fatto) => setTimeout(fatto, 0)));
+    assert.equal(await p.locator("#risultati").isHidden(), true);
+    assert.equal(await p.evaluate(() => window.risposte.esito), 0);
+    await p.getByRole("button", { name: "Verifica", exact: true }).click();
+    await risultatiPronti(p);
+    assert.match(await p.locator("#risultati-titolo").textContent(), /^Verifica: /);
     assert.deepEqual(p.errori, []);
 });

@@ -54,9 +54,13 @@ test("hostile strings in every field of a file run no script and add no element"
             const p = await ambiente.pagina();
             const controlla = async (fase) => {
                 await p.waitForTimeout(50); // an image's error event would have fired by now
-                const dopo = await p.evaluate(() => ({
+                const dopo = await p.evaluate(async () => ({
                     corso: window.corso, allarmi: window.allarmi,
-                    aggiunti: [...window.aggiunti],
+                    // A script the page adds is its own only if the page's policy names its text's hash.
+                    aggiunti: [...window.aggiunti, ...(await Promise.all(window.script.map(async (t) => {
+                        const h = btoa(String.fromCharCode(...new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(t)))));
+                        return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content.includes("'sha256-" + h + "'") ? null : "script";
+                    }))).filter(Boolean)],
                     gestori: [...document.querySelectorAll("*")].flatMap((x) => [...x.attributes].map((a) => a.name)).filter((a) => /^on/i.test(a)),
                 }));
                 assert.equal(dopo.corso, undefined, "no payload ran " + fase);
@@ -70,10 +74,14 @@ test("hostile strings in every field of a file run no script and add no element"
                 window.alert = window.confirm = window.prompt = (m) => { window.allarmi.push(String(m)); };
                 // What is added once the document itself has been parsed.
                 window.aggiunti = new Set();
+                window.script = [];
                 document.addEventListener("DOMContentLoaded", () => new MutationObserver((l) => {
                     for (const m of l) for (const n of m.addedNodes) {
                         if (n.nodeType !== 1) continue;
-                        for (const x of [n, ...n.querySelectorAll("*")]) window.aggiunti.add(x.localName);
+                        for (const x of [n, ...n.querySelectorAll("*")]) {
+                            if (x.localName === "script") window.script.push(x.text);
+                            else window.aggiunti.add(x.localName);
+                        }
                     }
                 }).observe(document, { childList: true, subtree: true }));
             });

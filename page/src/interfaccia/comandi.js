@@ -28,8 +28,7 @@ export function creaComandi(ed) {
     const { rinomina } = ed.rinomina;
     const { tieniSpazio, lascia } = ed.gesti;
     const { disponi } = ed.disponi;
-    const { mostraVerifica } = ed.pannelloVerifica;
-    const { mostraTraduzione } = ed.pannelloTraduci;
+    const { mostraVerifica, mostraTraduzione } = ed.pannelli;
     const { stampa } = ed.stampa;
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
     const { apriCardinalita } = ed.cardinalita;

@@ -7,7 +7,7 @@
 import { vincoliReferenziali } from "../traduzione/vincoli.js";
 import { ErroreTraduzione } from "../modello/errori.js";
 import { el, frammento, aPezzi } from "../comune/dom.js";
-import { sceltaStrategia } from "./proprieta.js";
+import { sceltaStrategia } from "./strategia.js";
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */

@@ -4,6 +4,7 @@ import { el, frammento } from "../comune/dom.js";
 import { testoCard } from "../modello/modello.js";
 import { tipoValido, REGOLA_TIPO, SUGGERITI } from "../modello/tipi.js";
 import { latoDelLibro, sceltaValida, unoAUno, fondibili } from "../traduzione/lato.js";
+import { sceltaStrategia } from "./strategia.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
 /** @typedef {import("../modello/schema").Max} Max */
@@ -53,16 +54,6 @@ function elencoAttributi(x) {
         el("button", { type: "button", "data-comando": "attributo", "data-id": x.id }, "Aggiungi attributo"));
 }
 
-const TRADUZIONI = [["padre", "accorpa i figli nel padre"], ["figli", "accorpa il padre nei figli"], ["relazioni", "sostituisci con relazioni"]];
-
-// The choice of how a generalization is translated, as the panel and the results show it.
-/**
- * @param {{ strategia: string }} g
- * @param {Record<string, unknown>} attributi
- */
-export function sceltaStrategia(g, attributi) {
-    return el("select", attributi, TRADUZIONI.map(([v, t]) => el("option", { value: v, selected: g.strategia === v }, t)));
-}
 
 // Where a one-to-one relationship goes in the tables: the textbook's side (no choice stored),
 // the other side, or a table of its own. A relationship that identifies an entity has no choice.

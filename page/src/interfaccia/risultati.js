@@ -70,6 +70,8 @@ export function creaRisultati(ed) {
         attesa = mia;
         $("risultati-corpo").setAttribute("aria-busy", "true");
         return {
+            // Whether the panel still waits for this result (not closed, nor given to another).
+            ancora: () => attesa === mia,
             /** @param {string} t */
             avanzamento(t) {
                 fatto = t;

@@ -5,11 +5,15 @@
 // decodes it, off the editor's thread, and runs it in a worker of its own (the page's policy lets
 // workers start from blob: URLs, not scripts be imported from them), passing messages both ways.
 // A code that does not decode, or an inner worker that fails, is reported as { interrotto: reason }.
+// The panels that the page runs only when first wanted are carried the same way: for them this
+// worker posts the decoded text back, { testo }, and runs nothing (compresso.js, testoCompresso).
 import { decodifica7 } from "./codifica7.js";
 import { decodificaCodice } from "./lzma.js";
 
-// The code: a global of this worker's script, which compresso.js begins with var CODICE_LAVORO.
-const codice = /** @type {{ CODICE_LAVORO: string }} */ (/** @type {unknown} */ (globalThis)).CODICE_LAVORO;
+// The code: a global of this worker's script, which compresso.js begins with var CODICE_LAVORO;
+// with var SOLO_TESTO too, the decoded text is posted back ({ testo }) and nothing runs.
+const globali = /** @type {{ CODICE_LAVORO: string, SOLO_TESTO?: number }} */ (/** @type {unknown} */ (globalThis));
+const codice = globali.CODICE_LAVORO;
 const io = /** @type {import("./ambito").AmbitoLavoro} */ (/** @type {unknown} */ (self));
 /** @type {unknown[]} */
 const attese = [];
@@ -19,7 +23,12 @@ io.onmessage = (/** @type {MessageEvent} */ e) => {
     if (interno) interno.postMessage(e.data);
     else attese.push(e.data);
 };
-try {
+/** @returns {void} */
+function avvia() {
+    if (globali.SOLO_TESTO) {
+        io.postMessage({ testo: new TextDecoder().decode(decodificaCodice(codice, decodifica7)) });
+        return;
+    }
     const url = URL.createObjectURL(new Blob([decodificaCodice(codice, decodifica7)], { type: "text/javascript" }));
     const w = new Worker(url);
     w.onmessage = (e) => {
@@ -32,6 +41,9 @@ try {
     };
     interno = w;
     for (const m of attese.splice(0)) w.postMessage(m);
+}
+try {
+    avvia();
 } catch (e) {
     io.postMessage({ interrotto: String((e instanceof Error && e.message) || e) });
 }

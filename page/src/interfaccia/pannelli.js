@@ -1,0 +1,69 @@
+// Verifica's and Traduci's panels, made the first time one is wanted: their code is not part of
+// the page's start (pannelli-pigri.js). Until then this part stands in for them, with the same
+// functions; a code that cannot be read is said in the results panel, and the next use tries
+// again.
+import { codiceNellaPagina, testoCompresso } from "../lavoratori/compresso.js";
+import { el } from "../comune/dom.js";
+
+/** @typedef {import("./pannello-verifica.js").creaPannelloVerifica} CreaVerifica */
+/** @typedef {import("./pannello-traduci.js").creaPannelloTraduci} CreaTraduci */
+
+// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
+/** @param {import("../parti").Editore} ed */
+export function creaPannelli(ed) {
+    /** @type {Promise<void> | null} */
+    let pronti = null;
+
+    // The panels, made from their code run as a script of the page: parts of the editor from now on.
+    /** @param {string} testo */
+    function esegui(testo) {
+        return new Promise((fatto) => {
+            /** @param {Event} e */
+            const presi = (e) => {
+                document.removeEventListener("schemora-pannelli", presi);
+                const { creaPannelloVerifica, creaPannelloTraduci } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica, creaPannelloTraduci: CreaTraduci }>} */ (e).detail;
+                ed.pannelloVerifica = creaPannelloVerifica(ed);
+                ed.pannelloTraduci = creaPannelloTraduci(ed);
+                fatto(undefined);
+            };
+            document.addEventListener("schemora-pannelli", presi);
+            const s = document.createElement("script");
+            s.textContent = testo;
+            document.head.append(s);
+            s.remove();
+        });
+    }
+
+    // The panels once made (the next uses go straight to them); until then the results panel waits
+    // for them as for a result, so that closing it meanwhile leaves it closed. A code that cannot
+    // be read is said as the panel would say a calculation that cannot start.
+    let fatti = false;
+    /**
+     * @param {string} inCorso
+     * @param {string} nonRiuscita
+     * @param {string} frase
+     * @param {() => void} fa
+     */
+    function conPannelli(inCorso, nonRiuscita, frase, fa) {
+        if (fatti) return fa();
+        const attesa = ed.risultati.inArrivo(inCorso, null);
+        if (!pronti) pronti = testoCompresso(codiceNellaPagina("codice-pannelli")).then(esegui);
+        pronti.then(() => {
+            fatti = true;
+            if (attesa.ancora()) fa();
+        }, (/** @type {unknown} */ e) => {
+            pronti = null;
+            const motivo = e instanceof Error && e.message.startsWith("il calcolo") ? e.message : "il calcolo non si è potuto avviare in questo browser";
+            attesa.mostra(nonRiuscita, () => el("p", { class: "errore" }, frase + motivo));
+        });
+    }
+
+    function mostraVerifica() {
+        conPannelli("Verifica in corso…", "Verifica non riuscita", "La verifica non è riuscita: ", () => ed.pannelloVerifica?.mostraVerifica());
+    }
+    function mostraTraduzione() {
+        conPannelli("Traduzione in corso…", "Traduzione non riuscita", "La traduzione non è riuscita: ", () => ed.pannelloTraduci?.mostraTraduzione());
+    }
+
+    return { mostraVerifica, mostraTraduzione };
+}
