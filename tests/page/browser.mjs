@@ -125,12 +125,25 @@ export async function lascia(pagina, nome, contenuto) {
     for (const tipo of ["dragenter", "dragover", "drop"]) await pagina.dispatchEvent("#tela", tipo, { dataTransfer: trasferimento });
 }
 
+// Ctrl+S, with the system's Save dialog answered as a user would, with the name it suggests: the
+// file written is kept in the page (window.salvati). Gives the last file written, { nome, testo }.
 export async function salvaConCtrlS(pagina) {
+    await pagina.evaluate(() => {
+        if (window.salvati) return;
+        window.salvati = [];
+        window.showSaveFilePicker = async (o) => ({
+            name: o.suggestedName,
+            async createWritable() {
+                let testo = "";
+                return { async write(t) { testo += t; }, close: async () => { window.salvati.push({ nome: o.suggestedName, testo }); } };
+            },
+        });
+    });
+    const prima = await pagina.evaluate(() => window.salvati.length);
     await pagina.locator("#tela").focus();
-    const [scaricato] = await Promise.all([pagina.waitForEvent("download"), pagina.keyboard.press("Control+s")]);
-    const file = await scaricato.path();
-    const { readFileSync } = await import("node:fs");
-    return { nome: scaricato.suggestedFilename(), testo: readFileSync(file, "utf8") };
+    await pagina.keyboard.press("Control+s");
+    await pagina.waitForFunction((n) => window.salvati.length > n && /^Salvato /.test(document.getElementById("stato-barra").textContent), prima);
+    return pagina.evaluate(() => window.salvati[window.salvati.length - 1]);
 }
 
 let uscita = process.env.SCHEMORA_TEST_OUT;

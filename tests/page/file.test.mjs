@@ -3,6 +3,7 @@
 // at a file URL with #apri=, as the fallback leaves it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import { conBrowser, cartellaPagina, nuovaPagina, schemaDi, clic, forma, scrivi, apriConScelta, lascia, salvaConCtrlS, costruisci } from "./browser.mjs";
 
 const ambiente = conBrowser();
@@ -419,19 +420,106 @@ test("inside the host, a link to another site is posted as apri: instead of foll
     assert.equal(p.url(), ambiente.url, "the page stays");
 });
 
-test("Salva come… asks for a name and saves under it; downloads follow one another", async () => {
-    const p = await conScuola();
-    await p.locator("#tela").focus();
-    const [primo] = await Promise.all([p.waitForEvent("download"), (async () => {
+// The system's Save dialog, played in the page: it answers with the name given (or the one it
+// suggests), or the user cancels it; the file's write can fail when it is closed.
+function pickerFinto(p, { nome = null, annulla = false, chiusuraRifiutata = false } = {}) {
+    return p.evaluate(([nome, annulla, rifiutata]) => {
+        window.salvati = [];
+        window.richieste = [];
+        window.showSaveFilePicker = async (o) => {
+            window.richieste.push(o.suggestedName);
+            if (annulla) throw new DOMException("The user aborted a request.", "AbortError");
+            const n = nome || o.suggestedName;
+            return { name: n, async createWritable() {
+                let t = "";
+                return { async write(x) { t += x; }, async close() { if (rifiutata) throw new DOMException("disco pieno", "QuotaExceededError"); window.salvati.push({ nome: n, testo: t }); } };
+            } };
+        };
+    }, [nome, annulla, chiusuraRifiutata]);
+}
+const cambiaQualcosa = async (p) => {
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+};
+const barraDi = (p) => p.locator("#stato-barra").innerText();
+
+test("a save is reported only once the file is written; one refused, cancelled or unknown leaves the work unsaved and kept", async (t) => {
+    await t.test("the Save dialog the first time, then the same file; the name is the file's", async () => {
+        const p = await conScuola();
+        await pickerFinto(p, { nome: "Esame.er" });
+        await cambiaQualcosa(p);
+        await p.keyboard.press("Control+s");
+        await p.waitForFunction(() => window.salvati.length === 1);
+        assert.equal(await barraDi(p), "Salvato «Esame.er».");
+        assert.equal(await p.title(), "Esame.er — Schemora");
+        assert.deepEqual(JSON.parse((await p.evaluate(() => window.salvati[0])).testo), JSON.parse(await p.evaluate(() => window.Schemora.testo())));
+        await cambiaQualcosa(p);
+        await p.keyboard.press("Control+s");
+        await p.waitForFunction(() => window.salvati.length === 2);
+        assert.deepEqual(await p.evaluate(() => window.richieste), ["scuola.er"], "asked once");
+        assert.equal(await p.title(), "Esame.er — Schemora");
+        assert.deepEqual(p.errori, []);
+    });
+    await t.test("the Save dialog cancelled, or the write refused: said so, and still unsaved", async () => {
+        for (const [caso, messaggio] of [[{ annulla: true }, /^Salvataggio annullato: le modifiche non sono salvate\.$/],
+            [{ chiusuraRifiutata: true }, /^Impossibile salvare «scuola\.er»: disco pieno\. Le modifiche non sono salvate/]]) {
+            const p = await conScuola();
+            await pickerFinto(p, caso);
+            await cambiaQualcosa(p);
+            await p.keyboard.press("Control+s");
+            await p.waitForFunction(() => /^(Salvataggio annullato|Impossibile salvare)/.test(document.getElementById("stato-barra").textContent));
+            assert.match(await barraDi(p), messaggio);
+            assert.equal(await p.title(), "• scuola.er — Schemora");
+            assert.equal(await p.locator("#segno-modifica").isVisible(), true);
+        }
+    });
+    await t.test("a download the browser refuses: not taken as saved, and the work comes back after the page is gone", async () => {
+        const p = await conScuola();
+        await p.evaluate(() => { delete window.showSaveFilePicker; });
+        const cdp = await p.context().newCDPSession(p);
+        await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" });
+        await cambiaQualcosa(p);
+        const cambiato = await p.evaluate(() => window.Schemora.testo());
+        await p.keyboard.press("Control+s");
+        await p.waitForFunction(() => /^Scaricato/.test(document.getElementById("stato-barra").textContent));
+        assert.match(await barraDi(p), /^Scaricato «scuola\.er», se il browser lo accetta: le modifiche restano segnate come non salvate, e conservate qui/);
+        assert.equal(await p.title(), "• scuola.er — Schemora");
+        await p.waitForFunction(() => document.body.dataset.protetto === "si");
+        // The window goes without a word; the next one offers the work back.
+        const dopo = await p.context().newPage();
+        await p.close({ runBeforeUnload: false });
+        await dopo.goto(ambiente.url);
+        await dopo.waitForFunction(() => document.body.dataset.stato === "recupero");
+        assert.match(await dopo.locator("#recuperi-elenco li span").first().innerText(), /^«scuola\.er», modificato il /);
+        await dopo.getByRole("button", { name: "Ripristina" }).first().click();
+        await dopo.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+        assert.equal(await dopo.evaluate(() => window.Schemora.testo()), cambiato);
+    });
+    await t.test("Salva come: the Save dialog each time, the first file left as it is", async () => {
+        const p = await conScuola();
+        await pickerFinto(p);
+        await p.keyboard.press("Control+s");
+        await p.waitForFunction(() => window.salvati.length === 1);
+        await pickerFinto(p, { nome: "scuola nuova.er" });
+        await p.locator("#tela").focus();
         await p.keyboard.press("Control+Shift+s");
-        await p.locator("#domanda input").fill("scuola nuova");
-        await p.keyboard.press("Enter");
-    })()]);
-    assert.equal(primo.suggestedFilename(), "scuola nuova.er");
-    assert.equal(await p.title(), "scuola nuova.er — Schemora");
-    const secondo = await salvaConCtrlS(p);
-    assert.equal(secondo.nome, "scuola nuova.er");
-    assert.deepEqual(JSON.parse(secondo.testo), SCUOLA);
+        await p.waitForFunction(() => window.salvati.length === 1);
+        assert.equal((await p.evaluate(() => window.salvati[0])).nome, "scuola nuova.er");
+        assert.equal(await p.title(), "scuola nuova.er — Schemora");
+    });
+    await t.test("Salva come without the Save dialog: the page asks the name, and downloads", async () => {
+        const p = await conScuola();
+        await p.evaluate(() => { delete window.showSaveFilePicker; });
+        await p.locator("#tela").focus();
+        const [primo] = await Promise.all([p.waitForEvent("download"), (async () => {
+            await p.keyboard.press("Control+Shift+s");
+            await p.locator("#domanda input").fill("scuola nuova");
+            await p.keyboard.press("Enter");
+        })()]);
+        assert.equal(primo.suggestedFilename(), "scuola nuova.er");
+        assert.equal(await p.title(), "scuola nuova.er — Schemora");
+        assert.deepEqual(JSON.parse(await readFile(await primo.path(), "utf8")), SCUOLA);
+    });
 });
 
 test("the browser asks before a page with unsaved changes is closed, and not otherwise", async () => {

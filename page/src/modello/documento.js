@@ -126,8 +126,9 @@ export function creaDocumento(ed) {
     function nonSalvato() {
         return storia.versione !== salvato;
     }
-    function segnaSalvato() {
-        salvato = storia.versione;
+    // versione: the one that was written (a write takes a while; changes made meanwhile are not in it).
+    function segnaSalvato(versione = storia.versione) {
+        salvato = versione;
     }
 
     // A new document: from a file, a restored copy, or empty. conModifiche: it has changes that

@@ -227,8 +227,9 @@ export function creaFile(ed) {
         setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
 
-    function segnaSalvato() {
-        documento.segnaSalvato();
+    /** @param {number} [versione] */
+    function segnaSalvato(versione) {
+        documento.segnaSalvato(versione);
         aggiornaTitolo();
         salvaLocale();
     }
@@ -260,27 +261,52 @@ export function creaFile(ed) {
         }
     }
 
-    async function salva() {
+    // Saved only once the file is known to be written: in the file opened or chosen here (the File
+    // System Access API: the system's Save dialog the first time), reported after the write is
+    // closed. Where there is no such API, a download, whose outcome the page cannot know: the
+    // changes stay marked unsaved, and kept for recovery, until a write is known to have been made.
+    // altrove: in a file to be chosen anew (Salva come), not the one the document has.
+    async function salva(altrove = false) {
         const testo = serializza(schemaAttuale());
+        const versione = documento.versioneSchema();
         const nome = nomeDocumento();
-        if (maniglia) {
+        const scegli = /** @type {{ showSaveFilePicker?: (o: object) => Promise<FileSystemFileHandle> }} */ (/** @type {unknown} */ (window)).showSaveFilePicker;
+        let m = altrove ? null : maniglia;
+        if (!m && scegli) {
             try {
-                const w = await maniglia.createWritable();
-                await w.write(testo);
-                await w.close();
-                segnaSalvato();
-                barra("Salvato «" + nome + ".er».");
-                return;
+                m = await scegli({ suggestedName: nome + ".er", types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
             } catch (e) {
-                maniglia = null; // saved as a download below
+                barra(/** @type {Error} */ (e).name === "AbortError" ? "Salvataggio annullato: le modifiche non sono salvate." : "Impossibile salvare: " + /** @type {Error} */ (e).message + ". Le modifiche non sono salvate.");
+                return;
             }
         }
+        if (m) {
+            try {
+                const w = await m.createWritable();
+                await w.write(testo);
+                await w.close();
+            } catch (e) {
+                maniglia = null;
+                barra("Impossibile salvare «" + m.name + "»: " + /** @type {Error} */ (e).message + ". Le modifiche non sono salvate: riprova, e scegli dove salvarle.");
+                return;
+            }
+            maniglia = m;
+            cambiaNome(nomeSenzaEstensione(m.name));
+            segnaSalvato(versione);
+            barra("Salvato «" + m.name + "».");
+            return;
+        }
         scaricaFile(nome + ".er", new Blob([testo], { type: "application/json" }));
-        segnaSalvato();
-        barra("Scaricato «" + nome + ".er».");
+        aggiornaTitolo();
+        barra("Scaricato «" + nome + ".er», se il browser lo accetta: le modifiche restano segnate come non salvate, e conservate qui, finché un salvataggio non è confermato.");
     }
 
     function salvaCome() {
+        // The system's Save dialog asks for the name; without it, the page does.
+        if ("showSaveFilePicker" in window) {
+            salva(true);
+            return;
+        }
         chiediTesto("Nome del file:", "Nome del file", nomeDocumento(), "Salva", (valore) => {
             const nome = (valore || "").trim().replace(/\.er$/i, "").replace(/[\\/:*?"<>|]/g, "_");
             if (valore !== null && nome) {
