@@ -147,7 +147,10 @@ TEST_F(HostWithPage, ShowsTheFileItWasGivenAndTakesThePageTitle) {
     EXPECT_TRUE(pictured);
 }
 
-TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
+// Where the engine offers no Save dialog of the File System Access API (taken away here), saving
+// is a download: it lands with the schema's bytes, and since the page cannot know that it did, the
+// title keeps the mark of unsaved changes.
+TEST_F(HostWithPage, SavingWithoutTheSaveDialogLandsADownloadAndKeepsTheMark) {
     std::string drawn, edited, savedIsTheSchema;
     std::wstring titleEdited, titleSaved;
     std::wstring download = bridgeDownloads() + L"\\Schema universit\u00e0.er";
@@ -157,9 +160,10 @@ TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
         edited = control_.waitFor("document.body.dataset.modificato === 'si' && " NAMES);
         titleEdited = windowTitleOnce(L"\u2022 " + wide(PAGE_TITLE));
         std::string reply;
+        control_.eval("delete window.showSaveFilePicker");
         EXPECT_TRUE(control_.ok({"press", "Control+s"}, &reply)) << reply;
         for (int i = 0; i < 200 && GetFileAttributesW(download.c_str()) == INVALID_FILE_ATTRIBUTES; i++) Sleep(50);
-        titleSaved = windowTitleOnce(wide(PAGE_TITLE));
+        titleSaved = windowTitleOnce(L"\u2022 " + wide(PAGE_TITLE));
         // The page reads the file back as the schema it holds.
         savedIsTheSchema = control_.eval("(() => { const bytes = Uint8Array.from(atob('" + base64Of(readFileOr(download)) +
                                          "'), (c) => c.charCodeAt(0)); return JSON.stringify(JSON.parse("
@@ -169,7 +173,7 @@ TEST_F(HostWithPage, SavingLandsADownloadWithTheSchemasBytes) {
     EXPECT_EQ(drawn, "\"Corso|Esame|Studente\"");
     EXPECT_EQ(edited, "\"Corso|Docente|Esame|Studente\"");
     EXPECT_EQ(utf8(titleEdited), "\xe2\x80\xa2 " + std::string(PAGE_TITLE));
-    EXPECT_EQ(utf8(titleSaved), PAGE_TITLE);
+    EXPECT_EQ(utf8(titleSaved), "\xe2\x80\xa2 " + std::string(PAGE_TITLE));
     std::string bytes = readFileOr(download, "<no download>");
     EXPECT_EQ(savedIsTheSchema, "true") << bytes;
     EXPECT_NE(bytes.find("\"nome\": \"Docente\""), std::string::npos) << bytes;
