@@ -28,6 +28,12 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
         ["alternativo.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], identificatoriAlternativi: [{ attributi: ["nessuno"] }] }] }), /entità «Scuola»: un identificatore alternativo nomina un attributo che non è dell'entità/],
         ["doppio.er", JSON.stringify({ ...SCUOLA, entita: [SCUOLA.entita[0], SCUOLA.entita[0]] }), /identificativo «.*» è ripetuto/],
         ["latino1.er", Buffer.from([0x7b, 0xe0, 0x7d]), /non è testo UTF-8/],
+        // Deeper than a stack can walk: an unknown field of 100,000 nested lists.
+        ["annidato.er", '{"formato": "schemora-er", "versione": 1, "extra": ' + "[".repeat(100000) + "]".repeat(100000) + "}", /contiene valori annidati per più di 1000 livelli/],
+        // So far out that laying it out would never end.
+        ["lontano.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], x: 1e15 }] }), /entità «Scuola»: la posizione «x» è troppo lontana \(1000000000000000\), ogni coordinata fra -1\.000\.000 e 1\.000\.000\./],
+        ["vicino.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], y: -1e300 }] }), /la posizione «y» è troppo lontana/],
+        ["posto.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], attributi: [{ ...SCUOLA.entita[0].attributi[0], scostamento: { x: 1e300, y: 0 } }] }] }), /attributo «Codice»: la posizione \(«scostamento»\) non è una coppia di numeri x, y, ogni coordinata fra -1\.000\.000 e 1\.000\.000\./],
     ];
     const p = await conScuola();
     const prima = await p.evaluate(() => window.Schemora.testo());
@@ -118,6 +124,29 @@ test("whatever becomes of a hand-off, the next one opens", async (t) => {
             await p.context().close();
         });
     }
+});
+
+test("a file that cannot be drawn leaves the open schema, its name and its unsaved mark as they were, and says so", async () => {
+    const p = await conScuola();
+    await clic(p, forma("Scuola"));
+    await p.keyboard.press("ArrowDown");
+    const prima = await p.evaluate(() => window.Schemora.testo());
+    await p.evaluate(() => {
+        const vero = CanvasRenderingContext2D.prototype.measureText;
+        CanvasRenderingContext2D.prototype.measureText = function () {
+            CanvasRenderingContext2D.prototype.measureText = vero;
+            throw new TypeError("guasto di prova");
+        };
+    });
+    await apriConScelta(p, "mai visto.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome: "Mai vista" }] }), { tastiera: true });
+    // The question for the unsaved changes, answered yes.
+    await p.locator("#domanda-si").click();
+    await p.waitForFunction(() => document.body.dataset.stato === "errore");
+    assert.equal(await p.locator("#avviso-testo").innerText(), "Impossibile aprire «mai visto.er»: non si è potuto disegnare (guasto di prova). Lo schema aperto è ancora quello di prima.");
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
+    assert.equal(await p.title(), "• scuola.er — Schemora");
+    assert.doesNotMatch(await p.locator("#stato-barra").innerText(), /in corso/);
+    assert.equal(await p.locator("#strato-nodi text.nome").first().textContent(), "Scuola");
 });
 
 test("a reload, or the engine started again, with the same #apri= takes nothing twice and asks nothing", async (t) => {

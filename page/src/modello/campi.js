@@ -8,7 +8,7 @@
  * A node of the JSON Schema, with the keywords the interpreter knows.
  * @typedef {{ $schema?: string, $id?: string, $defs?: Record<string, NodoSchema>, $ref?: string, title?: string,
  *   description?: string, type?: string, required?: string[], properties?: Record<string, NodoSchema>,
- *   items?: NodoSchema, const?: unknown, enum?: unknown[], anyOf?: NodoSchema[], minimum?: number }} NodoSchema
+ *   items?: NodoSchema, const?: unknown, enum?: unknown[], anyOf?: NodoSchema[], minimum?: number, maximum?: number }} NodoSchema
  */
 /**
  * A fault, as a compiled validator reports it.
@@ -18,7 +18,7 @@
 /** @typedef {Record<string, unknown>} Valori a JSON object or array, by key */
 /** @typedef {Controllo & { errors: Fallo[] | null }} Convalida */
 
-const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum"];
+const PAROLE = ["$schema", "$id", "$defs", "$ref", "title", "description", "type", "required", "properties", "items", "const", "enum", "anyOf", "minimum", "maximum"];
 
 // Throws on a keyword the interpreter does not know, or a reference it cannot follow: a schema
 // that grew one must not be half checked.
@@ -116,9 +116,10 @@ export function convalidatore(radice) {
             controlli.push((v) => diTipo(v) || errore("type", { type: tipo }));
         }
         if (s.const !== undefined) controlli.push((v) => uguali(s.const, v) || errore("const", { allowedValue: s.const }));
-        const valori = s.enum, minimo = s.minimum;
+        const valori = s.enum, minimo = s.minimum, massimo = s.maximum;
         if (valori !== undefined) controlli.push((v) => valori.some((x) => uguali(x, v)) || errore("enum", { allowedValues: valori }));
         if (minimo !== undefined) controlli.push((v) => typeof v !== "number" || v >= minimo || errore("minimum", { comparison: ">=", limit: minimo }));
+        if (massimo !== undefined) controlli.push((v) => typeof v !== "number" || v <= massimo || errore("maximum", { comparison: "<=", limit: massimo }));
         if (s.anyOf !== undefined) {
             const alternative = s.anyOf.map(compila);
             controlli.push((v) => {

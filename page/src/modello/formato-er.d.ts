@@ -3,6 +3,9 @@
 
 export type Id = string;
 export type Nome = string;
+/**
+ * in the diagram's units, at most a million from the origin
+ */
 export type Coordinata = number;
 export type Min = number;
 export type Max = number | "N";

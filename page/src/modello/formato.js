@@ -78,6 +78,9 @@ function luogo(dati, percorso) {
     return parti.length ? parti.join(", ") : "Schema";
 }
 
+// How far a position may be.
+const LONTANO = ", ogni coordinata fra -1.000.000 e 1.000.000.";
+
 // What each field the editor knows must be, for the messages: one for every field of the format
 // (and for a participation's entity, which shares its name with the schema's list).
 /** @type {Record<import("./schema").NomeCampo | "entitaPartecipante", [string, string]>} */
@@ -120,12 +123,15 @@ function messaggio(dati, errori) {
     const posto = percorso.indexOf("scostamento");
     if (posto >= 0 || (e.keyword === "required" && percorso[percorso.length - 1] === "scostamento")) {
         const finoA = posto >= 0 ? percorso.slice(0, posto) : percorso.slice(0, -1);
-        return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y.";
+        return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y" + LONTANO;
     }
     /** @type {unknown} a value of the file, of any shape */
     let valore = dati;
     for (const k of percorso) valore = valore == null ? undefined : /** @type {Record<string, unknown>} */ (valore)[k];
     const ultimo = percorso[percorso.length - 1];
+    if (e.keyword === "minimum" && (ultimo === "x" || ultimo === "y") || e.keyword === "maximum") {
+        return luogo(dati, percorso) + ": la posizione «" + ultimo + "» è troppo lontana (" + valore + ")" + LONTANO;
+    }
     if (e.keyword === "required") {
         const manca = String(e.params.missingProperty);
         return luogo(dati, percorso) + ": manca " + (Object.hasOwn(CAMPI, manca) ? CAMPI[/** @type {keyof typeof CAMPI} */ (manca)][0] : "«" + manca + "»") + ".";
@@ -228,6 +234,13 @@ export function leggiJSON(testoFile) {
         throw new ErroreFile("il contenuto è danneggiato o non è JSON.");
     }
     if (!oggetto(dati) || dati.formato !== FORMATO) throw new ErroreFile("non è uno schema E-R di Schemora.");
+    // Values nested deeper than any the format has, in a field the page does not know, would
+    // overflow the stack of whatever walks them (the save's JSON.stringify): the file is refused.
+    for (const pila = [[dati, 0]]; pila.length;) {
+        const [v, n] = /** @type {[unknown, number]} */ (pila.pop());
+        if (n > 1000) throw new ErroreFile("contiene valori annidati per più di 1000 livelli.");
+        if (v && typeof v === "object") for (const x of Object.values(v)) if (x && typeof x === "object") pila.push([x, n + 1]);
+    }
     const versione = dati.versione;
     if (typeof versione !== "number" || !Number.isInteger(versione) || versione < 1) throw new ErroreFile("la versione del formato non è valida.");
     if (versione > VERSIONE) {

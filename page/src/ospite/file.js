@@ -174,9 +174,19 @@ export function creaFile(ed) {
             return false;
         }
         let t = performance.now();
-        nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
-        t = fase("documento", t);
-        await disegnato();
+        // The schema open until now comes back if the new one cannot be drawn.
+        const prima = [schemaAttuale(), nomeDocumento(), documento.nonSalvato(), maniglia];
+        try {
+            nuovoDocumento(schema, nomeSenzaEstensione(nomeFile), false, m || null);
+            t = fase("documento", t);
+            await disegnato();
+        } catch (e) {
+            nuovoDocumento(.../** @type {[Schema, string, boolean, FileSystemFileHandle | null]} */ (prima));
+            avviso("Impossibile aprire «" + nomeFile + "»: non si è potuto disegnare (" + /** @type {Error} */ (e).message + "). Lo schema aperto è ancora quello di prima.");
+            corpo.dataset.stato = "errore";
+            barra(barraPrima);
+            return false;
+        }
         fase("disegno", t);
         corpo.dataset.stato = "aperto";
         corpo.dataset.origine = origine;
