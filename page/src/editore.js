@@ -14,8 +14,8 @@
 //   file, ospite       files; the host's hand-off and links (ospite/)
 //   disponi, fuori     the layout's worker, and Verifica and Traduci's (lavoratori/)
 //   risultati          the side panel of results
-//   pannelli           the Verifica and Traduci panels, made when first wanted
-//   stampa, guida      printing; the guide
+//   pannelli           the Verifica and Traduci panels and the guide, made when first wanted
+//   stampa             printing
 //   comandi            commands with their keys, for the toolbar and the keyboard
 //   pannelloProprieta  the properties panel
 import { creaPagina } from "./interfaccia/pagina.js";
@@ -36,7 +36,6 @@ import { creaFuori } from "./lavoratori/fuori.js";
 import { creaRisultati } from "./interfaccia/risultati.js";
 import { creaPannelli } from "./interfaccia/pannelli.js";
 import { creaStampa } from "./interfaccia/stampa.js";
-import { creaGuida } from "./interfaccia/guida.js";
 import { creaComandi } from "./interfaccia/comandi.js";
 import { creaPannelloProprieta } from "./interfaccia/pannello-proprieta.js";
 import { STILE_SVG } from "./disegno/disegno.js";
@@ -70,7 +69,6 @@ export function creaEditore(radice = document) {
     ed.risultati = creaRisultati(ed);
     ed.pannelli = creaPannelli(ed);
     ed.stampa = creaStampa(ed);
-    ed.guida = creaGuida(ed);
     ed.comandi = creaComandi(ed);
     ed.pannelloProprieta = creaPannelloProprieta(ed);
     const { documento, scelta, vista, file, risultati, recupero, pannelloProprieta } = ed;

@@ -1,8 +1,9 @@
-// The panels that the page runs only when first wanted: Verifica's and Traduci's. Bundled apart
+// The panels that the page runs only when first wanted: Verifica's, Traduci's and the Guida. Bundled apart
 // (build.mjs), carried compressed in the page's data block "codice-pannelli" and run, once
 // decoded, as an inline script that the page's policy allows by its hash (interfaccia/pannelli.js).
 // Running, it hands their factories to the editor that asked, in the event "schemora-pannelli".
 import { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
 import { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
+import { creaGuida } from "./interfaccia/guida.js";
 
-document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci } }));
+document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci, creaGuida } }));

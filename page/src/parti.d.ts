@@ -44,8 +44,8 @@ export interface Editore {
     // Made by pannelli the first time one is wanted.
     pannelloVerifica?: ReturnType<typeof creaPannelloVerifica>;
     pannelloTraduci?: ReturnType<typeof creaPannelloTraduci>;
+    guida?: ReturnType<typeof creaGuida>;
     stampa: ReturnType<typeof creaStampa>;
-    guida: ReturnType<typeof creaGuida>;
     comandi: ReturnType<typeof creaComandi>;
     pannelloProprieta: ReturnType<typeof creaPannelloProprieta>;
 }

@@ -11,8 +11,21 @@ import { h } from "../comune/dom.js";
  * @returns {string}
  */
 export function svgCompleto(schema, ricordo = null) {
+    const { forme, b } = disegnoDi(schema, ricordo);
+    return h`<svg xmlns="http://www.w3.org/2000/svg" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}" viewBox="${b.x} ${b.y} ${b.w} ${b.h}">` +
+        "<style>" + STILE_SVG + ".tocco{display:none}</style>" +
+        '<defs><marker id="freccia" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="10" markerHeight="10" markerUnits="userSpaceOnUse" orient="auto"><path d="M0 0L10 5L0 10z" fill="#1d2433"/></marker></defs>' +
+        h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>` + forme + "</svg>";
+}
+
+// The drawing of a whole schema, nothing chosen: its shapes' markup (forme) and their bounds (for the
+// exports, and the Guida's signs).
+/**
+ * @param {import("./disegno.js").SchemaL} schema
+ * @param {Map<string, import("./forme").Posa> | null} [ricordo]
+ */
+export function disegnoDi(schema, ricordo = null) {
     const piano = pianoDi(schema, { ricordo });
-    const b = limiti(schema, piano);
     const nessuno = new Set();
     const ids = new Set(schema.entita.flatMap((e) => e.identificatore.attributi));
     const perId = new Map(schema.entita.map((e) => [e.id, e]));
@@ -20,10 +33,7 @@ export function svgCompleto(schema, ricordo = null) {
     for (const g of schema.generalizzazioni) corpo += disegnaGeneralizzazione(g, perId, nessuno, piano);
     for (const r of schema.relazioni) corpo += disegnaPartecipazioni(r, perId, nessuno, 2, piano);
     for (const x of [...schema.entita, ...schema.relazioni]) corpo += disegnaNodo(x, ids, nessuno, 2, piano);
-    return h`<svg xmlns="http://www.w3.org/2000/svg" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}" viewBox="${b.x} ${b.y} ${b.w} ${b.h}">` +
-        "<style>" + STILE_SVG + ".tocco{display:none}</style>" +
-        '<defs><marker id="freccia" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="10" markerHeight="10" markerUnits="userSpaceOnUse" orient="auto"><path d="M0 0L10 5L0 10z" fill="#1d2433"/></marker></defs>' +
-        h`<rect x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#fff"/>` + corpo + "</svg>";
+    return { forme: corpo, b: limiti(schema, piano) };
 }
 
 /**

@@ -28,11 +28,10 @@ export function creaComandi(ed) {
     const { rinomina } = ed.rinomina;
     const { tieniSpazio, lascia } = ed.gesti;
     const { disponi } = ed.disponi;
-    const { mostraVerifica, mostraTraduzione } = ed.pannelli;
+    const { mostraVerifica, mostraTraduzione, mostraGuida } = ed.pannelli;
     const { stampa } = ed.stampa;
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
     const { apriCardinalita } = ed.cardinalita;
-    const { mostraGuida } = ed.guida;
     const tela = ed.pagina.$("tela");
     /**
      * A command: its name, its keys, where they work, the title of its button, what the guide

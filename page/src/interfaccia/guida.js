@@ -2,15 +2,19 @@
 // canvas, then the mouse's gestures, the keys (given by the command table) and how the schema
 // becomes tables. Its words travel in the Verifica/Traduci worker's compressed script
 // (lavoratori/guida-dati.js): nothing is fetched.
-import { disegnaNodo, disegnaPartecipazioni, disegnaGeneralizzazione, limiti, pianoDi } from "../disegno/disegno.js";
+// The guide is made the first time it is wanted, with the panels (pannelli-pigri.js); the drawing
+// code is the page's own, given to it (disegno/esporta.js, disegnoDi).
 import { el, h } from "../comune/dom.js";
 
-// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
-/** @param {import("../parti").Editore} ed */
-export function creaGuida(ed) {
+// This part of the editor: made once for each editor (interfaccia/pannelli.js), which passes it
+// the editor as ed and the drawing of a schema.
+/**
+ * @param {import("../parti").Editore} ed
+ * @param {typeof import("../disegno/esporta.js").disegnoDi} disegnoDi
+ */
+export function creaGuida(ed, disegnoDi) {
     const { mostraRisultati, inArrivo } = ed.risultati;
     const { inLavoratore } = ed.fuori;
-    const nessuno = { has: () => false };
 
     /** @typedef {import("../lavoratori/guida-dati.js").Segno} Segno */
     /** @typedef {import("../modello/schema").Schema} Schema */
@@ -21,16 +25,8 @@ export function creaGuida(ed) {
      */
     function disegno(schema, etichetta) {
         // The drawing reads only the lists.
-        const s = /** @type {Schema} */ ({ entita: [], relazioni: [], generalizzazioni: [], ...schema });
-        const ids = new Set(s.entita.flatMap((e) => e.identificatore.attributi));
-        const perId = new Map(s.entita.map((e) => [e.id, e]));
-        const piano = pianoDi(s);
-        let corpo = "";
-        for (const g of s.generalizzazioni) corpo += disegnaGeneralizzazione(g, perId, nessuno, piano);
-        for (const r of s.relazioni) corpo += disegnaPartecipazioni(r, perId, nessuno, 2, piano);
-        for (const x of [...s.entita, ...s.relazioni]) corpo += disegnaNodo(x, ids, nessuno, 2, piano);
+        const { forme: corpo, b: l } = disegnoDi(/** @type {Schema} */ ({ entita: [], relazioni: [], generalizzazioni: [], ...schema }));
         // The bounds' outer margin, made narrower: the sign sits in a frame of its own.
-        const l = limiti(s, piano);
         const b = { x: l.x + 12, y: l.y + 14, w: l.w - 24, h: l.h - 28 };
         return h`<svg class="diagramma legenda" role="img" aria-label="${etichetta}" xmlns="http://www.w3.org/2000/svg" ` +
             h`viewBox="${b.x} ${b.y} ${b.w} ${b.h}" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}">` + corpo + "</svg>";

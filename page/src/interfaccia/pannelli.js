@@ -1,12 +1,14 @@
-// Verifica's and Traduci's panels, made the first time one is wanted: their code is not part of
+// Verifica's and Traduci's panels and the Guida, made the first time one is wanted: their code is not part of
 // the page's start (pannelli-pigri.js). Until then this part stands in for them, with the same
 // functions; a code that cannot be read is said in the results panel, and the next use tries
 // again.
 import { codiceNellaPagina, testoCompresso } from "../lavoratori/compresso.js";
 import { el } from "../comune/dom.js";
+import { disegnoDi } from "../disegno/esporta.js";
 
 /** @typedef {import("./pannello-verifica.js").creaPannelloVerifica} CreaVerifica */
 /** @typedef {import("./pannello-traduci.js").creaPannelloTraduci} CreaTraduci */
+/** @typedef {import("./guida.js").creaGuida} CreaGuida */
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
@@ -21,9 +23,10 @@ export function creaPannelli(ed) {
             /** @param {Event} e */
             const presi = (e) => {
                 document.removeEventListener("schemora-pannelli", presi);
-                const { creaPannelloVerifica, creaPannelloTraduci } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica, creaPannelloTraduci: CreaTraduci }>} */ (e).detail;
+                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica, creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida }>} */ (e).detail;
                 ed.pannelloVerifica = creaPannelloVerifica(ed);
                 ed.pannelloTraduci = creaPannelloTraduci(ed);
+                ed.guida = creaGuida(ed, disegnoDi);
                 fatto(undefined);
             };
             document.addEventListener("schemora-pannelli", presi);
@@ -65,5 +68,11 @@ export function creaPannelli(ed) {
         conPannelli("Traduzione in corso…", "Traduzione non riuscita", "La traduzione non è riuscita: ", () => ed.pannelloTraduci?.mostraTraduzione());
     }
 
-    return { mostraVerifica, mostraTraduzione };
+    // tasti: [[keys, the command's name]] from the command table.
+    /** @param {[string[], string][]} tasti */
+    function mostraGuida(tasti) {
+        conPannelli("Apertura della guida…", "Guida non disponibile", "La guida non si è potuta aprire: ", () => ed.guida?.mostraGuida(tasti));
+    }
+
+    return { mostraVerifica, mostraTraduzione, mostraGuida };
 }
