@@ -45,6 +45,8 @@ function spia() {
         }
         postMessage(m, ...resto) {
             if (this.disposizione) window.spia.messaggi++;
+            // A layout that never ends: the graph never reaches ELK.
+            if (window.guasto === "appeso" && m && m.grafo) return undefined;
             if (window.guasto === "grafo-rifiutato" && m && m.grafo) {
                 m = { ...m, grafo: { ...m.grafo, edges: [...m.grafo.edges, { id: "x", sources: ["nessuno"], targets: [m.grafo.children[0].id] }] } };
             }
@@ -124,7 +126,7 @@ test("Disponi lays out on its first use after a fresh load, and again with the s
     assert.deepEqual(p.errori, []);
 });
 
-test("a second Disponi while one runs starts no second layout", async () => {
+test("a second Disponi while one runs stops the first and lays out once", async () => {
     const p = await paginaConSpia();
     const prima = await testo(p);
     // Two presses in the same moment: the second finds the first still unpacking the library.
@@ -132,15 +134,43 @@ test("a second Disponi while one runs starts no second layout", async () => {
         const b = document.querySelector('[data-azione="disponi"]');
         b.click();
         b.click();
-        window.dopoIlSecondo = document.getElementById("stato-barra").textContent;
     });
-    assert.equal(await p.evaluate(() => window.dopoIlSecondo), "Disposizione già in corso…");
     await p.waitForFunction(() => document.getElementById("stato-barra").textContent === "Schema disposto.", null, { timeout: 30000 });
-    assert.deepEqual(await spiata(p), { lavoratori: 1, messaggi: 1, script: 1 });
+    // The first one's worker was ended, and its end said nothing.
+    assert.deepEqual(await spiata(p), { lavoratori: 2, messaggi: 1, script: 2 });
+    assert.equal(await p.locator("#avviso").isVisible(), false);
     // One step in the history: one undo is the schema as it was.
     await p.evaluate(() => window.Schemora.annulla());
     assert.equal(await testo(p), prima);
     assert.deepEqual(p.errori, []);
+});
+
+test("a layout that never ends is stopped by Interrompi, or by the next Disponi, and the next one lays out", async (t) => {
+    await t.test("Interrompi", async () => {
+        const p = await paginaConSpia("appeso");
+        const prima = await testo(p);
+        await p.getByRole("button", { name: "Disponi" }).click();
+        await p.waitForFunction(() => window.spia.lavoratori === 1);
+        const interrompi = p.locator("#avviso").getByRole("button", { name: "Interrompi" });
+        await interrompi.click();
+        await p.waitForFunction(() => document.getElementById("stato-barra").textContent !== "Disposizione in corso…");
+        assert.equal(await barra(p), "Disposizione interrotta: lo schema è rimasto com'era.");
+        assert.equal(await testo(p), prima);
+        await p.evaluate(() => { window.guasto = null; });
+        assert.equal(await disponi(p), "Schema disposto.");
+        assert.notEqual(await testo(p), prima);
+        assert.equal(await p.locator("#avviso").isVisible(), false);
+        assert.deepEqual(p.errori, []);
+    });
+    await t.test("the next Disponi", async () => {
+        const p = await paginaConSpia("appeso");
+        await p.getByRole("button", { name: "Disponi" }).click();
+        await p.waitForFunction(() => window.spia.lavoratori === 1);
+        await p.evaluate(() => { window.guasto = null; });
+        assert.equal(await disponi(p), "Schema disposto.");
+        assert.equal((await spiata(p)).lavoratori, 2);
+        assert.deepEqual(p.errori, []);
+    });
 });
 
 test("a schema changed while the layout runs keeps the change and gets no stale positions", async () => {

@@ -27,7 +27,7 @@ export function creaComandi(ed) {
     const { barra, avviso, domandaAperta } = ed.avvisi;
     const { rinomina } = ed.rinomina;
     const { tieniSpazio, lascia } = ed.gesti;
-    const { disponi } = ed.disponi;
+    const { disponi, interrompi } = ed.disponi;
     const { mostraVerifica, mostraTraduzione, mostraGuida } = ed.pannelli;
     const { stampa } = ed.stampa;
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
@@ -40,19 +40,20 @@ export function creaComandi(ed) {
      *   esegui: (e?: KeyboardEvent) => unknown }} Comando
      */
 
-    // One layout at a time; the editor stays usable meanwhile. Positions computed for a schema that
-    // has changed since (an edit, another file) are not applied to it.
+    // One layout at a time; the editor stays usable meanwhile, and a new Disponi stops the one
+    // under way, as "Interrompi" and a time limit do. Positions computed for a schema that has
+    // changed since (an edit, another file) are not applied to it.
     /** @type {Promise<Map<string, { x: number, y: number }>> | null} */
     let disposizione = null;
+    const LIMITE_DISPOSIZIONE_MS = 180000;
     async function disponiSchema() {
-        if (disposizione) {
-            barra("Disposizione già in corso…");
-            return;
-        }
+        if (disposizione) interrompi("");
         const prima = testoSchema();
         const cambiato = () => testoSchema() !== prima;
         barra("Disposizione in corso…");
-        disposizione = disponi(schemaAttuale());
+        avviso("Disposizione automatica in corso…", "info", [["Interrompi", () => interrompi("Disposizione interrotta: lo schema è rimasto com'era.")]]);
+        const limite = setTimeout(() => interrompi("La disposizione automatica ha superato i 3 minuti ed è stata interrotta: lo schema è rimasto com'era."), LIMITE_DISPOSIZIONE_MS);
+        const questa = disposizione = disponi(schemaAttuale());
         try {
             const pos = await disposizione;
             if (cambiato()) {
@@ -73,10 +74,17 @@ export function creaComandi(ed) {
             }
             barra("Schema disposto.");
         } catch (e) {
-            barra("Disposizione automatica non riuscita.");
-            avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
+            // Stopped: said so, unless a newer Disponi took its place (it says its own).
+            const motivo = /** @type {Error} */ (e).message;
+            if (questa !== disposizione) return;
+            barra(motivo.startsWith("Disposizione interrotta") ? motivo : "Disposizione automatica non riuscita.");
+            avviso(motivo.startsWith("Disposizione interrotta") ? "" : motivo.startsWith("La disposizione") ? motivo : "Disposizione automatica non riuscita: lo schema è rimasto com'era.");
         } finally {
-            disposizione = null;
+            clearTimeout(limite);
+            if (questa === disposizione) {
+                disposizione = null;
+                if (ed.pagina.$("avviso-testo").textContent === "Disposizione automatica in corso…") avviso("");
+            }
         }
     }
 

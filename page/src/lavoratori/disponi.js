@@ -8,6 +8,9 @@
 //
 // The worker is started first: it unpacks the code while the editor's thread measures each
 // shape with its attributes for the graph, a few milliseconds per task (pezzi.js).
+//
+// A layout can be stopped (interrompi): its worker ends, whatever it was doing, and the layout
+// fails with the reason given; the next call starts a new worker.
 import { scatola, limiti } from "../disegno/disegno.js";
 import { aPezzi } from "../comune/pezzi.js";
 import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
@@ -22,6 +25,13 @@ export function creaDisponi(ed) {
     let prossimo = 1;
     /** @type {Map<number, { fatto: (m: { posizioni: [string, number, number][], ms: number }) => void, errore: (e: Error) => void }>} id of a graph sent -> how it ends */
     const attese = new Map();
+    // Ends the worker being started or running, with a reason; null when there is none.
+    /** @type {((motivo: string) => void) | null} */
+    let ferma = null;
+    // Each layout's number: one stopped, or overtaken, finds out after each of its waits.
+    let generazione = 0;
+    /** @type {string} */
+    let perche = "";
 
     /**
      * @param {Worker} w
@@ -29,9 +39,20 @@ export function creaDisponi(ed) {
      */
     function lasciaLavoratore(w, motivo) {
         w.terminate();
-        lavoratore = null;
+        lascia(w);
         for (const { errore } of attese.values()) errore(new Error(motivo));
         attese.clear();
+    }
+
+    // The worker of the layouts, once started; a worker that ended is no longer it.
+    /** @type {Worker | null} */
+    let attuale = null;
+    /** @param {Worker} w */
+    function lascia(w) {
+        if (attuale !== w) return;
+        attuale = null;
+        lavoratore = null;
+        ferma = null;
     }
 
     /** @returns {Promise<Worker>} */
@@ -48,12 +69,14 @@ export function creaDisponi(ed) {
                 if (!avviato) {
                     URL.revokeObjectURL(url);
                     w.terminate();
-                    lavoratore = null;
+                    lascia(w);
                     errore(new Error(motivo));
                 } else {
                     lasciaLavoratore(w, motivo);
                 }
             };
+            ferma = interrotto;
+            attuale = w;
             w.onmessage = (e) => {
                 const m = e.data;
                 if (m && m.interrotto !== undefined) {
@@ -81,8 +104,8 @@ export function creaDisponi(ed) {
 
     function lavoratorePronto() {
         if (!lavoratore) {
-            lavoratore = avviaLavoratore();
-            lavoratore.catch(() => { lavoratore = null; });
+            const questo = lavoratore = avviaLavoratore();
+            questo.catch(() => { if (lavoratore === questo) lavoratore = null; });
         }
         return lavoratore;
     }
@@ -126,6 +149,9 @@ export function creaDisponi(ed) {
      * @returns {Promise<Map<string, { x: number, y: number }>>}
      */
     async function disponi(schema) {
+        const mia = ++generazione;
+        /** @type {<T>(x: T) => T} */
+        const ancora = (x) => { if (mia !== generazione) throw new Error(perche); return x; };
         const avvio = lavoratorePronto();
         const elementi = [...schema.entita, ...schema.relazioni];
         /** @type {{ id: string, sources: string[], targets: string[] }[]} */
@@ -138,10 +164,10 @@ export function creaDisponi(ed) {
         for (const g of schema.generalizzazioni) {
             for (const f of g.figli) archi.push({ id: g.id + ":" + f, sources: [g.padre], targets: [f] });
         }
-        const figli = await aPezzi(nodi(elementi));
+        const figli = ancora(await aPezzi(nodi(elementi)));
         // A worker that cannot start fails the layout here, without a second try.
-        await avvio;
-        const { posizioni: calcolate, ms } = await calcola({
+        ancora(await avvio);
+        const { posizioni: calcolate, ms } = ancora(await calcola({
             id: "schema",
             layoutOptions: {
                 "elk.algorithm": "layered",
@@ -152,7 +178,7 @@ export function creaDisponi(ed) {
             },
             children: figli.map(({ id, width, height }) => ({ id, width, height })),
             edges: archi,
-        });
+        }));
         performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
         const perId = new Map(figli.map((f) => [f.id, f]));
         const posizioni = new Map();
@@ -165,5 +191,13 @@ export function creaDisponi(ed) {
         return posizioni;
     }
 
-    return { disponi };
+    // Stops the layout under way, if any: it fails with motivo.
+    /** @param {string} motivo */
+    function interrompi(motivo) {
+        perche = motivo;
+        generazione++;
+        if (ferma) ferma(motivo);
+    }
+
+    return { disponi, interrompi };
 }
