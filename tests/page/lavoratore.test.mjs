@@ -18,6 +18,7 @@ const SCHEMA = costruisci({
 //   "codice-danneggiato" one character of the worker's compressed code is changed on its way
 //                        into the worker's script
 //   "pannelli-danneggiati" the same, of the panels' code
+//   "appeso"             no request reaches the worker: a calculation that never ends
 function spia() {
     window.risposte = { esito: 0, altro: 0 };
     const Lavoratore = window.Worker;
@@ -26,6 +27,11 @@ function spia() {
             if (window.guasto === "nessun-lavoratore") throw new DOMException("refused", "SecurityError");
             super(url, ...resto);
             this.addEventListener("message", (e) => { window.risposte[e.data && e.data.esito ? "esito" : "altro"]++; });
+        }
+        // A calculation that never ends: the request never reaches the worker.
+        postMessage(m, ...resto) {
+            if (window.guasto === "appeso" && m && m.tipo) return;
+            super.postMessage(m, ...resto);
         }
     };
     const Pezzo = window.Blob;
@@ -154,4 +160,30 @@ test("a panel closed while its code is still being read stays closed, and asks t
     await risultatiPronti(p);
     assert.match(await p.locator("#risultati-titolo").textContent(), /^Verifica: /);
     assert.deepEqual(p.errori, []);
+});
+
+test("a calculation that never ends is stopped by Interrompi, or by a newer request, and the next one answers", async (t) => {
+    await t.test("Interrompi", async () => {
+        const p = await paginaConSpia("appeso");
+        await p.getByRole("button", { name: "Verifica", exact: true }).click();
+        await p.locator("#risultati-corpo").getByRole("button", { name: "Interrompi" }).click();
+        await risultatiPronti(p);
+        assert.equal(await p.locator("#risultati-titolo").textContent(), "Verifica non riuscita");
+        assert.equal(await p.locator("#risultati-corpo .errore").innerText(), "La verifica non è riuscita: il calcolo è stato interrotto");
+        await p.evaluate(() => { window.guasto = null; });
+        await p.getByRole("button", { name: "Verifica", exact: true }).click();
+        await risultatiPronti(p);
+        assert.match(await p.locator("#risultati-titolo").textContent(), /^Verifica: \d+ problemi$/);
+        assert.deepEqual(p.errori, []);
+    });
+    await t.test("a newer request", async () => {
+        const p = await paginaConSpia("appeso");
+        await p.getByRole("button", { name: "Traduci", exact: true }).click();
+        await p.locator("#risultati-corpo").getByRole("button", { name: "Interrompi" }).waitFor();
+        await p.evaluate(() => { window.guasto = null; });
+        await p.getByRole("button", { name: "Traduci", exact: true }).click();
+        await risultatiPronti(p);
+        assert.equal(await p.locator("#risultati-titolo").textContent(), "Traduzione nel modello relazionale");
+        assert.deepEqual(p.errori, []);
+    });
 });

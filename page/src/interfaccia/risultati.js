@@ -64,7 +64,8 @@ export function creaRisultati(ed) {
         const mia = {
             timer: setTimeout(() => {
                 testo = el("span", {}, fatto);
-                riempi(inCorso, el("p", { class: "avanzamento", role: "status" }, el("progress", { "aria-label": inCorso }), " ", testo));
+                riempi(inCorso, el("p", { class: "avanzamento", role: "status" }, el("progress", { "aria-label": inCorso }), " ", testo, " ",
+                    el("button", { type: "button", "data-interrompi": "" }, "Interrompi")));
             }, MOSTRA_ATTESA_MS),
         };
         attesa = mia;
@@ -100,6 +101,9 @@ export function creaRisultati(ed) {
     }
 
     $("risultati-chiudi").addEventListener("click", chiudiRisultati);
+    $("risultati-corpo").addEventListener("click", (e) => {
+        if (/** @type {Element} */ (e.target).closest("[data-interrompi]")) ed.fuori.interrompi();
+    });
 
     return { mostraRisultati, inArrivo, chiudiRisultati, aggiornaRisultati };
 }

@@ -18,6 +18,9 @@ import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
 export function creaFuori(ed) {
     /** @type {Worker | null} */
     let lavoratore = null;
+    // Ends the running worker, failing what waits on it with a reason; null when none runs.
+    /** @type {((motivo: string) => void) | null} */
+    let ferma = null;
     let contatore = 0;
     /** @type {Map<number, Attesa>} */
     const attese = new Map();
@@ -30,7 +33,7 @@ export function creaFuori(ed) {
     function lascia(w, url, motivo) {
         URL.revokeObjectURL(url);
         w.terminate();
-        if (lavoratore === w) lavoratore = null;
+        if (lavoratore === w) lavoratore = ferma = null;
         for (const a of attese.values()) a.fatto({ guasto: motivo });
         attese.clear();
     }
@@ -67,6 +70,7 @@ export function creaFuori(ed) {
             lascia(w, url, "il calcolo si è interrotto" + (e.message ? " (" + e.message + ")" : ""));
         };
         lavoratore = w;
+        ferma = (motivo) => lascia(w, url, motivo);
     }
 
     // Resolves to { esito } or { errore, ids, problemi } (a refusal: an ErroreFile's message, with
@@ -104,12 +108,17 @@ export function creaFuori(ed) {
      * @returns {Promise<Risposta | null>}
      */
     function invia(tipo, testo, avanzamento, opzioni) {
+        // A newer request of a kind takes the place of the one under way: the worker busy with
+        // that one (which may never end) is ended, and a new one answers.
+        let superata = false;
         for (const [id, a] of attese) {
             if (a.tipo === tipo) {
                 attese.delete(id);
                 a.fatto(null);
+                superata = true;
             }
         }
+        if (superata) interrompi("il calcolo è stato sostituito da uno più recente");
         if (!lavoratore) {
             try {
                 avvia();
@@ -120,10 +129,17 @@ export function creaFuori(ed) {
         const id = ++contatore;
         const w = /** @type {Worker} */ (lavoratore);
         return new Promise((fatto) => {
-            attese.set(id, { tipo, fatto, avanzamento, tabelle: [] });
+            // Past the time limit the worker is ended, and the request fails saying so.
+            const limite = setTimeout(() => { if (attese.has(id)) interrompi("il calcolo ha superato i 2 minuti ed è stato interrotto"); }, 120000);
+            attese.set(id, { tipo, fatto: (r) => { clearTimeout(limite); fatto(r); }, avanzamento, tabelle: [] });
             w.postMessage({ id, tipo, testo, opzioni });
         });
     }
 
-    return { inLavoratore };
+    // Stops the calculation under way (the panels' "Interrompi"): its requests fail with motivo.
+    function interrompi(motivo = "il calcolo è stato interrotto") {
+        if (ferma) ferma(motivo);
+    }
+
+    return { inLavoratore, interrompi };
 }
