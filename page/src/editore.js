@@ -12,9 +12,10 @@
 //   tendine, cardinalita  popup menus, and a participation's cardinality
 //   gesti              pointer gestures on the canvas
 //   file, ospite       files; the host's hand-off and links (ospite/)
-//   disponi, fuori     the layout's worker, and Verifica and Traduci's (lavoratori/)
+//   fuori              Verifica and Traduci's worker (lavoratori/)
 //   risultati          the side panel of results
-//   pannelli           the Verifica and Traduci panels and the guide, made when first wanted
+//   pannelli           the Verifica and Traduci panels, the guide and Disponi (the layout's
+//                      worker), made when first wanted
 //   stampa             printing
 //   comandi            commands with their keys, for the toolbar and the keyboard
 //   pannelloProprieta  the properties panel
@@ -31,7 +32,6 @@ import { creaCardinalita } from "./interfaccia/cardinalita.js";
 import { creaGesti } from "./interfaccia/gesti.js";
 import { creaFile } from "./ospite/file.js";
 import { creaOspite } from "./ospite/ospite.js";
-import { creaDisponi } from "./lavoratori/disponi.js";
 import { creaFuori } from "./lavoratori/fuori.js";
 import { creaRisultati } from "./interfaccia/risultati.js";
 import { creaPannelli } from "./interfaccia/pannelli.js";
@@ -64,7 +64,6 @@ export function creaEditore(radice = document) {
     ed.gesti = creaGesti(ed);
     ed.file = creaFile(ed);
     ed.ospite = creaOspite(ed);
-    ed.disponi = creaDisponi(ed);
     ed.fuori = creaFuori(ed);
     ed.risultati = creaRisultati(ed);
     ed.pannelli = creaPannelli(ed);

@@ -1,9 +1,11 @@
-// The panels that the page runs only when first wanted: Verifica's, Traduci's and the Guida. Bundled apart
+// What the page runs only when first wanted: Verifica's and Traduci's panels, the Guida, and
+// "Disponi". Bundled apart
 // (build.mjs), carried compressed in the page's data block "codice-pannelli" and run, once
 // decoded, as an inline script that the page's policy allows by its hash (interfaccia/pannelli.js).
 // Running, it hands their factories to the editor that asked, in the event "schemora-pannelli".
 import { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
 import { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
 import { creaGuida } from "./interfaccia/guida.js";
+import { creaDisponi } from "./lavoratori/disponi.js";
 
-document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci, creaGuida } }));
+document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi } }));

@@ -37,7 +37,6 @@ export interface Editore {
     gesti: ReturnType<typeof creaGesti>;
     file: ReturnType<typeof creaFile>;
     ospite: ReturnType<typeof creaOspite>;
-    disponi: ReturnType<typeof creaDisponi>;
     fuori: ReturnType<typeof creaFuori>;
     risultati: ReturnType<typeof creaRisultati>;
     pannelli: ReturnType<typeof creaPannelli>;
@@ -45,6 +44,7 @@ export interface Editore {
     pannelloVerifica?: ReturnType<typeof creaPannelloVerifica>;
     pannelloTraduci?: ReturnType<typeof creaPannelloTraduci>;
     guida?: ReturnType<typeof creaGuida>;
+    disponi?: ReturnType<typeof creaDisponi>;
     stampa: ReturnType<typeof creaStampa>;
     comandi: ReturnType<typeof creaComandi>;
     pannelloProprieta: ReturnType<typeof creaPannelloProprieta>;

@@ -19,7 +19,7 @@ const SCHEMA = costruisci({
 // data block, before its decoder); the page's other worker, Verifica's, is not counted.
 // window.guasto, when set, names a fault to play:
 //   "nessun-lavoratore"  making a worker throws, as when the page's policy refuses it
-//   "script-rotto"       the worker's script throws as it loads
+//   "script-rotto"       the layout worker's script throws as it loads
 //   "grafo-rifiutato"    the graph sent names a node that does not exist, which ELK refuses
 //   "codice-danneggiato" one character of the compressed layout code is changed on its way into
 //                        the worker's script
@@ -38,7 +38,7 @@ function spia() {
         constructor(url, ...resto) {
             if (window.guasto === "nessun-lavoratore") throw new DOMException("refused", "SecurityError");
             const disposizione = indirizzi.has(String(url));
-            if (window.guasto === "script-rotto") url = URL.createObjectURL(new Blob(["throw new Error('rotto')"], { type: "text/javascript" }));
+            if (window.guasto === "script-rotto" && disposizione) url = URL.createObjectURL(new Blob(["throw new Error('rotto')"], { type: "text/javascript" }));
             super(url, ...resto);
             this.disposizione = disposizione;
             if (disposizione) window.spia.lavoratori++;

@@ -15,11 +15,11 @@ import { svgCompleto, scaricaPng } from "../disegno/esporta.js";
 /** @param {import("../parti").Editore} ed */
 export function creaComandi(ed) {
     const documento = ed.documento;
-    const { cambia, nomeDocumento, schemaAttuale, testoSchema } = ed.documento;
+    const { nomeDocumento, schemaAttuale } = ed.documento;
     const scelta = ed.scelta;
     const { soloScelto } = ed.scelta;
     const vista = ed.vista;
-    const { cambiaDisegnando, postiRicordati } = ed.vista;
+    const { postiRicordati } = ed.vista;
     const modifica = ed.modifica;
     const { collegaScelti, copiaScelti, eliminaScelti, scorriScelta, tagliaScelti } = ed.modifica;
     const file = ed.file;
@@ -27,8 +27,7 @@ export function creaComandi(ed) {
     const { barra, avviso, domandaAperta } = ed.avvisi;
     const { rinomina } = ed.rinomina;
     const { tieniSpazio, lascia } = ed.gesti;
-    const { disponi, interrompi } = ed.disponi;
-    const { mostraVerifica, mostraTraduzione, mostraGuida } = ed.pannelli;
+    const { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema } = ed.pannelli;
     const { stampa } = ed.stampa;
     const { apriMenu, chiudiMenu, menuAperto } = ed.tendine;
     const { apriCardinalita } = ed.cardinalita;
@@ -39,54 +38,6 @@ export function creaComandi(ed) {
      * @typedef {{ nome: string, tasti?: string[], dove?: "ovunque" | "tela" | "solo-tela", titolo?: string,
      *   esegui: (e?: KeyboardEvent) => unknown }} Comando
      */
-
-    // One layout at a time; the editor stays usable meanwhile, and a new Disponi stops the one
-    // under way, as "Interrompi" and a time limit do. Positions computed for a schema that has
-    // changed since (an edit, another file) are not applied to it.
-    /** @type {Promise<Map<string, { x: number, y: number }>> | null} */
-    let disposizione = null;
-    const LIMITE_DISPOSIZIONE_MS = 180000;
-    async function disponiSchema() {
-        if (disposizione) interrompi("");
-        const prima = testoSchema();
-        const cambiato = () => testoSchema() !== prima;
-        barra("Disposizione in corso…");
-        avviso("Disposizione automatica in corso…", "info", [["Interrompi", () => interrompi("Disposizione interrotta: lo schema è rimasto com'era.")]]);
-        const limite = setTimeout(() => interrompi("La disposizione automatica ha superato i 3 minuti ed è stata interrotta: lo schema è rimasto com'era."), LIMITE_DISPOSIZIONE_MS);
-        const questa = disposizione = disponi(schemaAttuale());
-        try {
-            const pos = await disposizione;
-            if (cambiato()) {
-                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
-                return;
-            }
-            // The new layout is planned and drawn whole, fitted to the window, before it is applied:
-            // the change and its drawing then take one short task, and show at once.
-            /** @type {<T extends { id: string, x: number, y: number }>(x: T) => T} */
-            const messo = (x) => { const q = pos.get(x.id); return q ? { ...x, x: M.aGriglia(q.x), y: M.aGriglia(q.y) } : x; };
-            const s = schemaAttuale();
-            const fatto = await cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => cambia("disposizione", (_, i) => {
-                for (const [id, p] of pos) { const x = /** @type {{ x: number, y: number }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj); x.x = M.aGriglia(p.x); x.y = M.aGriglia(p.y); }
-            }), () => !cambiato());
-            if (!fatto) {
-                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
-                return;
-            }
-            barra("Schema disposto.");
-        } catch (e) {
-            // Stopped: said so, unless a newer Disponi took its place (it says its own).
-            const motivo = /** @type {Error} */ (e).message;
-            if (questa !== disposizione) return;
-            barra(motivo.startsWith("Disposizione interrotta") ? motivo : "Disposizione automatica non riuscita.");
-            avviso(motivo.startsWith("Disposizione interrotta") ? "" : motivo.startsWith("La disposizione") ? motivo : "Disposizione automatica non riuscita: lo schema è rimasto com'era.");
-        } finally {
-            clearTimeout(limite);
-            if (questa === disposizione) {
-                disposizione = null;
-                if (ed.pagina.$("avviso-testo").textContent === "Disposizione automatica in corso…") avviso("");
-            }
-        }
-    }
 
     async function esportaPng() {
         try {

@@ -5,10 +5,13 @@
 import { codiceNellaPagina, testoCompresso } from "../lavoratori/compresso.js";
 import { el } from "../comune/dom.js";
 import { disegnoDi } from "../disegno/esporta.js";
+import { scatola, limiti } from "../disegno/disegno.js";
+import { lavoratoreCompresso } from "../lavoratori/compresso.js";
 
 /** @typedef {import("./pannello-verifica.js").creaPannelloVerifica} CreaVerifica */
 /** @typedef {import("./pannello-traduci.js").creaPannelloTraduci} CreaTraduci */
 /** @typedef {import("./guida.js").creaGuida} CreaGuida */
+/** @typedef {import("../lavoratori/disponi.js").creaDisponi} CreaDisponi */
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
@@ -23,10 +26,12 @@ export function creaPannelli(ed) {
             /** @param {Event} e */
             const presi = (e) => {
                 document.removeEventListener("schemora-pannelli", presi);
-                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica, creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida }>} */ (e).detail;
+                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica,
+                    creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida, creaDisponi: CreaDisponi }>} */ (e).detail;
                 ed.pannelloVerifica = creaPannelloVerifica(ed);
                 ed.pannelloTraduci = creaPannelloTraduci(ed);
                 ed.guida = creaGuida(ed, disegnoDi);
+                ed.disponi = creaDisponi(ed, { scatola, limiti, codiceNellaPagina, lavoratoreCompresso });
                 fatto(undefined);
             };
             document.addEventListener("schemora-pannelli", presi);
@@ -41,6 +46,10 @@ export function creaPannelli(ed) {
     // for them as for a result, so that closing it meanwhile leaves it closed. A code that cannot
     // be read is said as the panel would say a calculation that cannot start.
     let fatti = false;
+    function carica() {
+        if (!pronti) pronti = testoCompresso(codiceNellaPagina("codice-pannelli")).then(esegui);
+        return pronti;
+    }
     /**
      * @param {string} inCorso
      * @param {string} nonRiuscita
@@ -50,8 +59,7 @@ export function creaPannelli(ed) {
     function conPannelli(inCorso, nonRiuscita, frase, fa) {
         if (fatti) return fa();
         const attesa = ed.risultati.inArrivo(inCorso, null);
-        if (!pronti) pronti = testoCompresso(codiceNellaPagina("codice-pannelli")).then(esegui);
-        pronti.then(() => {
+        carica().then(() => {
             fatti = true;
             if (attesa.ancora()) fa();
         }, (/** @type {unknown} */ e) => {
@@ -74,5 +82,20 @@ export function creaPannelli(ed) {
         conPannelli("Apertura della guida…", "Guida non disponibile", "La guida non si è potuta aprire: ", () => ed.guida?.mostraGuida(tasti));
     }
 
-    return { mostraVerifica, mostraTraduzione, mostraGuida };
+    // "Disponi" says how it went in the status bar and a notice, as when its layout fails.
+    function disponiSchema() {
+        if (fatti) return ed.disponi?.disponiSchema();
+        const prima = ed.documento.testoSchema();
+        ed.avvisi.barra("Disposizione in corso…");
+        carica().then(() => {
+            fatti = true;
+            ed.disponi?.disponiSchema(prima);
+        }, () => {
+            pronti = null;
+            ed.avvisi.barra("Disposizione automatica non riuscita.");
+            ed.avvisi.avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
+        });
+    }
+
+    return { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema };
 }

@@ -11,15 +11,29 @@
 //
 // A layout can be stopped (interrompi): its worker ends, whatever it was doing, and the layout
 // fails with the reason given; the next call starts a new worker.
-import { scatola, limiti } from "../disegno/disegno.js";
+//
+// This part is made the first time "Disponi" is wanted, with the panels (pannelli-pigri.js): the
+// page's own drawing and worker code is given to it.
 import { aPezzi } from "../comune/pezzi.js";
-import { codiceNellaPagina, lavoratoreCompresso } from "./compresso.js";
+import { aGriglia } from "../modello/modello.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
+/**
+ * What the part uses of the page's code.
+ * @typedef {{ scatola: typeof import("../disegno/disegno.js").scatola, limiti: typeof import("../disegno/disegno.js").limiti,
+ *   codiceNellaPagina: typeof import("./compresso.js").codiceNellaPagina, lavoratoreCompresso: typeof import("./compresso.js").lavoratoreCompresso }} DellaPagina
+ */
 
-// This part of the editor: made once for each editor (editore.js), which passes itself as ed.
-/** @param {import("../parti").Editore} ed */
-export function creaDisponi(ed) {
+// This part of the editor: made once for each editor (interfaccia/pannelli.js), which passes it
+// the editor as ed and the page's code it uses.
+/**
+ * @param {import("../parti").Editore} ed
+ * @param {DellaPagina} pagina
+ */
+export function creaDisponi(ed, { scatola, limiti, codiceNellaPagina, lavoratoreCompresso }) {
+    const { cambia, schemaAttuale, testoSchema } = ed.documento;
+    const { cambiaDisegnando } = ed.vista;
+    const { barra, avviso } = ed.avvisi;
     /** @type {Promise<Worker> | null} the running worker, once it has started */
     let lavoratore = null;
     let prossimo = 1;
@@ -199,5 +213,53 @@ export function creaDisponi(ed) {
         if (ferma) ferma(motivo);
     }
 
-    return { disponi, interrompi };
+    // One layout at a time; the editor stays usable meanwhile, and a new Disponi stops the one
+    // under way, as "Interrompi" and a time limit do. Positions computed for a schema that has
+    // changed since (an edit, another file) are not applied to it.
+    /** @type {Promise<Map<string, { x: number, y: number }>> | null} */
+    let disposizione = null;
+    const LIMITE_DISPOSIZIONE_MS = 180000;
+    // prima: the schema's text when Disponi was pressed (before this part was made, maybe).
+    async function disponiSchema(prima = testoSchema()) {
+        if (disposizione) interrompi("");
+        const cambiato = () => testoSchema() !== prima;
+        barra("Disposizione in corso…");
+        avviso("Disposizione automatica in corso…", "info", [["Interrompi", () => interrompi("Disposizione interrotta: lo schema è rimasto com'era.")]]);
+        const limite = setTimeout(() => interrompi("La disposizione automatica ha superato i 3 minuti ed è stata interrotta: lo schema è rimasto com'era."), LIMITE_DISPOSIZIONE_MS);
+        const questa = disposizione = disponi(schemaAttuale());
+        try {
+            const pos = await disposizione;
+            if (cambiato()) {
+                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+                return;
+            }
+            // The new layout is planned and drawn whole, fitted to the window, before it is applied:
+            // the change and its drawing then take one short task, and show at once.
+            /** @type {<T extends { id: string, x: number, y: number }>(x: T) => T} */
+            const messo = (x) => { const q = pos.get(x.id); return q ? { ...x, x: aGriglia(q.x), y: aGriglia(q.y) } : x; };
+            const s = schemaAttuale();
+            const fatto = await cambiaDisegnando({ ...s, entita: s.entita.map(messo), relazioni: s.relazioni.map(messo) }, () => cambia("disposizione", (_, i) => {
+                for (const [id, p] of pos) { const x = /** @type {{ x: number, y: number }} */ (/** @type {import("../modello/schema").ElementoVivo} */ (i.get(id)).obj); x.x = aGriglia(p.x); x.y = aGriglia(p.y); }
+            }), () => !cambiato());
+            if (!fatto) {
+                barra("Lo schema è cambiato durante la disposizione: premi di nuovo Disponi.");
+                return;
+            }
+            barra("Schema disposto.");
+        } catch (e) {
+            // Stopped: said so, unless a newer Disponi took its place (it says its own).
+            const motivo = /** @type {Error} */ (e).message;
+            if (questa !== disposizione) return;
+            barra(motivo.startsWith("Disposizione interrotta") ? motivo : "Disposizione automatica non riuscita.");
+            avviso(motivo.startsWith("Disposizione interrotta") ? "" : motivo.startsWith("La disposizione") ? motivo : "Disposizione automatica non riuscita: lo schema è rimasto com'era.");
+        } finally {
+            clearTimeout(limite);
+            if (questa === disposizione) {
+                disposizione = null;
+                if (ed.pagina.$("avviso-testo").textContent === "Disposizione automatica in corso…") avviso("");
+            }
+        }
+    }
+
+    return { disponi, interrompi, disponiSchema };
 }
