@@ -604,3 +604,36 @@ test("the work counts as protected only once its latest state is written, not an
     assert.deepEqual(tenuti, [true]);
     await p.context().close();
 });
+
+test("unsaved work left by a window that is gone goes back to one window only", async () => {
+    const primo = await nuovaPagina(ambiente.browser, ambiente.url);
+    const contesto = primo.context();
+    await primo.locator("#tela").focus();
+    await primo.keyboard.press("e");
+    await scrivi(primo, "Ospedale");
+    const lavoro = await primo.evaluate(() => window.Schemora.testo());
+    await primo.waitForFunction(() => document.body.dataset.protetto === "si");
+    // Two windows open while the first is gone; both offer the work.
+    const a = await contesto.newPage();
+    await primo.close({ runBeforeUnload: false });
+    const b = await contesto.newPage();
+    for (const p of [a, b]) {
+        await p.goto(ambiente.url);
+        await p.waitForFunction(() => document.body.dataset.stato === "recupero");
+    }
+    await a.getByRole("button", { name: "Ripristina" }).click();
+    await a.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+    assert.equal(await a.evaluate(() => window.Schemora.testo()), lavoro);
+    const vuoto = await b.evaluate(() => window.Schemora.testo());
+    await b.getByRole("button", { name: "Ripristina" }).click();
+    await b.waitForFunction(() => /già stato ripreso/.test(document.getElementById("avviso-testo").textContent));
+    assert.equal(await b.locator("#avviso-testo").innerText(), "Il lavoro su «senza nome.er» è già stato ripreso in un'altra finestra.");
+    assert.equal(await b.evaluate(() => window.Schemora.testo()), vuoto);
+    // A third window offers nothing while the one that took it back lives.
+    const c = await contesto.newPage();
+    await c.goto(ambiente.url);
+    await c.waitForLoadState("load");
+    await c.waitForTimeout(2500);
+    assert.notEqual(await c.evaluate(() => document.body.dataset.stato), "recupero");
+    await contesto.close();
+});

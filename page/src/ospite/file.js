@@ -375,12 +375,12 @@ export function creaFile(ed) {
                 el("button", { type: "button", "data-azione-recupero": "scarta" }, "Scarta"));
             /** @type {HTMLElement} */ (voce.querySelector("[data-azione-recupero=ripristina]")).addEventListener("click", async () => {
                 const v = await riprendi(r.id);
-                if (!v) {
+                if (!v || v === "altrove") {
                     voce.remove();
-                    avviso("Il lavoro su «" + r.nome + ".er» non si può più leggere.");
+                    avviso("Il lavoro su «" + r.nome + ".er» " + (v ? "è già stato ripreso in un'altra finestra." : "non si può più leggere."));
                 } else {
                     chiudi();
-                    if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return;
+                    if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return v.rilascia();
                     nuovoDocumento(v.schema, v.nome, true);
                     await v.adotta();
                     corpo.dataset.stato = "ripristinato";

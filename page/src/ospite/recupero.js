@@ -198,6 +198,7 @@ export function creaRecupero(ed) {
         if (!ultimoSostituito) return null;
         const id = ultimoSostituito;
         const v = await riprendi(id);
+        if (v === "altrove") return null;
         if (v) ultimoSostituito = null;
         return v;
     }
@@ -242,15 +243,42 @@ export function creaRecupero(ed) {
             if (!leggibili.some((r) => altrove(r) && vive.has("schemora.finestra." + r.finestra))) break;
             await new Promise((fatto) => setTimeout(fatto, 250));
         }
-        return leggibili.filter((r) => !altrove(r) || !vive.has("schemora.finestra." + r.finestra))
+        return leggibili.filter((r) => (!altrove(r) || !vive.has("schemora.finestra." + r.finestra)) && !vive.has("schemora.lavoro." + r.id))
             .map((r) => ({ id: r.id, nome: String(r.nome || "senza nome"), quando: Number(r.quando) || 0 }))
             .sort((a, b) => b.quando - a.quando);
     }
 
-    // The schema of record id, read again: { schema, nome }, or null when it is gone or unreadable.
-    // Once restored, it is this window's document and keeps its record.
+    // The lock of record id, held by the window that takes the record back for as long as it lives
+    // (or until it lets it go): another window neither offers nor takes it. Resolves to the way to
+    // let it go, or to null when another window holds it.
+    /**
+     * @param {string} id
+     * @returns {Promise<(() => void) | null>}
+     */
+    function tieni(id) {
+        return new Promise((fatto) => {
+            try {
+                navigator.locks.request("schemora.lavoro." + id, { ifAvailable: true }, (l) => (l ? new Promise((via) => fatto(() => via(undefined))) : fatto(null)));
+            } catch (e) {
+                fatto(() => {});
+            }
+        });
+    }
+
+    // The schema of record id, read again: { schema, nome, adotta, rilascia }, "altrove" when another
+    // window took it back, or null when it is gone or unreadable. Once restored (adotta), it is this
+    // window's document and keeps its record; rilascia lets it go for another window.
     /** @param {string} id */
     async function riprendi(id) {
+        const lascia = await tieni(id);
+        if (!lascia) return "altrove";
+        const v = await leggiRecord(id);
+        if (!v) lascia();
+        return v && { ...v, rilascia: lascia };
+    }
+
+    /** @param {string} id */
+    async function leggiRecord(id) {
         /** @type {Record | undefined} */
         let r;
         try {
