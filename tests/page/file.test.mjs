@@ -30,6 +30,9 @@ test("a file that cannot be read shows why, in Italian, and leaves the open sche
         ["latino1.er", Buffer.from([0x7b, 0xe0, 0x7d]), /non è testo UTF-8/],
         // Deeper than a stack can walk: an unknown field of 100,000 nested lists.
         ["annidato.er", '{"formato": "schemora-er", "versione": 1, "extra": ' + "[".repeat(100000) + "]".repeat(100000) + "}", /contiene valori annidati per più di 1000 livelli/],
+        // Half of a UTF-16 pair, as an escape, in a name and in a field's name.
+        ["mezzo.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], nome: "Scuola" }] }).replace('"Scuola"', '"Scuola\\ud83d"'), /contiene un testo con un carattere non valido \(metà di una coppia UTF-16\)/],
+        ["chiave.er", JSON.stringify(SCUOLA).replace('"formato"', '"\\udc00x": 1, "formato"'), /metà di una coppia UTF-16/],
         // So far out that laying it out would never end.
         ["lontano.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], x: 1e15 }] }), /entità «Scuola»: la posizione «x» è troppo lontana \(1000000000000000\), ogni coordinata fra -1\.000\.000 e 1\.000\.000\./],
         ["vicino.er", JSON.stringify({ ...SCUOLA, entita: [{ ...SCUOLA.entita[0], y: -1e300 }] }), /la posizione «y» è troppo lontana/],
@@ -233,7 +236,7 @@ test("a file dropped on the canvas opens", async () => {
 
 test("fields the page does not know survive opening and saving", async () => {
     const conAltro = JSON.parse(testo(SCUOLA));
-    conAltro.autore = { nome: "Ada", note: ["prima", "seconda"] };
+    conAltro.autore = { nome: "Ada 😀", note: ["prima", "seconda"] };
     conAltro.entita[0].colore = "#ffcc00";
     conAltro.entita[0].attributi[1].descrizione = "il nome per esteso";
     conAltro.entita[0].identificatore.commento = "scelto dal docente";

@@ -78,6 +78,9 @@ function luogo(dati, percorso) {
     return parti.length ? parti.join(", ") : "Schema";
 }
 
+// Half of a UTF-16 surrogate pair, alone.
+const MEZZO = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+
 // How far a position may be.
 const LONTANO = ", ogni coordinata fra -1.000.000 e 1.000.000.";
 
@@ -236,10 +239,16 @@ export function leggiJSON(testoFile) {
     if (!oggetto(dati) || dati.formato !== FORMATO) throw new ErroreFile("non è uno schema E-R di Schemora.");
     // Values nested deeper than any the format has, in a field the page does not know, would
     // overflow the stack of whatever walks them (the save's JSON.stringify): the file is refused.
+    // A text with half of a UTF-16 pair (written as an escape) would be saved as text that other
+    // programs refuse: the file is refused too.
     for (const pila = [[dati, 0]]; pila.length;) {
         const [v, n] = /** @type {[unknown, number]} */ (pila.pop());
         if (n > 1000) throw new ErroreFile("contiene valori annidati per più di 1000 livelli.");
-        if (v && typeof v === "object") for (const x of Object.values(v)) if (x && typeof x === "object") pila.push([x, n + 1]);
+        if (!v || typeof v !== "object") continue;
+        for (const [k, x] of Object.entries(v)) {
+            if (MEZZO.test(k) || (typeof x === "string" && MEZZO.test(x))) throw new ErroreFile("contiene un testo con un carattere non valido (metà di una coppia UTF-16), che altri programmi rifiuterebbero: correggilo nel file.");
+            if (x && typeof x === "object") pila.push([x, n + 1]);
+        }
     }
     const versione = dati.versione;
     if (typeof versione !== "number" || !Number.isInteger(versione) || versione < 1) throw new ErroreFile("la versione del formato non è valida.");
