@@ -188,6 +188,27 @@ async function paginaNellOspite() {
     return p;
 }
 
+test("a hand-off whose opening never ended (the page closed or crashed meanwhile) is offered again with a warning, not taken by itself", async (t) => {
+    const qui = cartellaPagina({ "apri-00000000dead.js": script("scuola.er", testo(SCUOLA)) });
+    t.after(qui.via);
+    // What the last start left: the name taken, its opening under way.
+    const p = await nuovaPagina(ambiente.browser, qui.url);
+    await p.evaluate(() => {
+        localStorage.setItem("schemora.consegne", JSON.stringify(["apri-00000000dead.js"]));
+        localStorage.setItem("schemora.consegna-in-corso", "apri-00000000dead.js");
+    });
+    await p.goto(qui.url + "#apri=apri-00000000dead.js");
+    await p.locator("#avviso").getByRole("button", { name: "Apri di nuovo" }).waitFor();
+    assert.match(await p.locator("#avviso-testo").innerText(), /^L'ultima volta la pagina si è chiusa mentre apriva il file passato dal programma/);
+    assert.equal(await p.locator("script[src]").count(), 0, "not taken by itself");
+    await p.locator("#avviso").getByRole("button", { name: "Apri di nuovo" }).click();
+    await p.waitForFunction(() => document.title === "scuola.er — Schemora");
+    assert.deepEqual(await schemaDi(p), SCUOLA);
+    // Opened to the end: the next start says nothing.
+    assert.equal(await p.evaluate(() => localStorage.getItem("schemora.consegna-in-corso")), null);
+    await p.context().close();
+});
+
 test("inside the host, a click that a script makes on a link posts nothing", async () => {
     const p = await paginaNellOspite();
     await p.evaluate(() => {

@@ -74,17 +74,46 @@ export function creaOspite(ed) {
         } catch (e) { /* without room the name is remembered by this page only */ }
     }
 
+    // A name is remembered as taken before its file is opened, and as under way until the file is
+    // open (drawn, or refused): a hand-off that made the page crash or close while it opened is not
+    // taken again by itself at the next start, but offered, with a warning.
+    const CHIAVE_IN_CORSO = "schemora.consegna-in-corso";
+    /** @param {string | null} nome */
+    function inCorso(nome) {
+        try {
+            if (nome) localStorage.setItem(CHIAVE_IN_CORSO, nome);
+            else localStorage.removeItem(CHIAVE_IN_CORSO);
+        } catch (e) { /* without storage, nothing is offered again */ }
+    }
+
     function controllaFrammento() {
         const h = location.hash;
         if (h.indexOf("#apri=") !== 0) return;
         const nome = h.slice(6);
-        if (!NOME_SCRIPT.test(nome) || caricati.has(nome) || presi().includes(nome)) return;
+        if (!NOME_SCRIPT.test(nome) || caricati.has(nome)) return;
+        if (presi().includes(nome)) {
+            let rimasto = null;
+            try { rimasto = localStorage.getItem(CHIAVE_IN_CORSO); } catch (e) { /* nothing to offer */ }
+            if (rimasto === nome) {
+                caricati.add(nome);
+                avviso("L'ultima volta la pagina si è chiusa mentre apriva il file passato dal programma: forse il file la blocca.", "errore", [["Apri di nuovo", () => carica(nome)]]);
+            }
+            return;
+        }
+        ricordaPreso(nome);
+        carica(nome);
+    }
+
+    /** @param {string} nome */
+    function carica(nome) {
         caricati.add(nome);
+        inCorso(nome);
         const s = document.createElement("script");
         s.src = nome;
-        // The script has handed its file over by its load: remembered once that hand-off is done.
-        s.onload = () => { codaEsterni.then(() => ricordaPreso(nome)); };
+        // The script has handed its file over by its load: done once that hand-off is done.
+        s.onload = () => { codaEsterni.then(() => inCorso(null)); };
         s.onerror = () => {
+            inCorso(null);
             avviso("Impossibile caricare il file passato dal programma.");
             corpo.dataset.stato = "errore";
         };
