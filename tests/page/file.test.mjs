@@ -661,3 +661,26 @@ test("unsaved work left by a window that is gone goes back to one window only", 
     assert.notEqual(await c.evaluate(() => document.body.dataset.stato), "recupero");
     await contesto.close();
 });
+
+test("the site's data cleared while the page is open: the next change is kept again, and comes back after a reload", async () => {
+    const p = await ambiente.pagina();
+    await p.locator("#tela").focus();
+    await p.keyboard.press("e");
+    await scrivi(p, "Prima");
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    // The database goes, as when the user clears the site's data.
+    assert.equal(await p.evaluate(() => new Promise((fatto) => {
+        const r = indexedDB.deleteDatabase("schemora");
+        r.onsuccess = () => fatto("cancellato");
+        r.onblocked = () => setTimeout(() => fatto("bloccato"), 2000);
+    })), "cancellato");
+    await p.keyboard.press("e");
+    await scrivi(p, "Dopo");
+    const lavoro = await p.evaluate(() => window.Schemora.testo());
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    await p.reload();
+    await p.waitForFunction(() => document.body.dataset.stato === "recupero");
+    await p.getByRole("button", { name: "Ripristina" }).click();
+    await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+    assert.equal(await p.evaluate(() => window.Schemora.testo()), lavoro);
+});

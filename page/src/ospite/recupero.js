@@ -56,7 +56,16 @@ export function creaRecupero(ed) {
             base = new Promise((fatto, fallito) => {
                 const r = indexedDB.open(BASE, 1);
                 r.onupgradeneeded = () => r.result.createObjectStore(ARCHIVIO, { keyPath: "id" });
-                r.onsuccess = () => fatto(r.result);
+                // The site's data cleared (the database deleted or closed under the page): the next
+                // write opens it anew.
+                r.onsuccess = () => {
+                    const db = r.result;
+                    db.onclose = db.onversionchange = () => {
+                        db.close();
+                        base = null;
+                    };
+                    fatto(db);
+                };
                 r.onerror = () => fallito(r.error);
                 r.onblocked = () => fallito(new Error("bloccato"));
             });
