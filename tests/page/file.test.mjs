@@ -145,7 +145,7 @@ test("a file that cannot be drawn leaves the open schema, its name and its unsav
     // The question for the unsaved changes, answered yes.
     await p.locator("#domanda-si").click();
     await p.waitForFunction(() => document.body.dataset.stato === "errore");
-    assert.equal(await p.locator("#avviso-testo").innerText(), "Impossibile aprire «mai visto.er»: non si è potuto disegnare (guasto di prova). Lo schema aperto è ancora quello di prima.");
+    assert.equal(await p.locator("#avviso-testo").innerText(), "Impossibile aprire «mai visto.er»: non si è potuto disegnare. Lo schema aperto è ancora quello di prima.");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), prima);
     assert.equal(await p.title(), "• scuola.er — Schemora");
     assert.doesNotMatch(await p.locator("#stato-barra").innerText(), /in corso/);
@@ -485,7 +485,7 @@ function pickerFinto(p, { nome = null, annulla = false, chiusuraRifiutata = fals
             const n = nome || o.suggestedName;
             return { name: n, async createWritable() {
                 let t = "";
-                return { async write(x) { t += x; }, async close() { if (rifiutata) throw new DOMException("disco pieno", "QuotaExceededError"); window.salvati.push({ nome: n, testo: t }); } };
+                return { async write(x) { t += x; }, async close() { if (rifiutata) throw new DOMException("The disk is full.", "QuotaExceededError"); window.salvati.push({ nome: n, testo: t }); } };
             } };
         };
     }, [nome, annulla, chiusuraRifiutata]);
@@ -515,7 +515,7 @@ test("a save is reported only once the file is written; one refused, cancelled o
     });
     await t.test("the Save dialog cancelled, or the write refused: said so, and still unsaved", async () => {
         for (const [caso, messaggio] of [[{ annulla: true }, /^Salvataggio annullato: le modifiche non sono salvate\.$/],
-            [{ chiusuraRifiutata: true }, /^Impossibile salvare «scuola\.er»: disco pieno\. Le modifiche non sono salvate/]]) {
+            [{ chiusuraRifiutata: true }, /^Impossibile salvare «scuola\.er»: non c'è più spazio sul disco\. Le modifiche non sono salvate/]]) {
             const p = await conScuola();
             await pickerFinto(p, caso);
             await cambiaQualcosa(p);

@@ -182,7 +182,7 @@ export function creaFile(ed) {
             await disegnato();
         } catch (e) {
             nuovoDocumento(.../** @type {[Schema, string, boolean, FileSystemFileHandle | null]} */ (prima));
-            avviso("Impossibile aprire «" + nomeFile + "»: non si è potuto disegnare (" + /** @type {Error} */ (e).message + "). Lo schema aperto è ancora quello di prima.");
+            avviso("Impossibile aprire «" + nomeFile + "»: non si è potuto disegnare. Lo schema aperto è ancora quello di prima.");
             corpo.dataset.stato = "errore";
             barra(barraPrima);
             return false;
@@ -275,6 +275,11 @@ export function creaFile(ed) {
     // System Access API: the system's Save dialog the first time), reported after the write is
     // closed. Where there is no such API, a download, whose outcome the page cannot know: the
     // changes stay marked unsaved, and kept for recovery, until a write is known to have been made.
+    // Why a file could not be written, in words (the browser's own are in English).
+    /** @param {unknown} e */
+    const perche = (e) => ({ NotAllowedError: "il permesso di scrivere il file è stato negato", QuotaExceededError: "non c'è più spazio sul disco",
+        NoModificationAllowedError: "il file è bloccato da un altro programma" })[String(/** @type {Error} */ (e).name)] || "la scrittura del file non è riuscita";
+
     // altrove: in a file to be chosen anew (Salva come), not the one the document has.
     async function salva(altrove = false) {
         const testo = serializza(schemaAttuale());
@@ -286,7 +291,7 @@ export function creaFile(ed) {
             try {
                 m = await scegli({ suggestedName: nome + ".er", types: [{ description: "Schema E-R", accept: { "application/json": [".er"] } }] });
             } catch (e) {
-                barra(/** @type {Error} */ (e).name === "AbortError" ? "Salvataggio annullato: le modifiche non sono salvate." : "Impossibile salvare: " + /** @type {Error} */ (e).message + ". Le modifiche non sono salvate.");
+                barra(/** @type {Error} */ (e).name === "AbortError" ? "Salvataggio annullato: le modifiche non sono salvate." : "Impossibile salvare: " + perche(e) + ". Le modifiche non sono salvate.");
                 return;
             }
         }
@@ -297,7 +302,7 @@ export function creaFile(ed) {
                 await w.close();
             } catch (e) {
                 maniglia = null;
-                barra("Impossibile salvare «" + m.name + "»: " + /** @type {Error} */ (e).message + ". Le modifiche non sono salvate: riprova, e scegli dove salvarle.");
+                barra("Impossibile salvare «" + m.name + "»: " + perche(e) + ". Le modifiche non sono salvate: riprova, e scegli dove salvarle.");
                 return;
             }
             maniglia = m;
