@@ -195,7 +195,9 @@ function senzaGeneralizzazioni(schema, note) {
                 discriminatore: { g: g.orig, padre: padre.nome, valori: figli.map((f) => f.nome), esclusiva: g.esclusiva, totale: g.totale } };
             for (const f of figli) {
                 for (const a of f.attributi) {
-                    a.coperture = [...(a.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: a.min >= 1 && !multivalore(a) }];
+                    // In place: an attribute merged up a chain of generalizations takes one more
+                    // at each level, and copying the list each time would be quadratic in the chain.
+                    (a.coperture ??= []).push({ g: g.orig, figlio: f.nome, obbligatorio: a.min >= 1 && !multivalore(a) });
                     padre.attributi.push({ ...a, min: 0 });
                 }
                 const delFiglio = (f.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " alternativo di «" + f.nome + "», accorpato in «" + padre.nome + "»" }));
@@ -203,7 +205,7 @@ function senzaGeneralizzazioni(schema, note) {
                 for (const r of s.relazioni) {
                     for (const p of r.partecipazioni) {
                         if (p.entita !== f.id) continue;
-                        p.coperture = [...(p.coperture || []), { g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1, min: p.min }];
+                        (p.coperture ??= []).push({ g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1, min: p.min });
                         p.entita = padre.id;
                         p.min = 0;
                     }
@@ -285,6 +287,10 @@ class Tabella {
         /** @type {import("./tabelle").Nota[]} */
         this.note = [];
     }
+    // The columns by their name in lower case: a table of thousands of columns checks each name
+    // in one step.
+    /** @type {Map<string, Colonna>} */
+    #perNome = new Map();
     /**
      * @param {string} nome
      * @param {import("../modello/tipi.js").Tipo} tipo
@@ -295,18 +301,19 @@ class Tabella {
      * @returns {Colonna}
      */
     colonna(nome, tipo, nulla, origine, regola, extra = {}) {
-        const gia = this.colonne.find((c) => lc(c.nome) === lc(nome));
+        const gia = this.#perNome.get(lc(nome));
         if (gia) {
             throw new ErroreTraduzione("Nella tabella «" + this.nome + "» due colonne si chiamerebbero «" + nome + "» (" + gia.regola + "; " + regola +
                 "): rinomina uno dei due elementi, o dai un ruolo alla partecipazione.", [...gia.origine, ...origine]);
         }
         const c = { nome, tipo, nulla, origine, regola, ...extra };
         this.colonne.push(c);
+        this.#perNome.set(lc(nome), c);
         return c;
     }
     /** @param {string} nome */
     libera(nome) {
-        return !this.colonne.some((c) => lc(c.nome) === lc(nome));
+        return !this.#perNome.has(lc(nome));
     }
     // Columns that refer to the key of table u. Each candidate is a base name; the first whose
     // columns are all free is taken (one key column: the base itself; more: base_column).
@@ -721,7 +728,7 @@ function coperture(t) {
     /** @type {Map<string, Colonna & { discriminatore: import("./tabelle").Discriminatore }>} */
     const tipi = new Map();
     for (const c of t.colonne) if (c.discriminatore && c.discriminatore.esclusiva) tipi.set(c.discriminatore.g, /** @type {Colonna & { discriminatore: import("./tabelle").Discriminatore }} */ (c));
-    /** @type {Map<string, { tipo: Colonna & { discriminatore: import("./tabelle").Discriminatore }, figlio: string, colonne: string[], obbligatorie: string[] }>} */
+    /** @type {Map<string, { tipo: Colonna & { discriminatore: import("./tabelle").Discriminatore }, figlio: string, colonne: Set<string>, obbligatorie: Set<string> }>} */
     const gruppi = new Map();
     for (const c of t.colonne) {
         for (const k of c.coperture || []) {
@@ -729,12 +736,13 @@ function coperture(t) {
             if (!tipo) continue;
             const chiave = k.g + "\u0000" + k.figlio;
             let gr = gruppi.get(chiave);
-            if (!gr) gruppi.set(chiave, (gr = { tipo, figlio: k.figlio, colonne: [], obbligatorie: [] }));
-            if (!gr.colonne.includes(c.nome)) gr.colonne.push(c.nome);
-            if (k.obbligatorio && !gr.obbligatorie.includes(c.nome)) gr.obbligatorie.push(c.nome);
+            if (!gr) gruppi.set(chiave, (gr = { tipo, figlio: k.figlio, colonne: new Set(), obbligatorie: new Set() }));
+            gr.colonne.add(c.nome);
+            if (k.obbligatorio) gr.obbligatorie.add(c.nome);
         }
     }
-    for (const { tipo, figlio, colonne, obbligatorie } of gruppi.values()) {
+    for (const { tipo, figlio, colonne: tutte, obbligatorie: dovute } of gruppi.values()) {
+        const colonne = [...tutte], obbligatorie = [...dovute];
         const origine = [tipo.discriminatore.g];
         const elenco = colonne.map((c) => "«" + c + "»").join(", ");
         t.controlli.push({
