@@ -78,6 +78,29 @@ function luogo(dati, percorso) {
     return parti.length ? parti.join(", ") : "Schema";
 }
 
+// Whether the JSON text t nests lists and objects more than limite deep: one pass over its
+// characters, skipping the strings.
+/**
+ * @param {string} t
+ * @param {number} limite
+ */
+function annidato(t, limite) {
+    let n = 0;
+    for (let i = 0; i < t.length; i++) {
+        const c = t.charCodeAt(i);
+        if (c === 34) {
+            for (i++; i < t.length; i++) {
+                const d = t.charCodeAt(i);
+                if (d === 92) i++;
+                else if (d === 34) break;
+            }
+        } else if (c === 91 || c === 123) {
+            if (++n > limite) return true;
+        } else if (c === 93 || c === 125) n--;
+    }
+    return false;
+}
+
 // Half of a UTF-16 surrogate pair, alone.
 const MEZZO = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
 
@@ -231,23 +254,26 @@ export async function leggiAPassi(testoFile) {
 export function leggiJSON(testoFile) {
     /** @type {unknown} */
     let dati;
+    // Values nested deeper than any the format has (in a field the page does not know) would
+    // overflow the stack of whatever walks them, such as the save's JSON.stringify: refused first.
+    if (annidato(testoFile, 1000)) throw new ErroreFile("contiene valori annidati per più di 1000 livelli.");
     try {
         dati = JSON.parse(testoFile);
     } catch (e) {
         throw new ErroreFile("il contenuto è danneggiato o non è JSON.");
     }
     if (!oggetto(dati) || dati.formato !== FORMATO) throw new ErroreFile("non è uno schema E-R di Schemora.");
-    // Values nested deeper than any the format has, in a field the page does not know, would
-    // overflow the stack of whatever walks them (the save's JSON.stringify): the file is refused.
-    // A text with half of a UTF-16 pair (written as an escape) would be saved as text that other
-    // programs refuse: the file is refused too.
-    for (const pila = [[dati, 0]]; pila.length;) {
-        const [v, n] = /** @type {[unknown, number]} */ (pila.pop());
-        if (n > 1000) throw new ErroreFile("contiene valori annidati per più di 1000 livelli.");
-        if (!v || typeof v !== "object") continue;
-        for (const [k, x] of Object.entries(v)) {
-            if (MEZZO.test(k) || (typeof x === "string" && MEZZO.test(x))) throw new ErroreFile("contiene un testo con un carattere non valido (metà di una coppia UTF-16), che altri programmi rifiuterebbero: correggilo nel file.");
-            if (x && typeof x === "object") pila.push([x, n + 1]);
+    // A text with half of a UTF-16 pair would be saved as text that other programs refuse. It can
+    // only come as an escape (the decoder refuses such bytes), which the page never writes: the
+    // values are looked at only when the text has one.
+    if (testoFile.indexOf("\\u") >= 0 && /\\u[dD][89a-fA-F]/.test(testoFile)) {
+        for (const pila = /** @type {unknown[]} */ ([dati]); pila.length;) {
+            const v = /** @type {Record<string, unknown>} */ (pila.pop());
+            for (const k in v) {
+                const x = v[k];
+                if (MEZZO.test(k) || (typeof x === "string" && MEZZO.test(x))) throw new ErroreFile("contiene un testo con un carattere non valido (metà di una coppia UTF-16), che altri programmi rifiuterebbero: correggilo nel file.");
+                if (x && typeof x === "object") pila.push(x);
+            }
         }
     }
     const versione = dati.versione;
