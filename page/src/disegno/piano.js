@@ -139,10 +139,10 @@ class Occupato {
     segmento(a, b, id) {
         this.#metti({ a, b, id });
     }
-    // Calls fn once for each voce near the box s.
+    // Calls fn once for each voce near the box s, until fn says true.
     /**
      * @param {Riquadro} s
-     * @param {(v: Voce) => void} fn
+     * @param {(v: Voce) => unknown} fn
      */
     vicini(s, fn) {
         const giro = ++this.#giro;
@@ -154,16 +154,18 @@ class Occupato {
                 for (const v of cella) {
                     if (v.giro === giro || v.via) continue;
                     v.giro = giro;
-                    fn(v);
+                    if (fn(v) === true) return;
                 }
             }
         }
     }
-    // How many things the label box etichetta, the circle box cerchio and the line a-b run into.
+    // How many things the label box etichetta, the circle box cerchio and the line a-b run into;
+    // counted up to basta at most (a place that runs into that many is of no use to the caller).
     /**
      * @param {{ etichetta?: Riquadro, cerchio?: Riquadro, linea?: { a: Punto, b: Punto } }} cosa
+     * @param {number} [basta]
      */
-    urti({ etichetta, cerchio, linea }) {
+    urti({ etichetta, cerchio, linea }, basta = Infinity) {
         let n = 0;
         // Each asks for a label or a circle at least.
         let zona = /** @type {Riquadro} */ (etichetta || cerchio);
@@ -180,6 +182,7 @@ class Occupato {
                 if (etichetta && taglia(a, b, etichetta)) n++;
                 if (cerchio && taglia(a, b, cerchio)) n++;
             }
+            return n >= basta;
         });
         return n;
     }
@@ -657,7 +660,11 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
             const cand = posto(att, w);
             const z = ingombroPosto(cand);
             const fuori = qui && ![z.cerchio, z.etichetta].every((s) => s.x0 >= qui.x0 && s.x1 <= qui.x1 && s.y0 >= qui.y0 && s.y1 <= qui.y1);
-            const tot = costo + occ.urti(z) * 1000 + (fuori ? 400 : 0);
+            // Collisions are counted only as far as they could still leave this place the best:
+            // around an owner of thousands of attributes every place collides, and counting all
+            // of them each time made the search quadratic.
+            /** @type {number} */
+            const tot = costo + occ.urti(z, meglio ? Math.ceil((meglio.costo - costo) / 1000) : Infinity) * 1000 + (fuori ? 400 : 0);
             if (!meglio || tot < meglio.costo) meglio = { costo: tot, cand };
         }
         // Every owner's border offers places.
