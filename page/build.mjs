@@ -82,10 +82,12 @@ async function codiceVerifica() {
 
 // esbuild's minified bundle, minified once more by terser: its compressor, in three passes, folds
 // what esbuild leaves; with the function declarations hoisted to the top of their scope, where
-// the language puts them anyway, a little more. Names are esbuild's already.
+// the language puts them anyway, a little more; and the function expressions that name neither
+// this nor arguments written as arrows (about 1.3 KB: the page's code calls no such function
+// with new, and reads no prototype of one). Names are esbuild's already.
 /** @param {string} codice */
 async function piegato(codice) {
-    const fuori = (await minify(codice, { ecma: 2020, compress: { ecma: 2020, passes: 3, hoist_funs: true }, mangle: true, format: { ecma: 2020 } })).code;
+    const fuori = (await minify(codice, { ecma: 2020, compress: { ecma: 2020, passes: 3, hoist_funs: true, unsafe_arrows: true }, mangle: true, format: { ecma: 2020 } })).code;
     if (fuori === undefined) throw new Error("terser gave no code");
     return fuori;
 }

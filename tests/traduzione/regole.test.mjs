@@ -503,3 +503,33 @@ test("a copy pasted keeps what names its own pieces: the alternative identifiers
     leggi(JSON.stringify({ formato: "schemora-er", versione: 1, ...schema }));
     assert.ok(testoRelazionale(traduci(schema)).includes(prima.split("\n")[0]));
 });
+
+test("a chain as long as the schema is walked without recursion: references, generalizations", () => {
+    const N = 20000;
+    /** A chain of N entities, each with a key, each linked to the next by lega(i). */
+    const catena = (lega) => {
+        const s = { entita: [], relazioni: [], generalizzazioni: [] };
+        for (let i = 0; i < N; i++) s.entita.push({ id: "e" + i, nome: "E" + i, x: 0, y: 0, attributi: [{ id: "a" + i, nome: "K" + i, min: 1, max: 1 }], identificatore: { attributi: ["a" + i], relazioni: [] } });
+        for (let i = 1; i < N; i++) lega(s, i);
+        return s;
+    };
+    // Each table refers to the one before: the tables come out in that order, and no cycle.
+    const riferimenti = catena((s, i) => s.relazioni.push({ id: "r" + i, nome: "R" + i, x: 0, y: 0, attributi: [],
+        partecipazioni: [{ id: "p" + i, entita: "e" + i, min: 1, max: 1 }, { id: "q" + i, entita: "e" + (i - 1), min: 0, max: "N" }] }));
+    const tabelle = traduci(riferimenti);
+    assert.equal(tabelle.length, N);
+    assert.equal(tabelle[0].nome, "E0");
+    assert.equal(tabelle[N - 1].nome, "E" + (N - 1));
+    // Each entity a child of the one before, each generalization replaced by relationships.
+    const generalizzazioni = catena((s, i) => {
+        s.entita[i].identificatore.attributi = [];
+        s.generalizzazioni.push({ id: "g" + i, padre: "e" + (i - 1), figli: ["e" + i], totale: false, esclusiva: true, strategia: "relazioni" });
+    });
+    assert.deepEqual(verifica(generalizzazioni).filter((p) => p.livello === "errore"), []);
+});
+
+test("external identifiers that go round in a circle are refused, naming the entity", () => {
+    const s = costruisci({ ent: { A: { attr: ["KA"], id: ["KA"] }, B: { attr: ["KB"], id: ["KB"] } },
+        rel: { R: { part: [["A", 1, 1], ["B", 0, "N"]], est: "A" }, S: { part: [["B", 1, 1], ["A", 0, "N"]], est: "B" } } });
+    assert.throws(() => tabelleDi(s), (e) => e instanceof ErroreTraduzione && /^Gli identificatori esterni di «A» girano in tondo/.test(e.message) && e.ids[0] === s.entita[0].id);
+});

@@ -97,16 +97,13 @@ export const GESTI = [
 // How "Traduci" reads the choices that the schema leaves to the designer: [title, text].
 /** @type {[string, string][]} */
 export const TRADUZIONE = [
-    ["Tipi portabili", "Nel campo «Tipo SQL» di un attributo: testo(n), caratteri(n), testo lungo, intero, decimale(p,s), data, ora, data e ora, booleano. " +
-        "Traduci li scrive nel modo di ciascun dialetto: data e ora, per esempio, è TIMESTAMP in PostgreSQL, DATETIME in MariaDB e SQLite, DATETIME2 in SQL Server. " +
-        "Un tipo scritto a mano resta com'è, e Verifica dice quali dialetti non lo accetterebbero. Senza tipo: testo(100)."],
-    ["Relazioni uno a uno", "Il riferimento va nella tabella dell'entità che partecipa con (1,1), come nel libro; se nessuna o entrambe, nella prima. " +
-        "Nel pannello della relazione, «Nelle tabelle» lo mette dall'altra parte, o in una tabella propria; se entrambe partecipano con (1,1), le due entità possono diventare una tabella sola, dove l'identificatore della seconda è UNIQUE."],
-    ["Identificatori alternativi", "Un'entità può avere altri identificatori oltre al primario: scrivili nel suo pannello, in «Identificatori alternativi», " +
-        "con le virgole fra gli attributi di uno stesso identificatore e il punto e virgola fra un identificatore e l'altro (per esempio «CF; Nome, Cognome»). " +
-        "Traduci ne fa vincoli UNIQUE, su colonne NOT NULL quando gli attributi sono obbligatori. «Rendi primario» lo scambia con l'identificatore primario, che diventa la chiave."],
-    ["Ciò che le tabelle non impongono", "Alcune regole dello schema E-R (una partecipazione minima, la copertura di una generalizzazione…) non si scrivono come vincoli SQL: " +
-        "Traduci le elenca nel suo pannello e in fondo all'SQL, come commenti, ciascuna con la sua tabella. Le deve far rispettare l'applicazione."],
+    ["Tipi portabili", "Nel campo «Tipo SQL»: testo(n), caratteri(n), testo lungo, intero, decimale(p,s), data, ora, data e ora, booleano. " +
+        "Traduci li scrive nel modo di ogni dialetto (data e ora: TIMESTAMP in PostgreSQL, DATETIME2 in SQL Server). Un tipo scritto a mano resta com'è: Verifica dice chi non lo accetta."],
+    ["Relazioni uno a uno", "Il riferimento va nella tabella dell'entità che partecipa con (1,1), come nel libro; «Nelle tabelle» lo sposta dall'altra parte, in una tabella propria " +
+        "o, se entrambe partecipano con (1,1), fa delle due entità una tabella sola."],
+    ["Identificatori alternativi", "Nel pannello dell'entità, per nome: virgole fra gli attributi, punto e virgola fra gli identificatori (es. «CF; Nome, Cognome»). " +
+        "Traduci ne fa vincoli UNIQUE; «Rendi primario» ne fa la chiave."],
+    ["Ciò che le tabelle non impongono", "Le regole che l'SQL non può esprimere sono elencate nel pannello di Traduci e in fondo all'SQL: le deve far rispettare l'applicazione."],
 ];
 
 // What each command with keys does: [the command's name (interfaccia/comandi.js), its words]; a

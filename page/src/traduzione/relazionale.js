@@ -105,8 +105,35 @@ function senzaGeneralizzazioni(schema, note) {
     /** @type {Map<string, string>} */
     const andata = new Map();
     s.dove = (id) => { for (let i = 0; andata.has(id) && i < 1000; i++) id = /** @type {string} */ (andata.get(id)); return id; };
+    // Entities by id, and the relationships each takes part in, kept up to date as the strategies
+    // move them: each generalization reads only its own entities' (a schema of thousands of
+    // generalizations looked through every entity and relationship for each one). Entities and
+    // relationships taken away leave their lists at the end.
+    const perId = new Map(s.entita.map((e) => [e.id, e]));
     /** @param {string} id */
-    const ent = (id) => s.entita.find((e) => e.id === id);
+    const ent = (id) => perId.get(id);
+    /** @type {Set<EntitaL>} */
+    const entitaVia = new Set();
+    /** @type {Set<RelazioneL>} */
+    const relazioniVia = new Set();
+    /** @type {Map<RelazioneL, number>} the relationships' order in the list */
+    const posto = new Map(s.relazioni.map((r, i) => [r, i]));
+    /** @type {Map<string, Set<RelazioneL>>} */
+    const relazioniDi = new Map();
+    /** @param {RelazioneL} r */
+    const aggiungi = (r) => {
+        if (!posto.has(r)) posto.set(r, posto.size);
+        for (const p of r.partecipazioni) {
+            let l = relazioniDi.get(p.entita);
+            if (!l) relazioniDi.set(p.entita, (l = new Set()));
+            l.add(r);
+        }
+    };
+    s.relazioni.forEach(aggiungi);
+    // Those entity id takes part in, in the list's order.
+    /** @param {string} id */
+    const partecipate = (id) => [...(relazioniDi.get(id) || [])].filter((r) => !relazioniVia.has(r) && r.partecipazioni.some((p) => p.entita === id))
+        .sort((a, b) => /** @type {number} */ (posto.get(a)) - /** @type {number} */ (posto.get(b)));
     // Deepest first: a generalization whose parent has more ancestors comes earlier.
     /** @type {Map<string, string>} */
     const genitore = new Map();
@@ -123,8 +150,8 @@ function senzaGeneralizzazioni(schema, note) {
             // The parent's attributes, identifier and relationships go to each child.
             /** @type {Map<string, RelazioneL>} relationship id + child id -> copy */
             const copie = new Map();
-            for (const r of s.relazioni.filter((r) => r.partecipazioni.some((p) => p.entita === padre.id))) {
-                s.relazioni = s.relazioni.filter((x) => x !== r);
+            for (const r of partecipate(padre.id)) {
+                relazioniVia.add(r);
                 for (const f of figli) {
                     const c = clona(r);
                     c.id = nuovoId("r");
@@ -139,6 +166,7 @@ function senzaGeneralizzazioni(schema, note) {
                     }
                     copie.set(r.id + " " + f.id, c);
                     s.relazioni.push(c);
+                    aggiungi(c);
                 }
                 for (const p of r.partecipazioni.filter((p) => p.entita !== padre.id && p.min > 0 && figli.length > 1)) {
                     const altra = ent(p.entita);
@@ -175,13 +203,15 @@ function senzaGeneralizzazioni(schema, note) {
                 if (h !== g) h.figli = h.figli.flatMap((x) => (x === padre.id ? figli.map((f) => f.id) : [x]));
             }
             andata.set(padre.id, figli[0].id);
-            s.entita = s.entita.filter((e) => e !== padre);
+            entitaVia.add(padre);
+            perId.delete(padre.id);
         } else if (g.strategia === "relazioni") {
             for (const f of figli) {
                 /** @type {RelazioneL} */
                 const r = { id: nuovoId("r"), orig: g.orig, nome: f.nome + "_" + padre.nome, x: 0, y: 0, attributi: [], daGeneralizzazione: true,
                     partecipazioni: [{ id: nuovoId("p"), orig: g.orig, entita: f.id, min: 1, max: 1 }, { id: nuovoId("p"), orig: g.orig, entita: padre.id, min: 0, max: 1 }] };
                 s.relazioni.push(r);
+                aggiungi(r);
                 f.identificatore = { attributi: [], relazioni: [r.id] };
             }
             if (g.totale) note.push({ entita: padre.id, testo: "ogni istanza di «" + padre.nome + "» sta anche in " + (figli.length > 1 ? "uno fra " : "") + nomi + " (la generalizzazione è totale)", origine: [g.orig] });
@@ -202,13 +232,14 @@ function senzaGeneralizzazioni(schema, note) {
                 }
                 const delFiglio = (f.identificatoriAlternativi || []).map((alt) => ({ ...alt, di: alt.di || " alternativo di «" + f.nome + "», accorpato in «" + padre.nome + "»" }));
                 if (delFiglio.length) padre.identificatoriAlternativi = [...(padre.identificatoriAlternativi || []), ...delFiglio];
-                for (const r of s.relazioni) {
+                for (const r of partecipate(f.id)) {
                     for (const p of r.partecipazioni) {
                         if (p.entita !== f.id) continue;
                         (p.coperture ??= []).push({ g: g.orig, figlio: f.nome, obbligatorio: p.min >= 1, min: p.min });
                         p.entita = padre.id;
                         p.min = 0;
                     }
+                    aggiungi(r);
                 }
                 for (const h of s.generalizzazioni) {
                     if (h.padre === f.id) h.padre = padre.id;
@@ -218,9 +249,14 @@ function senzaGeneralizzazioni(schema, note) {
             padre.attributi.push(tipo);
             if (!g.esclusiva) note.push({ entita: padre.id, testo: "le colonne dei figli (" + nomi + ") hanno un valore solo per le righe del tipo corrispondente", origine: [g.orig] });
             for (const f of figli) andata.set(f.id, padre.id);
-            s.entita = s.entita.filter((e) => !figli.includes(e));
+            for (const f of figli) {
+                entitaVia.add(f);
+                perId.delete(f.id);
+            }
         }
     }
+    s.entita = s.entita.filter((e) => !entitaVia.has(e));
+    s.relazioni = s.relazioni.filter((r) => !relazioniVia.has(r));
     s.generalizzazioni = [];
     return s;
 }
@@ -639,7 +675,30 @@ function relazionale(schema) {
     // side or one of its own, and last the rules of the generalizations.
     const lato = doveVaOgniRelazione();
     const quante = riferimentiSenzaRuolo();
-    for (const e of s.entita) tabellaDi(e);
+    // An entity's table after those of the entities it is identified through, in an order found
+    // with a stack of its own (a chain of external identifiers may be as long as the schema), so
+    // that tabellaDi finds them made and never goes deep.
+    for (const e of s.entita) {
+        if (perEntita.has(e.id)) continue;
+        /** @type {[EntitaL, number][]} */
+        const pila = [[e, 0]];
+        inCorso.add(e.id);
+        while (pila.length) {
+            const cima = pila[pila.length - 1];
+            const x = cima[0], rel = x.identificatore.relazioni;
+            if (cima[1] < rel.length) {
+                const u = di(entita, altra(di(relazione, rel[cima[1]++]), x).entita);
+                if (perEntita.has(u.id)) continue;
+                if (inCorso.has(u.id)) throw new ErroreTraduzione("Gli identificatori esterni di «" + u.nome + "» girano in tondo: ogni entità sarebbe identificata tramite l'altra.", [u.orig]);
+                inCorso.add(u.id);
+                pila.push([u, 0]);
+            } else {
+                pila.pop();
+                inCorso.delete(x.id);
+                tabellaDi(x);
+            }
+        }
+    }
     attributiMultivalore();
     for (const r of s.relazioni) {
         if (esterni.has(r.id)) continue;
@@ -810,18 +869,29 @@ function ordina(tabelle) {
     /** @type {Map<string, T>} */
     const perNome = new Map();
     for (const t of tabelle) if (!perNome.has(t.nome)) perNome.set(t.nome, t);
-    /** @type {(t: T, sopra: Set<string>) => void} */
-    const visita = (t, sopra) => {
-        if (fatte.has(t.nome) || sopra.has(t.nome)) return;
-        sopra.add(t.nome);
-        for (const f of t.esterne) {
-            const u = perNome.get(f.tabella);
-            if (u && u !== t) visita(u, sopra);
+    // A search from each table not yet placed, its tables placed after those they refer to; with a
+    // stack of its own, since a chain of references may be as long as the schema.
+    for (const radice of tabelle) {
+        if (fatte.has(radice.nome)) continue;
+        const sopra = new Set([radice.nome]);
+        /** @type {[T, number][]} */
+        const pila = [[radice, 0]];
+        while (pila.length) {
+            const cima = pila[pila.length - 1];
+            const t = cima[0];
+            if (cima[1] < t.esterne.length) {
+                const u = perNome.get(t.esterne[cima[1]++].tabella);
+                if (u && u !== t && !fatte.has(u.nome) && !sopra.has(u.nome)) {
+                    sopra.add(u.nome);
+                    pila.push([u, 0]);
+                }
+            } else {
+                pila.pop();
+                fatte.add(t.nome);
+                out.push(t);
+            }
         }
-        fatte.add(t.nome);
-        out.push(t);
-    };
-    for (const t of tabelle) visita(t, new Set());
+    }
     return out;
 }
 
@@ -846,25 +916,45 @@ export function cicli(tabelle, soloObbligatorie = false) {
     /** @param {T} t */
     const archi = (t) => /** @type {T[]} */ (t.esterne.filter((f) => !soloObbligatorie || !f.nulla).map((f) => perNome.get(f.tabella)).filter(Boolean));
     /** @param {T} t */
-    const visita = (t) => {
+    const apri = (t) => {
         indice.set(t, n); basso.set(t, n); n++;
         pila.push(t); inPila.add(t);
-        for (const u of archi(t)) {
-            if (!indice.has(u)) { visita(u); basso.set(t, Math.min(di(basso, t), di(basso, u))); }
-            else if (inPila.has(u)) basso.set(t, Math.min(di(basso, t), di(indice, u)));
-        }
-        if (basso.get(t) === indice.get(t)) {
-            /** @type {T[]} */
-            const g = [];
-            let u;
-            do { u = /** @type {T} */ (pila.pop()); inPila.delete(u); g.push(u); } while (u !== t);
-            gruppi.push(g);
-        }
     };
-    for (const t of tabelle) if (!indice.has(t)) visita(t);
+    // Depth first with a stack of its own: a chain of references may be as long as the schema.
+    for (const radice of tabelle) {
+        if (indice.has(radice)) continue;
+        apri(radice);
+        /** @type {[T, T[], number][]} */
+        const lavoro = [[radice, archi(radice), 0]];
+        while (lavoro.length) {
+            const cima = lavoro[lavoro.length - 1];
+            const [t, vicini] = cima;
+            if (cima[2] < vicini.length) {
+                const u = vicini[cima[2]++];
+                if (!indice.has(u)) {
+                    apri(u);
+                    lavoro.push([u, archi(u), 0]);
+                } else if (inPila.has(u)) basso.set(t, Math.min(di(basso, t), di(indice, u)));
+                continue;
+            }
+            lavoro.pop();
+            if (basso.get(t) === indice.get(t)) {
+                /** @type {T[]} */
+                const g = [];
+                let u;
+                do { u = /** @type {T} */ (pila.pop()); inPila.delete(u); g.push(u); } while (u !== t);
+                gruppi.push(g);
+            }
+            if (lavoro.length) {
+                const su = lavoro[lavoro.length - 1][0];
+                basso.set(su, Math.min(di(basso, su), di(basso, t)));
+            }
+        }
+    }
+    const posto = new Map(tabelle.map((t, i) => [t.nome, i]));
     return gruppi.filter((g) => g.length > 1).map((g) => {
         const nomi = new Set(g.map((t) => t.nome));
         const vincoli = g.flatMap((t) => t.esterne.filter((f) => nomi.has(f.tabella) && (!soloObbligatorie || !f.nulla)).map((f) => ({ tabella: t, vincolo: f })));
-        return { tabelle: g.map((t) => t.nome).sort((a, b) => tabelle.findIndex((x) => x.nome === a) - tabelle.findIndex((x) => x.nome === b)), vincoli };
+        return { tabelle: g.map((t) => t.nome).sort((a, b) => /** @type {number} */ (posto.get(a)) - /** @type {number} */ (posto.get(b))), vincoli };
     });
 }

@@ -228,21 +228,43 @@ function relazioni({ schema, nomeEnt, problemi, errore }) {
 function cicliDiGeneralizzazioni({ schema, nomeEnt, errore }) {
     /** @type {Map<string, string[]>} */
     const sotto = new Map();
-    for (const g of schema.generalizzazioni) sotto.set(g.padre, [...(sotto.get(g.padre) || []), ...g.figli]);
+    for (const g of schema.generalizzazioni) {
+        let l = sotto.get(g.padre);
+        if (!l) sotto.set(g.padre, (l = []));
+        l.push(...g.figli);
+    }
     /** @type {Map<string, number>} */
     const colore = new Map();
     /** @type {string[][]} */
     const cicli = [];
-    /** @type {(id: string, cammino: string[]) => void} */
-    const visita = (id, cammino) => {
-        colore.set(id, 1);
-        for (const f of sotto.get(id) || []) {
+    // Depth first with a stack of its own (a chain of generalizations may be as long as the
+    // schema); the path from the search's start is the stack's entities.
+    for (const e of schema.entita) {
+        if (colore.get(e.id)) continue;
+        /** @type {string[]} */
+        const cammino = [e.id];
+        /** @type {number[]} the next child to look at, of each entity on the path */
+        const prossimo = [0];
+        colore.set(e.id, 1);
+        while (cammino.length) {
+            const id = cammino[cammino.length - 1];
+            const figli = sotto.get(id) || [];
+            const i = prossimo[prossimo.length - 1]++;
+            if (i >= figli.length) {
+                colore.set(id, 2);
+                cammino.pop();
+                prossimo.pop();
+                continue;
+            }
+            const f = figli[i];
             if (colore.get(f) === 1) cicli.push(cammino.slice(cammino.indexOf(f)));
-            else if (!colore.get(f)) visita(f, [...cammino, f]);
+            else if (!colore.get(f)) {
+                colore.set(f, 1);
+                cammino.push(f);
+                prossimo.push(0);
+            }
         }
-        colore.set(id, 2);
-    };
-    for (const e of schema.entita) if (!colore.get(e.id)) visita(e.id, [e.id]);
+    }
     for (const c of cicli) {
         errore("ciclo", "Le generalizzazioni formano un ciclo: " + c.map((id) => "«" + nomeEnt.get(id) + "»").join(" → ") + ".", c);
     }
@@ -263,28 +285,53 @@ function generalizzazioni({ schema, nomeEnt, errore }) {
         }
     }
     const altre = " Scegli «accorpa i figli nel padre» o «sostituisci con relazioni».";
+    // Looked up once: the entities by id, each entity's relationships, those each relationship
+    // identifies, and how many generalizations each parent has.
+    const entita = new Map(schema.entita.map((e, i) => [e.id, { e, i }]));
+    /** @type {Map<string, import("../modello/schema").Letto<import("../modello/schema").Relazione>[]>} */
+    const relazioniDi = new Map();
+    for (const r of schema.relazioni) {
+        for (const id of new Set(r.partecipazioni.map((p) => p.entita))) {
+            let l = relazioniDi.get(id);
+            if (!l) relazioniDi.set(id, (l = []));
+            l.push(r);
+        }
+    }
+    /** @type {Map<string, import("../modello/schema").Letto<import("../modello/schema").Entita>[]>} */
+    const identificate = new Map();
+    for (const e of schema.entita) {
+        for (const rid of e.identificatore.relazioni) {
+            let l = identificate.get(rid);
+            if (!l) identificate.set(rid, (l = []));
+            l.push(e);
+        }
+    }
+    /** @type {Map<string, number>} */
+    const generalizzazioniDi = new Map();
+    for (const g of schema.generalizzazioni) generalizzazioniDi.set(g.padre, (generalizzazioniDi.get(g.padre) || 0) + 1);
     for (const g of schema.generalizzazioni) {
         if (g.strategia !== "figli") continue;
-        const padre = schema.entita.find((e) => e.id === g.padre);
+        const padre = entita.get(g.padre)?.e;
         if (!padre) continue;
         const quale = "La generalizzazione di «" + padre.nome + "» non si traduce accorpando il padre nei figli: ";
         if (!g.totale) {
             errore("strategia", quale + "è parziale, e le istanze di «" + padre.nome + "» che non sono di nessun figlio non avrebbero una tabella." + altre, [g.id]);
         }
-        for (const e of schema.entita) {
-            for (const rid of e.identificatore.relazioni) {
-                const r = schema.relazioni.find((x) => x.id === rid);
-                if (e.id !== padre.id && r && r.partecipazioni.some((p) => p.entita === padre.id)) {
-                    errore("strategia", quale + "«" + e.nome + "» è identificata tramite «" + r.nome + "», a cui partecipa «" + padre.nome + "», e nei figli quella relazione diventerebbe più relazioni: l'identificatore non avrebbe più senso." + altre, [g.id, e.id, r.id]);
-                }
-            }
+        const sue = relazioniDi.get(padre.id) || [];
+        // In the entities' order, and each entity's identifier's.
+        const tramite = sue.flatMap((r) => (identificate.get(r.id) || []).filter((e) => e.id !== padre.id).map((e) => ({ e, r })));
+        /** @type {(x: { e: { id: string, identificatore: { relazioni: readonly string[] } }, r: { id: string } }) => number[]} */
+        const dove = ({ e, r }) => [/** @type {{ i: number }} */ (entita.get(e.id)).i, e.identificatore.relazioni.indexOf(r.id)];
+        tramite.sort((a, b) => dove(a)[0] - dove(b)[0] || dove(a)[1] - dove(b)[1]);
+        for (const { e, r } of tramite) {
+            errore("strategia", quale + "«" + e.nome + "» è identificata tramite «" + r.nome + "», a cui partecipa «" + padre.nome + "», e nei figli quella relazione diventerebbe più relazioni: l'identificatore non avrebbe più senso." + altre, [g.id, e.id, r.id]);
         }
-        for (const r of schema.relazioni) {
+        for (const r of sue) {
             if (r.partecipazioni.filter((p) => p.entita === padre.id).length > 1) {
                 errore("strategia", quale + "«" + r.nome + "» lega «" + padre.nome + "» a sé stessa, e andrebbe ripetuta per ogni coppia di figli." + altre, [g.id, r.id]);
             }
         }
-        if (schema.generalizzazioni.some((h) => h !== g && h.padre === g.padre)) {
+        if ((generalizzazioniDi.get(g.padre) || 0) > 1) {
             errore("strategia", quale + "«" + padre.nome + "» è padre anche di un'altra generalizzazione, che resterebbe senza padre." + altre, [g.id]);
         }
     }
