@@ -212,6 +212,7 @@ test("alternative identifiers written in the entity's panel from the keyboard, o
         assert.deepEqual(e.identificatoriAlternativi.map((x) => nomi(e, x.attributi)), [["CF"], ["Nome", "Cognome"]]);
         assert.match(await sql(), /UNIQUE \("CF"\)/);
         assert.equal(await campo.inputValue(), "CF; Nome, Cognome");
+        assert.doesNotMatch(await p.locator("#stato-barra").innerText(), /Cognom»/, "the refusal is no longer told once the value is taken");
         assert.equal(await p.locator("#proprieta").getByText("Identificatore primario: Matricola").count(), 1);
         assert.deepEqual(await p.locator('#proprieta button[data-comando="primario"]').allInnerTexts(), ["Rendi primario: CF", "Rendi primario: Nome, Cognome"]);
         await p.screenshot({ path: path.join(cartellaUscita(), "alternativi.png") });

@@ -9,7 +9,10 @@ export function creaPannelloProprieta(ed) {
     const { cambia, schemaAttuale, trova } = ed.documento;
     const scelta = ed.scelta;
     const { scelte, soloScelto } = ed.scelta;
-    const { barra } = ed.avvisi;
+    const { barra, testoBarra } = ed.avvisi;
+    // The last refusal said in the status bar: a value then taken clears it, so that it no longer
+    // tells of a fault that is gone.
+    let rifiuto = "";
     const { aggiungiAttributo, eliminaElemento } = ed.modifica;
     const pannello = ed.pagina.$("proprieta");
 
@@ -34,7 +37,8 @@ export function creaPannelloProprieta(ed) {
         /** @type {string | null | undefined} */
         let errore = null;
         cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });
-        if (errore) barra(errore);
+        if (errore) barra((rifiuto = errore));
+        else if (rifiuto && testoBarra() === rifiuto) barra((rifiuto = ""));
         // The panel was made anew: the keyboard stays on the field (on a refused value, always,
         // with the text as the user wrote it, to mend).
         if (!restava && !errore) return;
