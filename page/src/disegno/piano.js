@@ -190,6 +190,9 @@ class Occupato {
 
 // --- attributes ----------------------------------------------------------------------------
 
+// How many of an owner's attributes look for the cheapest free place.
+const MOLTI = 200;
+
 // Places on an owner's border where an attribute's line can start: { p, u (outward), lato, peso }.
 /**
  * @param {Scatola} b
@@ -606,13 +609,18 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
         }
         /** @type {import("./forme").Attacco[] | null} */
         let tutti = null;
+        let cercati = 0;
         for (const a of ordine) {
             const testo = etichetta(a);
             const w = larghezza(testo);
             let q = a.scostamento && validoScostamento(a.scostamento) ? postoFisso(b, a.scostamento, w) : ricordato(a, w);
             if (!q) {
                 if (!tutti) tutti = attacchi(b);
-                q = postoMigliore(a, b, w, tutti, { ids, membri, contaLato });
+                // Past the first couple of hundred of an owner every place around it is taken: the
+                // rest go round it further out, ring by ring, without a search (which grew with
+                // the square of their number).
+                const k = cercati++ - MOLTI, giro = tutti[k % tutti.length];
+                q = k < 0 ? postoMigliore(a, b, w, tutti, { ids, membri, contaLato }) : posto({ ...giro, lungo: giro.lungo + 40 * (1 + Math.floor(k / tutti.length)) }, w);
             }
             if (q.att) q.posa = { di: x.id, att: ricordaAttacco(b, q.att) };
             q.testo.testo = testo;
