@@ -220,6 +220,7 @@ try {
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
     await pagina.context().close();
     await grande(browser, cartella.url, quanteGrandi);
+    await moltiAttributi(browser, cartella.url);
 } finally {
     await browser.close();
     cartella.via();
@@ -326,5 +327,22 @@ async function grande(browser, url, n) {
     console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms); ` +
         `${tradotto ? "SQL pronto" : "rifiutata"} dopo ${(risposta / 1000).toFixed(1)} s`);
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
+    await pagina.context().close();
+}
+
+// One entity of thousands of attributes, opened: every place around it is taken long before the
+// last one is placed.
+async function moltiAttributi(browser, url) {
+    const pagina = await nuovaPagina(browser, url);
+    console.log("");
+    for (const n of [2000, 8000]) {
+        const testo = JSON.stringify({ formato: "schemora-er", versione: 1, entita: [{ id: "e", nome: "Grande", x: 0, y: 0,
+            attributi: Array.from({ length: n }, (_, i) => ({ id: "a" + i, nome: "Attributo " + i })), identificatore: { attributi: ["a0"], relazioni: [] } }] });
+        const t0 = Date.now();
+        await pagina.evaluate(([nome, t]) => window.Schemora.apriTesto(nome, t), ["molti" + n + ".er", testo]);
+        await pagina.waitForFunction((nome) => document.title === nome + " — Schemora", "molti" + n + ".er", { timeout: 600000 });
+        await pagina.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => setTimeout(fatto, 0))));
+        console.log(`un'entità di ${n} attributi, apertura ${String(Date.now() - t0).padStart(6)} ms   (obiettivo ≤ 2000 ms)`);
+    }
     await pagina.context().close();
 }
