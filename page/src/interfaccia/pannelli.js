@@ -46,8 +46,12 @@ export function creaPannelli(ed) {
     // for them as for a result, so that closing it meanwhile leaves it closed. A code that cannot
     // be read is said as the panel would say a calculation that cannot start.
     let fatti = false;
+    // The code read and run once; read again after a failure.
     function carica() {
-        if (!pronti) pronti = testoCompresso(codiceNellaPagina("codice-pannelli")).then(esegui);
+        pronti ??= testoCompresso(codiceNellaPagina("codice-pannelli")).then(esegui).then(() => { fatti = true; }, (/** @type {unknown} */ e) => {
+            pronti = null;
+            throw e;
+        });
         return pronti;
     }
     /**
@@ -60,10 +64,8 @@ export function creaPannelli(ed) {
         if (fatti) return fa();
         const attesa = ed.risultati.inArrivo(inCorso, null);
         carica().then(() => {
-            fatti = true;
             if (attesa.ancora()) fa();
         }, (/** @type {unknown} */ e) => {
-            pronti = null;
             const motivo = e instanceof Error && e.message.startsWith("il calcolo") ? e.message : "il calcolo non si è potuto avviare in questo browser";
             attesa.mostra(nonRiuscita, () => el("p", { class: "errore" }, frase + motivo));
         });
@@ -87,11 +89,7 @@ export function creaPannelli(ed) {
         if (fatti) return ed.disponi?.disponiSchema();
         const prima = ed.documento.testoSchema();
         ed.avvisi.barra("Disposizione in corso…");
-        carica().then(() => {
-            fatti = true;
-            ed.disponi?.disponiSchema(prima);
-        }, () => {
-            pronti = null;
+        carica().then(() => ed.disponi?.disponiSchema(prima), () => {
             ed.avvisi.barra("Disposizione automatica non riuscita.");
             ed.avvisi.avviso("Disposizione automatica non riuscita: lo schema è rimasto com'era.");
         });

@@ -611,21 +611,14 @@ function relazionale(schema) {
     };
 
     // An entity's table, with its key: its identifier's attributes, and the keys of the
-    // entities it is identified through (their tables first).
-    /** @type {Set<string>} */
-    const inCorso = new Set();
+    // entities it is identified through, whose tables are made already (see below).
     // The identifier's attributes are the entity's own (the reader makes sure of it).
     /** @type {(e: EntitaL, aid: string) => AttributoL} */
     const attributoDi = (e, aid) => /** @type {AttributoL} */ (e.attributi.find((x) => x.id === aid));
-    /** @type {(e: EntitaL) => Tabella} */
+    /** @type {(e: EntitaL) => void} */
     const tabellaDi = (e) => {
-        const gia = perEntita.get(e.id);
-        if (gia) return gia;
-        if (inCorso.has(e.id)) throw new ErroreTraduzione("Gli identificatori esterni di «" + e.nome + "» girano in tondo: ogni entità sarebbe identificata tramite l'altra.", [e.orig]);
-        inCorso.add(e.id);
         const id = e.identificatore;
         const esterne = id.relazioni.map((rid) => di(relazione, rid));
-        for (const r of esterne) tabellaDi(di(entita, altra(r, e).entita));
         const fuse = e.accorpate || [];
         const t = nuovaTabella(e.nome, [e.orig, ...fuse.flatMap((f) => [f.orig, f.origRelazione])], fuse.length
             ? "dalle entità «" + e.nome + "», " + fuse.map((f) => "«" + f.nome + "»").join(", ") + ", accorpate in una tabella (" + fuse.map((f) => "«" + f.relazione + "»").join(", ") + ", uno a uno)"
@@ -666,9 +659,7 @@ function relazionale(schema) {
             t.uniche.push({ colonne, nulla: t.colonne.some((c) => c.nulla && colonne.includes(c.nome)), origine: [e.orig, ...attributi.map((a) => a.orig)], chiaveAlternativa: true,
                 regola: "dall'identificatore" + (alt.di || " alternativo" + daDi(e)) + ": " + attributi.map((a) => "«" + a.nome + "»").join(", ") });
         }
-        inCorso.delete(e.id);
         perEntita.set(e.id, t);
-        return t;
     };
     // The procedure, as the textbook gives it: where each relationship goes, then a table for
     // each entity, one for each multivalued attribute, each relationship into a table of one
@@ -677,7 +668,10 @@ function relazionale(schema) {
     const quante = riferimentiSenzaRuolo();
     // An entity's table after those of the entities it is identified through, in an order found
     // with a stack of its own (a chain of external identifiers may be as long as the schema), so
-    // that tabellaDi finds them made and never goes deep.
+    // that tabellaDi finds them made; an entity met again while its own are being made means that
+    // the external identifiers go round in a circle.
+    /** @type {Set<string>} */
+    const inCorso = new Set();
     for (const e of s.entita) {
         if (perEntita.has(e.id)) continue;
         /** @type {[EntitaL, number][]} */
