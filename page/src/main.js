@@ -1,7 +1,6 @@
 // The editor page's start: the editor is made (editore.js) and started, and the page's hooks for
 // the host and the tests are set.
 import { creaEditore } from "./editore.js";
-import { collisioniSchema } from "./disegno/misura.js";
 
 const ed = creaEditore();
 ed.avvia();
@@ -27,8 +26,8 @@ window.Schemora = {
         return ganci(ed);
     },
     "riceviEsterno": ed.ospite.riceviEsterno,
-    // The collisions of the drawing (collisioni.js), for the tests and the benchmark.
-    "collisioni": () => collisioniSchema(ed.documento.schemaAttuale(), ed.vista.postiRicordati()),
+    // The collisions of the drawing (collisioni.js), for the tests and the benchmark: a promise.
+    "collisioni": () => ed.pannelli.collisioni(ed.documento.schemaAttuale(), ed.vista.postiRicordati()),
     // For the tests: what every part but a change reads of the schema becomes read-only (a write
     // throws), and the names of the steps an undo and a redo would take.
     "sorveglia": () => {

@@ -1,5 +1,5 @@
-// What the page runs only when first wanted: Verifica's and Traduci's panels, the Guida, and
-// "Disponi". Bundled apart
+// What the page runs only when first wanted: Verifica's and Traduci's panels, the Guida,
+// "Disponi", and the count of a drawing's collisions (for the tests and the benchmark). Bundled apart
 // (build.mjs), carried compressed in the page's data block "codice-pannelli" and run, once
 // decoded, as an inline script that the page's policy allows by its hash (interfaccia/pannelli.js).
 // Running, it hands their factories to the editor that asked, in the event "schemora-pannelli".
@@ -7,5 +7,6 @@ import { creaPannelloVerifica } from "./interfaccia/pannello-verifica.js";
 import { creaPannelloTraduci } from "./interfaccia/pannello-traduci.js";
 import { creaGuida } from "./interfaccia/guida.js";
 import { creaDisponi } from "./lavoratori/disponi.js";
+import { collisioniSvg } from "./disegno/misura.js";
 
-document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi } }));
+document.dispatchEvent(new CustomEvent("schemora-pannelli", { detail: { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi, collisioniSvg } }));

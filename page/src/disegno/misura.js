@@ -1,7 +1,6 @@
 // Reads a drawn diagram back as plain geometry for collisioni.js: the boxes of its texts, its
 // visible lines as polylines, its shapes as polygons. The whole schema is drawn at full detail in
 // a hidden SVG for it, whatever the view shows.
-import { svgCompleto } from "./esporta.js";
 import { contaCollisioni } from "./collisioni.js";
 
 /** @typedef {import("./forme").Punto} Punto */
@@ -76,15 +75,12 @@ export function misuraSvg(svg) {
     return { etichette, linee, forme };
 }
 
-// The collisions of the whole schema as drawn (ricordo: the view's remembered places).
-/**
- * @param {import("./disegno.js").SchemaL} schema
- * @param {Map<string, import("./forme").Posa> | null} [ricordo]
- */
-export function collisioniSchema(schema, ricordo = null) {
+// The collisions of a whole schema's drawing (esporta.js's svgCompleto).
+/** @param {string} svg */
+export function collisioniSvg(svg) {
     const box = document.createElement("div");
     box.style.cssText = "position:absolute;left:-100000px;top:0;visibility:hidden";
-    box.innerHTML = svgCompleto(schema, ricordo);
+    box.innerHTML = svg;
     document.body.appendChild(box);
     try {
         return contaCollisioni(misuraSvg(/** @type {Element} */ (box.firstElementChild)));

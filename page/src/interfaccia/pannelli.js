@@ -4,7 +4,7 @@
 // again.
 import { codiceNellaPagina, testoCompresso } from "../lavoratori/compresso.js";
 import { el } from "../comune/dom.js";
-import { disegnoDi } from "../disegno/esporta.js";
+import { disegnoDi, svgCompleto } from "../disegno/esporta.js";
 import { scatola, limiti } from "../disegno/disegno.js";
 import { lavoratoreCompresso } from "../lavoratori/compresso.js";
 
@@ -12,12 +12,15 @@ import { lavoratoreCompresso } from "../lavoratori/compresso.js";
 /** @typedef {import("./pannello-traduci.js").creaPannelloTraduci} CreaTraduci */
 /** @typedef {import("./guida.js").creaGuida} CreaGuida */
 /** @typedef {import("../lavoratori/disponi.js").creaDisponi} CreaDisponi */
+/** @typedef {import("../disegno/misura.js").collisioniSvg} CollisioniSvg */
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaPannelli(ed) {
     /** @type {Promise<void> | null} */
     let pronti = null;
+    /** @type {CollisioniSvg | null} */
+    let collisioniSvg = null;
 
     // The panels, made from their code run as a script of the page: parts of the editor from now on.
     /** @param {string} testo */
@@ -26,8 +29,9 @@ export function creaPannelli(ed) {
             /** @param {Event} e */
             const presi = (e) => {
                 document.removeEventListener("schemora-pannelli", presi);
-                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica,
-                    creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida, creaDisponi: CreaDisponi }>} */ (e).detail;
+                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi, collisioniSvg: c } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica,
+                    creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida, creaDisponi: CreaDisponi, collisioniSvg: CollisioniSvg }>} */ (e).detail;
+                collisioniSvg = c;
                 ed.pannelloVerifica = creaPannelloVerifica(ed);
                 ed.pannelloTraduci = creaPannelloTraduci(ed);
                 ed.guida = creaGuida(ed, disegnoDi);
@@ -95,5 +99,15 @@ export function creaPannelli(ed) {
         });
     }
 
-    return { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema };
+    // The collisions of the whole schema as drawn (ricordo: the view's remembered places).
+    /**
+     * @param {import("../disegno/disegno.js").SchemaL} schema
+     * @param {Map<string, import("../disegno/forme").Posa>} ricordo
+     */
+    async function collisioni(schema, ricordo) {
+        await carica();
+        return /** @type {CollisioniSvg} */ (collisioniSvg)(svgCompleto(schema, ricordo));
+    }
+
+    return { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema, collisioni };
 }
