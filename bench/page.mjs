@@ -326,6 +326,19 @@ async function grande(browser, url, n) {
     });
     console.log(`Traduci, task più lungo            ${ms(traduci)}   (obiettivo ≤ 200 ms); ` +
         `${tradotto ? "SQL pronto" : "rifiutata"} dopo ${(risposta / 1000).toFixed(1)} s`);
+    // Ctrl+S into a file already chosen: the text with the places the canvas shows.
+    await pagina.evaluate(() => {
+        window.showSaveFilePicker = async () => ({ name: "enorme.er", createWritable: async () => ({ write: async () => {}, close: async () => {} }) });
+    });
+    let salvato = 0;
+    const salvataggio = await azione(async () => {
+        const t0 = Date.now();
+        await pagina.locator("#tela").focus();
+        await pagina.keyboard.press("Control+s");
+        await pagina.waitForFunction(() => /^Salvato /.test(document.getElementById("stato-barra").textContent), null, { timeout: 600000 });
+        salvato = Date.now() - t0;
+    });
+    console.log(`salvataggio, task più lungo        ${ms(salvataggio)}   (obiettivo ≤ 500 ms); scritto dopo ${(salvato / 1000).toFixed(1)} s`);
     if (pagina.errori.length) console.log("errori della pagina:", pagina.errori);
     await pagina.context().close();
 }

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { conBrowser, schemaDi, clic, centro, forma, apriConScelta, salvaConCtrlS, costruisci, cartellaUscita } from "./browser.mjs";
+import { conBrowser, schemaDi, clic, centro, forma, apriConScelta, salvaConCtrlS, costruisci, cartellaUscita, senzaPosti } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -101,7 +101,7 @@ test("a component is dragged on its own; copy and paste carry the offsets; the f
     await p.keyboard.press("Control+n");
     await apriConScelta(p, "libro.er", salvato.testo);
     await p.waitForFunction(() => document.body.dataset.stato === "aperto" && document.title.startsWith("libro.er"));
-    assert.deepEqual(await schemaDi(p), s2);
+    assert.deepEqual(senzaPosti(await p.evaluate(() => window.Schemora.testo())), s2);
     assert.deepEqual(p.errori, []);
 });
 

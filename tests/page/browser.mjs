@@ -146,6 +146,10 @@ export async function salvaConCtrlS(pagina) {
     return pagina.evaluate(() => window.salvati[window.salvati.length - 1]);
 }
 
+// A saved file's schema without the automatic places it keeps for its figure ("posto"): what the
+// document holds.
+export const senzaPosti = (testo) => JSON.parse(testo, (k, v) => (k === "posto" ? undefined : v));
+
 let uscita = process.env.SCHEMORA_TEST_OUT;
 export function cartellaUscita() {
     if (!uscita) uscita = mkdtempSync(path.join(tmpdir(), "schemora-foto-"));

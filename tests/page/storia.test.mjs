@@ -5,7 +5,7 @@
 // part of the page that wrote into it otherwise would throw, and the test would see the error.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { conBrowser, apriConScelta, clic, forma, scrivi, salvaConCtrlS, costruisci, centro } from "./browser.mjs";
+import { conBrowser, apriConScelta, clic, forma, scrivi, salvaConCtrlS, costruisci, centro, senzaPosti } from "./browser.mjs";
 
 const ambiente = conBrowser();
 
@@ -89,8 +89,8 @@ test("every kind of change is undone and redone exactly, and the text is the sch
         await p.keyboard.press("Delete");
     });
 
-    // The text reported is what a save writes.
-    const salvato = JSON.parse((await salvaConCtrlS(p)).testo);
+    // The text reported is what a save writes, but for the places it keeps for the figure.
+    const salvato = senzaPosti((await salvaConCtrlS(p)).testo);
     assert.deepEqual(JSON.parse(await testo()), salvato);
 
     await p.locator("#tela").focus();
@@ -106,7 +106,7 @@ test("every kind of change is undone and redone exactly, and the text is the sch
     }
     // Half way back, the text is still the schema's own.
     for (let i = 0; i < 4; i++) await p.keyboard.press("Control+z");
-    const mezzo = JSON.parse((await salvaConCtrlS(p)).testo);
+    const mezzo = senzaPosti((await salvaConCtrlS(p)).testo);
     assert.deepEqual(JSON.parse(await testo()), mezzo);
     assert.deepEqual(mezzo, JSON.parse(passi[passi.length - 5]));
     assert.deepEqual(p.errori, []);

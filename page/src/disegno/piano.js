@@ -591,22 +591,23 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
             for (const l of lineeDi.get(x.id) || []) if (l.esterno) membri.push(lungoBordo(b, l.fin));
         }
         const esterni = membri.length > 0;
-        // The remembered place of an attribute, when it may keep it.
+        // The remembered place of an attribute, when it may keep it. Not remembered yet, it is
+        // where the file says it was drawn, if it says so: there, as it was seen.
         /** @type {(a: Attributo, w: number) => Posto | null} */
         const ricordato = (a, w) => {
-            const prima = ricordo && ricordo.get(a.id);
+            const r = ricordo && ricordo.get(a.id);
+            const prima = r || (a.posto && { di: x.id, att: /** @type {import("./forme").Attacco} */ ({ peso: 0, ...a.posto }) });
             if (!prima || prima.di !== x.id || !prima.att) return null;
             // A member of an identifier keeps only a straight line, which the bar can cross; with
             // an external identifier it goes near that line, wherever the line now is.
-            if (ids.has(a.id) && !b.rombo && (esterni || prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
+            if (r && ids.has(a.id) && !b.rombo && (esterni || prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
             const cand = posto(attaccoRicordato(b, prima.att), w);
-            return fermo || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
+            cand.posa = prima;
+            return fermo || !r || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
         };
         // Those that keep their places go before those that look for one, which avoid them.
-        if (ricordo) {
-            const gruppo = new Map(ordine.map((a) => [a, a.scostamento ? 0 : ricordato(a, larghezza(etichetta(a))) ? 1 : 2]));
-            ordine.sort((m, n) => /** @type {number} */ (gruppo.get(m)) - /** @type {number} */ (gruppo.get(n)));
-        }
+        const gruppo = new Map(ordine.map((a) => [a, a.scostamento ? 0 : ricordato(a, larghezza(etichetta(a))) ? 1 : 2]));
+        ordine.sort((m, n) => /** @type {number} */ (gruppo.get(m)) - /** @type {number} */ (gruppo.get(n)));
         /** @type {import("./forme").Attacco[] | null} */
         let tutti = null;
         let cercati = 0;
@@ -622,7 +623,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                 const k = cercati++ - MOLTI, giro = tutti[k % tutti.length];
                 q = k < 0 ? postoMigliore(a, b, w, tutti, { ids, membri, contaLato }) : posto({ ...giro, lungo: giro.lungo + 40 * (1 + Math.floor(k / tutti.length)) }, w);
             }
-            if (q.att) q.posa = { di: x.id, att: ricordaAttacco(b, q.att) };
+            if (q.att && !q.posa) q.posa = { di: x.id, att: ricordaAttacco(b, q.att) };
             q.testo.testo = testo;
             if (ids.has(a.id) && !b.rombo) membri.push(lungoBordo(b, q.da));
             contaLato[q.lato ? q.lato[0] : "R"] = (contaLato[q.lato ? q.lato[0] : "R"] || 0) + 1;
@@ -689,12 +690,14 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
             const wc = misure.larghezza(k.nome);
             /** @type {Posto | null} */
             let qc = null;
-            const primaC = ricordo && ricordo.get(k.id);
+            const r = ricordo && ricordo.get(k.id);
+            const primaC = r || (k.posto && { di: a.id, ...k.posto });
             if (k.scostamento && validoScostamento(k.scostamento)) {
                 qc = postoFisso(null, k.scostamento, wc, q.c);
             } else if (primaC && primaC.di === a.id && Number.isFinite(primaC.k)) {
                 const cand = postoComponente(q, /** @type {number} */ (primaC.k), /** @type {number} */ (primaC.lungo), wc);
-                if (fermo || occ.urti(ingombroPosto(cand)) === 0) qc = cand;
+                cand.posa = primaC;
+                if (fermo || !r || occ.urti(ingombroPosto(cand)) === 0) qc = cand;
             }
             if (!qc) {
                 /** @type {{ costo: number, cand: Posto } | null} */
@@ -710,7 +713,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                 }
                 qc = /** @type {{ costo: number, cand: Posto }} */ (meglio).cand;
             }
-            if (qc.k !== undefined) qc.posa = { di: a.id, k: qc.k, lungo: qc.lungo };
+            if (qc.k !== undefined && !qc.posa) qc.posa = { di: a.id, k: qc.k, lungo: qc.lungo };
             qc.testo.testo = k.nome;
             qc.proprietario = a.id;
             metti(qc, k.id);

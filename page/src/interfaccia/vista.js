@@ -9,7 +9,7 @@ import { IndiceVista } from "../disegno/griglia.js";
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
 export function creaVista(ed) {
-    const { ascoltaTocchi, generazioneIndice, schemaAttuale, trova, versioneSchema } = ed.documento;
+    const { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, versioneSchema } = ed.documento;
     const { insieme, soloScelto } = ed.scelta;
     /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
     /** @typedef {Letto<import("../modello/schema").Schema>} SchemaL */
@@ -19,13 +19,70 @@ export function creaVista(ed) {
     /** @typedef {{ tx: number, ty: number, k: number }} Trasformazione */
     /** @typedef {[Element, string, string]} Gruppo a layer, a key, the markup */
 
+    /** @typedef {import("../disegno/forme").Posa} Posa */
+    /** @typedef {Map<string, [Posa | undefined, Posa]>} Epoca the places changed while the document stayed in one state: id -> [before, after] */
+    // What the places of each state of the document became, as the history keeps its steps: the
+    // states an undo goes back to, those a redo makes again, and the present one. An undo finds
+    // the figure it goes back to, a redo the one it makes again.
+    /** @type {Epoca[]} */
+    const primaDi = [];
+    /** @type {Epoca[]} */
+    const dopoDi = [];
+    /** @type {Epoca} */
+    let epoca = new Map();
+    // The state of the document whose places the present epoch holds.
+    let ora = 0;
     // The automatic places of the open document's attributes, as its last plans chose them
     // (piano.js keeps each where it was while it stays free): id -> place.
-    /** @type {Map<string, import("../disegno/forme").Posa>} */
-    const posti = new Map();
+    const posti = new (class extends Map {
+        /**
+         * @param {string} id
+         * @param {Posa} v
+         */
+        set(id, v) {
+            const prima = this.get(id), c = epoca.get(id);
+            if (c) c[1] = v;
+            else if (prima !== v) epoca.set(id, [prima, v]);
+            return super.set(id, v);
+        }
+    })();
+    /**
+     * @param {Epoca} e
+     * @param {0 | 1} i 0: the places before, 1: after
+     */
+    function riporta(e, i) {
+        for (const [id, v] of e) {
+            const p = v[i];
+            if (p) Map.prototype.set.call(posti, id, p);
+            else posti.delete(id);
+        }
+    }
+    ascolta((tipo) => {
+        const prima = ora;
+        ora = versioneSchema();
+        // A change that changed nothing leaves the document in its state.
+        if (tipo === "passo" && ora !== prima) {
+            primaDi.push(epoca);
+            dopoDi.length = 0;
+            epoca = new Map();
+        } else if (tipo === "unito") {
+            dopoDi.length = 0;
+        } else if (tipo === "annullato") {
+            riporta(epoca, 0);
+            dopoDi.push(epoca);
+            epoca = primaDi.pop() || new Map();
+        } else if (tipo === "ripetuto") {
+            primaDi.push(epoca);
+            epoca = /** @type {Epoca} */ (dopoDi.pop());
+            riporta(epoca, 1);
+        }
+    });
     // Another document is open: none of the places remembered belong to it.
     function dimenticaPosti() {
         posti.clear();
+        primaDi.length = dopoDi.length = 0;
+        epoca = new Map();
+        ora = versioneSchema();
     }
     // The places remembered, for the drawings made apart from the canvas (exports, print).
     function postiRicordati() {

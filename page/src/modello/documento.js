@@ -8,7 +8,7 @@ import { Storia } from "./storia.js";
 /** @typedef {import("./schema").Schema} Schema */
 /** @typedef {import("./schema").Elemento} Elemento */
 /** @template T @typedef {import("./schema").Letto<T>} Letto */
-/** @typedef {"passo" | "provvisorio" | "nuovo"} TipoAnnuncio */
+/** @typedef {"passo" | "unito" | "annullato" | "ripetuto" | "provvisorio" | "nuovo"} TipoAnnuncio */
 /**
  * The changes of the schema, by name: each is one step of the history, which keeps its name.
  * @typedef {"nuova entità" | "nuova relazione" | "nuovo attributo" | "nuova partecipazione" | "nuova generalizzazione"
@@ -41,8 +41,9 @@ export function creaDocumento(ed) {
     const tocchi = [];
     storia.alTocco = (radice) => { for (const fn of tocchi) fn(radice); };
 
-    // fn(tipo): tipo is "passo" after a change or an undo, "provvisorio" during a gesture, and
-    // "nuovo" when another document takes the place of this one.
+    // fn(tipo): tipo is "passo" after a change ("unito" when it joined the last step), "annullato"
+    // after an undo and "ripetuto" after a redo, "provvisorio" during a gesture, and "nuovo" when
+    // another document takes the place of this one.
     /** @param {(tipo: TipoAnnuncio) => void} fn */
     function ascolta(fn) {
         ascoltatori.push(fn);
@@ -181,8 +182,9 @@ export function creaDocumento(ed) {
      */
     function cambia(nome, fn, correggi = false) {
         const esito = storia.registra((s) => fn(s, indiceVivo, schema));
+        const unito = correggi && storia.passi().annulla !== null;
         dopoPasso(storia.chiudi(correggi, nome));
-        annuncia("passo");
+        annuncia(unito ? "unito" : "passo");
         return esito;
     }
 
@@ -202,13 +204,13 @@ export function creaDocumento(ed) {
         const esito = storia.annulla();
         if (esito === null) return;
         dopoPasso(esito);
-        annuncia("passo");
+        annuncia("annullato");
     }
     function ripetiPasso() {
         const esito = storia.ripeti();
         if (esito === null) return;
         dopoPasso(esito);
-        annuncia("passo");
+        annuncia("ripetuto");
     }
 
     return { ascolta, ascoltaTocchi, generazioneIndice, schemaAttuale, trova, esiste, nomeDocumento, cambiaNome, testoSchema, versioneSchema, nonSalvato, segnaSalvato, imposta, cambia, provvisorio, annullaPasso, ripetiPasso, nomiDeiPassi, sorveglia };

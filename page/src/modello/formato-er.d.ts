@@ -41,11 +41,13 @@ export interface Attributo {
     componenti?: Componente[];
     tipo?: string;
     scostamento?: Scostamento;
+    posto?: Posto;
 }
 export interface Componente {
     id: Id;
     nome: Nome;
     scostamento?: Scostamento;
+    posto?: PostoComponente;
 }
 /**
  * where the circle is drawn: from the centre of the owner's shape (an attribute) or of its attribute's circle (a component)
@@ -53,6 +55,26 @@ export interface Componente {
 export interface Scostamento {
     x: Coordinata;
     y: Coordinata;
+}
+/**
+ * the automatic place of a component's circle as the page last drew it: k twelfths of a turn from the way its attribute leaves the owner, at the distance lungo from the attribute's circle
+ *
+ * This interface was referenced by `FileEr`'s JSON-Schema
+ * via the `definition` "postoComponente".
+ */
+export interface PostoComponente {
+    k: Coordinata;
+    lungo: Coordinata;
+}
+/**
+ * the automatic place of an attribute's circle as the page last drew it, where drawing afresh would put it elsewhere: where its line leaves the owner's border (p, in halves of the owner's width and height from its centre), the way it leaves (u), the side (lato), the line's length and the circle's shift up or down (dy)
+ */
+export interface Posto {
+    p: Scostamento;
+    u: Scostamento;
+    lato: string;
+    lungo: Coordinata;
+    dy?: Coordinata;
 }
 export interface Identificatore {
     attributi?: Riferimento[];

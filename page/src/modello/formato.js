@@ -20,9 +20,21 @@ export function schemaVuoto() {
     return { formato: FORMATO, versione: VERSIONE, entita: [], relazioni: [], generalizzazioni: [] };
 }
 
-/** @param {import("./schema").Letto<Schema>} schema */
-export function serializza(schema) {
-    return JSON.stringify(schema, null, 2) + "\n";
+// With posti (id -> "posto"), each attribute and component whose id it names carries that place,
+// in the place of its own if it has one; the others carry none.
+/**
+ * @param {import("./schema").Letto<Schema>} schema
+ * @param {Map<string, object>} [posti]
+ */
+export function serializza(schema, posti) {
+    return JSON.stringify(schema, posti && posti.size ? (/** @type {string} */ _, /** @type {unknown} */ v) => {
+        if (!oggetto(v) || !(Object.hasOwn(v, "posto") || posti.has(/** @type {string} */ (v.id)))) return v;
+        const o = { ...v };
+        const p = posti.get(/** @type {string} */ (v.id));
+        if (p) o.posto = p;
+        else delete o.posto;
+        return o;
+    } : undefined, 2) + "\n";
 }
 
 /**
@@ -146,10 +158,11 @@ function messaggio(dati, errori) {
     const e = errori[errori.length - 1];
     const percorso = e.instancePath.split("/").slice(1).map((k) => k.replace(/~1/g, "/").replace(/~0/g, "~"));
     // An attribute's or a component's place is one value to the user, whatever part of it is wrong.
-    const posto = percorso.indexOf("scostamento");
-    if (posto >= 0 || (e.keyword === "required" && percorso[percorso.length - 1] === "scostamento")) {
+    const posto = percorso.findIndex((k) => k === "scostamento" || k === "posto");
+    if (posto >= 0 || (e.keyword === "required" && /^(scostamento|posto)$/.test(percorso[percorso.length - 1]))) {
         const finoA = posto >= 0 ? percorso.slice(0, posto) : percorso.slice(0, -1);
-        return luogo(dati, finoA) + ": la posizione («scostamento») non è una coppia di numeri x, y" + LONTANO;
+        return luogo(dati, finoA) + (percorso[finoA.length] === "posto" ? ": il posto in cui era disegnato («posto») non si legge: numeri fra -1.000.000 e 1.000.000 e il lato, un testo."
+            : ": la posizione («scostamento») non è una coppia di numeri x, y" + LONTANO);
     }
     /** @type {unknown} a value of the file, of any shape */
     let valore = dati;

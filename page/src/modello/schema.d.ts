@@ -104,5 +104,5 @@ export interface Pezzo {
 export type NomeCampo = Exclude<
     | keyof F.FileEr | keyof F.Entita | keyof F.Attributo | keyof F.Componente | keyof F.Identificatore | keyof F.Alternativo
     | keyof F.Relazione | keyof F.Partecipazione | keyof F.Generalizzazione,
-    "formato" | "versione" | "scostamento"
+    "formato" | "versione" | "scostamento" | "posto"
 >;

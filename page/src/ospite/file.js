@@ -2,6 +2,7 @@
 // through the File System Access API, or as a download), a new schema, and the question before
 // the open schema is replaced. The name in the title and the unsaved mark are shown here too.
 import { leggiJSON, convalidaCampi, controlla, serializza, schemaVuoto, ErroreFile } from "../modello/formato.js";
+import { testoDaSalvare } from "../disegno/esporta.js";
 import { el } from "../comune/dom.js";
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
@@ -32,7 +33,10 @@ export function creaFile(ed) {
     function nuovoDocumento(schema, nome, conModifiche, m = null) {
         imposta(schema, nome, conModifiche);
         maniglia = m;
+        aperti++;
     }
+    // How many documents have been opened: a save that ends in another's time writes nothing.
+    let aperti = 0;
 
     function aggiornaTitolo() {
         const m = documento.nonSalvato();
@@ -282,8 +286,12 @@ export function creaFile(ed) {
 
     // altrove: in a file to be chosen anew (Salva come), not the one the document has.
     async function salva(altrove = false) {
-        const testo = serializza(schemaAttuale());
         const versione = documento.versioneSchema();
+        // The text as it is now, with the places drawn now; made once the system's dialog, which
+        // must follow the key at once, has answered.
+        // The document saved may be left meanwhile for another (opened as this one is written):
+        // what is written is the first one, and the other's file, name and saved mark stay its own.
+        const testo = serializza(schemaAttuale()), posti = new Map(ed.vista.postiRicordati()), aperto = aperti;
         const nome = nomeDocumento();
         const scegli = /** @type {{ showSaveFilePicker?: (o: object) => Promise<FileSystemFileHandle> }} */ (/** @type {unknown} */ (window)).showSaveFilePicker;
         let m = altrove ? null : maniglia;
@@ -297,21 +305,24 @@ export function creaFile(ed) {
         }
         if (m) {
             try {
+                const t = await testoDaSalvare(testo, posti);
                 const w = await m.createWritable();
-                await w.write(testo);
+                await w.write(t);
                 await w.close();
             } catch (e) {
-                maniglia = null;
+                if (aperto === aperti) maniglia = null;
                 barra("Impossibile salvare «" + m.name + "»: " + perche(e) + ". Le modifiche non sono salvate: riprova, e scegli dove salvarle.");
                 return;
             }
-            maniglia = m;
-            cambiaNome(nomeSenzaEstensione(m.name));
-            segnaSalvato(versione);
+            if (aperto === aperti) {
+                maniglia = m;
+                cambiaNome(nomeSenzaEstensione(m.name));
+                segnaSalvato(versione);
+            }
             barra("Salvato «" + m.name + "».");
             return;
         }
-        scaricaFile(nome + ".er", new Blob([testo], { type: "application/json" }));
+        scaricaFile(nome + ".er", new Blob([await testoDaSalvare(testo, posti)], { type: "application/json" }));
         aggiornaTitolo();
         barra("Scaricato «" + nome + ".er», se il browser lo accetta: le modifiche restano segnate come non salvate, e conservate qui, finché un salvataggio non è confermato.");
     }
