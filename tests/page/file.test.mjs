@@ -573,6 +573,24 @@ test("a save is reported only once the file is written; one refused, cancelled o
         assert.equal(await p.title(), "scuola nuova.er — Schemora");
         assert.deepEqual(JSON.parse(await readFile(await primo.path(), "utf8")), SCUOLA);
     });
+    await t.test("a new schema saved without the Save dialog: its name is asked the first time only", async () => {
+        const p = await ambiente.pagina();
+        await p.evaluate(() => { delete window.showSaveFilePicker; });
+        await p.locator("#tela").focus();
+        await p.keyboard.press("e");
+        await p.keyboard.press("Escape");
+        const [primo] = await Promise.all([p.waitForEvent("download"), (async () => {
+            await p.keyboard.press("Control+s");
+            await p.locator("#domanda input").fill("ospedale");
+            await p.keyboard.press("Enter");
+        })()]);
+        assert.equal(primo.suggestedFilename(), "ospedale.er");
+        assert.equal(JSON.parse(await readFile(await primo.path(), "utf8")).entita.length, 1);
+        await p.locator("#tela").focus();
+        const [secondo] = await Promise.all([p.waitForEvent("download"), p.keyboard.press("Control+s")]);
+        assert.equal(secondo.suggestedFilename(), "ospedale.er");
+        assert.equal(await p.locator("#domanda").isVisible(), false, "asked once");
+    });
 });
 
 test("the browser asks before a page with unsaved changes is closed, and not otherwise", async () => {

@@ -284,8 +284,10 @@ export function creaFile(ed) {
     const perche = (e) => ({ NotAllowedError: "il permesso di scrivere il file è stato negato", QuotaExceededError: "non c'è più spazio sul disco",
         NoModificationAllowedError: "il file è bloccato da un altro programma" })[String(/** @type {Error} */ (e).name)] || "la scrittura del file non è riuscita";
 
-    // altrove: in a file to be chosen anew (Salva come), not the one the document has.
-    async function salva(altrove = false) {
+    // altrove: in a file to be chosen anew (Salva come), not the one the document has. A schema
+    // never named, where there is no Save dialog, is given a name first (nominato: it was).
+    async function salva(altrove = false, nominato = false) {
+        if (!altrove && !nominato && !maniglia && !("showSaveFilePicker" in window) && nomeDocumento() === "senza nome") return salvaCome();
         const versione = documento.versioneSchema();
         // The text as it is now, with the places drawn now; made once the system's dialog, which
         // must follow the key at once, has answered.
@@ -338,7 +340,7 @@ export function creaFile(ed) {
             if (valore !== null && nome) {
                 cambiaNome(nome);
                 maniglia = null;
-                salva();
+                salva(false, true);
             }
             $("tela").focus();
         });
