@@ -5,6 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { conBrowser, apriConScelta, cartellaUscita, costruisci, schemaDi } from "./browser.mjs";
+import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA } from "./schemi.mjs";
 
 const ambiente = conBrowser();
 
@@ -93,6 +94,38 @@ const barreSuAltreLinee = (p, schema) => p.evaluate((schema) => {
     return out;
 }, schema);
 
+// The cardinalities drawn clearly nearer their own line than any other (by 3 px at least), so that
+// none could be read as another participation's: each that is not, with both distances.
+const etichetteAmbigue = (p) => p.evaluate(() => {
+    const dalSegmento = (q, a, b) => {
+        const dx = b.x - a.x, dy = b.y - a.y, t = Math.max(0, Math.min(1, ((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy || 1)));
+        return Math.hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
+    };
+    const lato = (p, q, r) => Math.sign((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
+    const taglia = (a, b, c, d) => lato(a, b, c) * lato(a, b, d) < 0 && lato(c, d, a) * lato(c, d, b) < 0;
+    // From a box to a segment: 0 when they meet.
+    const distanza = (r, a, b) => {
+        const v = [{ x: r.x, y: r.y }, { x: r.x + r.width, y: r.y }, { x: r.x + r.width, y: r.y + r.height }, { x: r.x, y: r.y + r.height }];
+        const dentro = (q) => q.x >= r.x && q.x <= r.x + r.width && q.y >= r.y && q.y <= r.y + r.height;
+        if (dentro(a) || dentro(b) || v.some((q, i) => taglia(a, b, q, v[(i + 1) % 4]))) return 0;
+        return Math.min(...v.map((q) => dalSegmento(q, a, b)), ...[a, b].map((q) => Math.hypot(Math.max(r.x - q.x, 0, q.x - r.x - r.width), Math.max(r.y - q.y, 0, q.y - r.y - r.height))));
+    };
+    const linee = [...document.querySelectorAll("#strato-linee g.par")].map((g) => {
+        const n = g.querySelector("path.lin").getAttribute("d").match(/-?[\d.]+/g).map(Number);
+        return { id: g.dataset.id, a: { x: n[0], y: n[1] }, b: { x: n[n.length - 2], y: n[n.length - 1] } };
+    });
+    const out = [];
+    for (const t of document.querySelectorAll("#strato-linee text.card")) {
+        const r = t.getBBox(), id = t.getAttribute("data-id");
+        const mia = linee.find((l) => l.id === id), propria = distanza(r, mia.a, mia.b);
+        for (const l of linee) {
+            const d = l.id === id ? Infinity : distanza(r, l.a, l.b);
+            if (d < propria + 3) out.push(`${t.textContent} of ${id}: ${propria.toFixed(1)} px from its line, ${d.toFixed(1)} px from ${l.id}'s`);
+        }
+    }
+    return out;
+});
+
 for (const [nome, schema] of Object.entries(SCHEMI)) {
     test(`the ${nome} schema has no collisions as it opens and after Disponi`, async (t) => {
         const p = await ambiente.pagina();
@@ -105,11 +138,27 @@ for (const [nome, schema] of Object.entries(SCHEMI)) {
         await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
         const disposto = await p.evaluate(() => window.Schemora.collisioni());
         assert.deepEqual(await barreSuAltreLinee(p, await schemaDi(p)), [], "after Disponi, no identifier's bar crosses another line");
+        assert.deepEqual(await etichetteAmbigue(p), [], "after Disponi, every cardinality is clearly nearest its own line");
         await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}-disposto.png`) });
         t.diagnostic(`${nome}: ${aperto.totale} collisions as opened, ${disposto.totale} after Disponi`);
         assert.equal(aperto.totale, 0, "as opened:\n" + elenco(aperto));
         assert.equal(disposto.totale, 0, "after Disponi:\n" + elenco(disposto));
         assert.deepEqual(p.errori, []);
+    });
+}
+
+// The shared textbook fixtures, laid out: where several lines leave one side of an entity, each
+// cardinality still reads as its own line's.
+for (const [nome, schema] of [["AZIENDA", AZIENDA()], ["UNIVERSITA", UNIVERSITA()], ["PERSONE", PERSONE("padre")], ["RICORSIVE", RICORSIVE()], ["GERARCHIA", GERARCHIA()]]) {
+    test(`after Disponi, the cardinalities of ${nome} are each clearly nearest their own line`, async () => {
+        const p = await ambiente.pagina();
+        await apriConScelta(p, nome + ".er", JSON.stringify(schema));
+        await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+        await p.click('[data-azione="disponi"]');
+        await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
+        await p.evaluate(() => new Promise(requestAnimationFrame));
+        assert.deepEqual(await etichetteAmbigue(p), []);
+        await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}-disposto.png`) });
     });
 }
 

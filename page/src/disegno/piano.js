@@ -522,6 +522,10 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
             if (!vicino(sb)) continue;
             const p = /** @type {Partecipazione} */ (partecipazioni.get(linea.id));
             const eb = gonfia(scatolaR(sb), 6);
+            // The entity's other lines: a label must be clearly nearer its own line than any of them.
+            const altre = /** @type {Linea[]} */ (lineeDi.get(linea.entita)).filter((l) => l !== linea);
+            // and, where it can, outside the angle that its line makes with a neighbouring one.
+            const vicine = altre.filter((l) => l.ux * linea.ux + l.uy * linea.uy > 0);
             /** @type {(testo: string, dist: number[], pesoLato: number) => import("./forme").EtichettaLinea} */
             const accanto = (testo, dist, pesoLato) => {
                 const w = misure.larghezza(testo) * 12 / 13;
@@ -535,6 +539,8 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                         const y = linea.fin.y + linea.uy * t + linea.ny * lato * ext;
                         const s = { x0: x - w / 2, y0: y - ALTO_TESTO / 2, x1: x + w / 2, y1: y + ALTO_TESTO / 2 };
                         const costo = occ.urti({ etichetta: gonfia(s, 1) }) * 1000 + (sovrapposte(s, eb) ? 500 : 0) + t * 0.5 +
+                            altre.filter((l) => taglia(l.da, l.fin, s, scosta + 14)).length * 600 +
+                            (vicine.some((l) => lato * (l.ux * linea.nx + l.uy * linea.ny) > 0) ? 30 : 0) +
                             (linea.lato && lato !== linea.lato ? pesoLato : 0) + scosta;
                         if (!meglio || costo < /** @type {number} */ (meglio.costo)) meglio = { costo, x, y, s, testo };
                     }
@@ -547,7 +553,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                 return meglio;
             };
             linea.etichette = () => {
-                linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100], 40);
+                linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100, 120, 140], 40);
                 if (p.ruolo) {
                     const meta = linea.lung / 2;
                     linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);
