@@ -16,7 +16,12 @@ export async function schemaDelFormato() {
 export async function codiceConvalida() {
     // Nor the root's names of the schema and of its draft, which no reference reads.
     const { $schema, $id, ...schema } = await schemaDelFormato();
-    const senzaProsa = JSON.stringify(schema, (k, v) => (k === "description" || k === "title" ? undefined : v));
+    // The definitions' names say what each is to a reader; in the page, where only references
+    // name them, each is a letter or two.
+    const brevi = new Map(Object.keys(schema.$defs).map((n, i) => [n, i.toString(36)]));
+    const senzaProsa = JSON.stringify(schema, (k, v) => (k === "description" || k === "title" ? undefined
+        : k === "$defs" ? Object.fromEntries(Object.entries(v).map(([n, d]) => [brevi.get(n), d]))
+            : k === "$ref" ? "#/$defs/" + brevi.get(v.slice(8)) : v));
     const campi = pathToFileURL(path.join(here, "src", "modello", "campi.js")).href;
     // The interpreter refuses, here at build time, a schema that uses what it does not understand.
     const { convalidatore } = await import(campi);

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { conBrowser, apriConScelta, cartellaUscita, costruisci, schemaDi } from "./browser.mjs";
-import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA } from "./schemi.mjs";
+import { AZIENDA, UNIVERSITA, PERSONE, RICORSIVE, GERARCHIA, OSPEDALE } from "./schemi.mjs";
 
 const ambiente = conBrowser();
 
@@ -147,10 +147,11 @@ for (const [nome, schema] of Object.entries(SCHEMI)) {
     });
 }
 
-// The shared textbook fixtures, laid out: where several lines leave one side of an entity, each
-// cardinality still reads as its own line's.
-for (const [nome, schema] of [["AZIENDA", AZIENDA()], ["UNIVERSITA", UNIVERSITA()], ["PERSONE", PERSONE("padre")], ["RICORSIVE", RICORSIVE()], ["GERARCHIA", GERARCHIA()]]) {
-    test(`after Disponi, the cardinalities of ${nome} are each clearly nearest their own line`, async () => {
+// The shared textbook fixtures, laid out: nothing collides, no line runs through a shape, the
+// figure fits a page (between 2 wide by 3 high and 2.1 wide by 1 high), and where several lines
+// leave one side of an entity, each cardinality still reads as its own line's.
+for (const [nome, schema] of [["OSPEDALE", OSPEDALE()], ["AZIENDA", AZIENDA()], ["UNIVERSITA", UNIVERSITA()], ["PERSONE", PERSONE("padre")], ["RICORSIVE", RICORSIVE()], ["GERARCHIA", GERARCHIA()]]) {
+    test(`after Disponi, ${nome} has no collisions, fits a page, and each cardinality is clearly nearest its own line`, async () => {
         const p = await ambiente.pagina();
         await apriConScelta(p, nome + ".er", JSON.stringify(schema));
         await p.waitForFunction(() => document.body.dataset.stato === "aperto");
@@ -158,6 +159,13 @@ for (const [nome, schema] of [["AZIENDA", AZIENDA()], ["UNIVERSITA", UNIVERSITA(
         await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
         await p.evaluate(() => new Promise(requestAnimationFrame));
         assert.deepEqual(await etichetteAmbigue(p), []);
+        const c = await p.evaluate(() => window.Schemora.collisioni());
+        assert.equal(c.totale, 0, elenco(c));
+        const rapporto = await p.evaluate(() => {
+            const [a, b] = ["strato-nodi", "strato-linee"].map((id) => document.getElementById(id).getBBox());
+            return (Math.max(a.x + a.width, b.x + b.width) - Math.min(a.x, b.x)) / (Math.max(a.y + a.height, b.y + b.height) - Math.min(a.y, b.y));
+        });
+        assert.ok(rapporto >= 1 / 1.5 && rapporto <= 2.1, "width to height " + rapporto.toFixed(2));
         await p.screenshot({ path: path.join(cartellaUscita(), `figura-${nome}-disposto.png`) });
     });
 }

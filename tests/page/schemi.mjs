@@ -56,6 +56,29 @@ export const AZIENDA = () => costruisci({
     },
 });
 
+// A hospital, as a student builds it from an exercise sheet: seven entities (one generalization),
+// six relationships, about twenty attributes.
+export const OSPEDALE = () => costruisci({
+    ent: {
+        Paziente: { attr: ["CF", "Cognome", "Nome", "Nascita"], id: ["CF"] },
+        Reparto: { attr: ["Codice", "Nome", "Piano"], id: ["Codice"] },
+        Stanza: { attr: ["Numero", "Letti"], id: ["Numero"] },
+        Farmaco: { attr: ["AIC", "Nome"], id: ["AIC"] },
+        Personale: { attr: ["Matricola", "Cognome", "Nome"], id: ["Matricola"] },
+        Medico: { attr: ["Specializzazione"] },
+        Infermiere: { attr: ["Turno"] },
+    },
+    rel: {
+        Ricovero: { part: [["Paziente", 0, "N"], ["Reparto", 0, "N"]], attr: ["Ingresso", "Dimissione"] },
+        Degenza: { part: [["Paziente", 0, 1], ["Stanza", 0, "N"]] },
+        Collocazione: { part: [["Stanza", 1, 1], ["Reparto", 1, "N"]], est: "Stanza" },
+        Afferenza: { part: [["Personale", 1, 1], ["Reparto", 1, "N"]] },
+        Cura: { part: [["Medico", 0, "N"], ["Paziente", 1, "N"]] },
+        Prescrizione: { part: [["Medico", 0, "N"], ["Paziente", 0, "N"], ["Farmaco", 0, "N"]], attr: ["Dose"] },
+    },
+    gen: [{ padre: "Personale", figli: ["Medico", "Infermiere"], totale: true }],
+});
+
 export const UNIVERSITA = () => costruisci({
     ent: {
         Università: { attr: ["Nome", "Città"], id: ["Nome"] },

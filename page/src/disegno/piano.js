@@ -556,7 +556,7 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
                 linea.card = accanto(testoCard(p), [16, 24, 32, 42, 54, 68, 84, 100, 120, 140], 40);
                 if (p.ruolo) {
                     const meta = linea.lung / 2;
-                    linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42], 40);
+                    linea.ruolo = accanto(p.ruolo, [meta, meta - 14, meta + 14, meta - 28, meta + 28, meta + 42, meta + 56, meta + 70], 40);
                 }
             };
             linea.etichette();

@@ -16,6 +16,7 @@
 // page's own drawing and worker code is given to it.
 import { aPezzi } from "../comune/pezzi.js";
 import { aGriglia } from "../modello/modello.js";
+import { segmentoInScatola } from "../disegno/geometria.js";
 
 /** @template T @typedef {import("../modello/schema").Letto<T>} Letto */
 /**
@@ -140,7 +141,7 @@ export function creaDisponi(ed, { scatola, limiti, codiceNellaPagina, lavoratore
     // shape lies in that box; one element per step.
     /**
      * @param {(Letto<import("../modello/schema").Entita> | Letto<import("../modello/schema").Relazione>)[]} elementi
-     * @returns {Generator<void, { id: string, width: number, height: number, dx: number, dy: number }[]>}
+     * @returns {Generator<void, { id: string, width: number, height: number, dx: number, dy: number, bw: number, bh: number }[]>}
      */
     function* nodi(elementi) {
         const figli = [];
@@ -149,7 +150,7 @@ export function creaDisponi(ed, { scatola, limiti, codiceNellaPagina, lavoratore
             // The element alone, as a schema of one (limiti reads only the lists).
             const solo = /** @type {Letto<import("../modello/schema").Schema>} */ (/** @type {unknown} */ (x.partecipazioni ? { entita: [], relazioni: [x], generalizzazioni: [] } : { entita: [x], relazioni: [], generalizzazioni: [] }));
             const l = limiti(solo);
-            figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20) });
+            figli.push({ id: x.id, width: l.w - 40, height: l.h - 40, dx: b.x - (l.x + 20), dy: b.y - (l.y + 20), bw: b.w, bh: b.h });
             yield;
         }
         return figli;
@@ -195,14 +196,64 @@ export function creaDisponi(ed, { scatola, limiti, codiceNellaPagina, lavoratore
         }));
         performance.measure("Disponi: calcolo", { start: performance.now() - ms, duration: ms });
         const perId = new Map(figli.map((f) => [f.id, f]));
-        const posizioni = new Map();
+        // Layers from the top down run tall where the schema is a long chain, and wide where it is
+        // a broad one: the columns are then spread apart (or the rows), up to twice as far, towards
+        // a shape that fits a page, from 4 wide by 5 high to 1.8 wide by 1 high.
+        let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
         for (const [id, x, y] of calcolate) {
             const f = perId.get(id);
             if (!f || !Number.isFinite(x) || !Number.isFinite(y)) throw new Error("disposizione incompleta");
-            posizioni.set(id, { x: x + f.dx, y: y + f.dy });
+            x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x + f.width); y1 = Math.max(y1, y + f.height);
+        }
+        const rapporto = (x1 - x0) / (y1 - y0 || 1);
+        const sx = Math.min(2, Math.max(1, 0.8 / rapporto)), sy = Math.min(2, Math.max(1, rapporto / 1.8));
+        /** @type {Map<string, { x: number, y: number }>} */
+        const qui = new Map(calcolate.map(([id, x, y]) => [id, { x: x * sx, y: y * sy }]));
+        scansa(qui, perId, archi);
+        const posizioni = new Map();
+        for (const [id, q] of qui) {
+            const f = /** @type {{ dx: number, dy: number }} */ (perId.get(id));
+            posizioni.set(id, { x: q.x + f.dx, y: q.y + f.dy });
         }
         if (posizioni.size !== figli.length) throw new Error("disposizione incompleta");
         return posizioni;
+    }
+
+    // The lines are drawn straight from shape to shape, where ELK bends its long edges round what
+    // lies between: a shape that such a line would cross is moved aside along its row, by as
+    // little as clears it, where its box then overlaps no other; a few rounds, since a shape moved
+    // moves its own lines. Not for a large schema, where the rounds would cost too much.
+    /**
+     * @param {Map<string, { x: number, y: number }>} qui the top-left corners of the boxes
+     * @param {Map<string, { width: number, height: number, dx: number, dy: number, bw: number, bh: number }>} perId
+     * @param {{ sources: string[], targets: string[] }[]} archi
+     */
+    function scansa(qui, perId, archi) {
+        if (qui.size > 300) return;
+        const f = (/** @type {string} */ id) => /** @type {{ width: number, height: number, dx: number, dy: number, bw: number, bh: number }} */ (perId.get(id));
+        const q = (/** @type {string} */ id) => /** @type {{ x: number, y: number }} */ (qui.get(id));
+        const c = (/** @type {string} */ id) => ({ x: q(id).x + f(id).dx + f(id).bw / 2, y: q(id).y + f(id).dy + f(id).bh / 2 });
+        for (let giro = 0; giro < 4; giro++) {
+            let mosse = 0;
+            for (const { sources: [da], targets: [a] } of archi) {
+                const m = c(da), n = c(a);
+                if (Math.abs(n.y - m.y) < 1) continue;
+                for (const id of qui.keys()) {
+                    if (id === da || id === a) continue;
+                    const s = { x0: q(id).x + f(id).dx - 8, y0: q(id).y + f(id).dy - 8, x1: q(id).x + f(id).dx + f(id).bw + 8, y1: q(id).y + f(id).dy + f(id).bh + 8 };
+                    if (!segmentoInScatola(m, n, s)) continue;
+                    // Where the line runs across the shape's rows, and the shorter way out of it.
+                    const xa = (/** @type {number} */ y) => m.x + (Math.min(Math.max(y, Math.min(m.y, n.y)), Math.max(m.y, n.y)) - m.y) * (n.x - m.x) / (n.y - m.y);
+                    const lo = Math.min(xa(s.y0), xa(s.y1)), hi = Math.max(xa(s.y0), xa(s.y1));
+                    const via = hi - s.x0 < s.x1 - lo ? hi - s.x0 + 1 : lo - s.x1 - 1;
+                    const b = { x0: q(id).x + via - 10, y0: q(id).y - 10, x1: q(id).x + via + f(id).width + 10, y1: q(id).y + f(id).height + 10 };
+                    if ([...qui].some(([k, p]) => k !== id && p.x < b.x1 && p.x + f(k).width > b.x0 && p.y < b.y1 && p.y + f(k).height > b.y0)) continue;
+                    q(id).x += via;
+                    mosse++;
+                }
+            }
+            if (!mosse) return;
+        }
     }
 
     // Stops the layout under way, if any: it fails with motivo.
