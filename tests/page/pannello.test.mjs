@@ -24,6 +24,8 @@ test("Elimina is below every other control of the panel", async (t) => {
     for (const [caso, selettore] of casi) {
         await t.test(caso, async () => {
             await clic(p, selettore);
+            // The first time, the panel's fields come with the panels' code, a moment later.
+            await p.locator('#proprieta [data-comando="elimina"]').waitFor();
             const { elimina, altri } = await p.evaluate(() => {
                 const box = (n) => { const r = n.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, testo: n.textContent }; };
                 const tutti = [...document.querySelectorAll("#proprieta :is(button, input, select)")];

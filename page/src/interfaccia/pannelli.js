@@ -13,6 +13,8 @@ import { lavoratoreCompresso } from "../lavoratori/compresso.js";
 /** @typedef {import("./guida.js").creaGuida} CreaGuida */
 /** @typedef {import("../lavoratori/disponi.js").creaDisponi} CreaDisponi */
 /** @typedef {import("../disegno/misura.js").collisioniSvg} CollisioniSvg */
+/** @typedef {{ nodiProprieta: typeof import("./proprieta.js").nodiProprieta, applicaCampo: typeof import("./proprieta.js").applicaCampo,
+ *   pannelloComponente: typeof import("./pannello-componente.js").pannelloComponente }} Proprieta */
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
@@ -21,6 +23,8 @@ export function creaPannelli(ed) {
     let pronti = null;
     /** @type {CollisioniSvg | null} */
     let collisioniSvg = null;
+    /** @type {Proprieta | null} */
+    let campi = null;
 
     // The panels, made from their code run as a script of the page: parts of the editor from now on.
     /** @param {string} testo */
@@ -29,9 +33,10 @@ export function creaPannelli(ed) {
             /** @param {Event} e */
             const presi = (e) => {
                 document.removeEventListener("schemora-pannelli", presi);
-                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi, collisioniSvg: c } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica,
-                    creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida, creaDisponi: CreaDisponi, collisioniSvg: CollisioniSvg }>} */ (e).detail;
+                const { creaPannelloVerifica, creaPannelloTraduci, creaGuida, creaDisponi, collisioniSvg: c, proprieta } = /** @type {CustomEvent<{ creaPannelloVerifica: CreaVerifica,
+                    creaPannelloTraduci: CreaTraduci, creaGuida: CreaGuida, creaDisponi: CreaDisponi, collisioniSvg: CollisioniSvg, proprieta: Proprieta }>} */ (e).detail;
                 collisioniSvg = c;
+                campi = proprieta;
                 ed.pannelloVerifica = creaPannelloVerifica(ed);
                 ed.pannelloTraduci = creaPannelloTraduci(ed);
                 ed.guida = creaGuida(ed, disegnoDi);
@@ -109,5 +114,10 @@ export function creaPannelli(ed) {
         return /** @type {CollisioniSvg} */ (collisioniSvg)(svgCompleto(schema, ricordo));
     }
 
-    return { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema, collisioni };
+    // The code of the properties panel's fields: null until the panels' code has run (carica).
+    function campiProprieta() {
+        return campi;
+    }
+
+    return { mostraVerifica, mostraTraduzione, mostraGuida, disponiSchema, collisioni, carica, campiProprieta };
 }

@@ -1,7 +1,7 @@
-// The properties panel: the fields of the chosen element (built in proprieta.js); each change
-// of a field is one step of the document.
-import { nodiProprieta, applicaCampo } from "./proprieta.js";
-import { pannelloComponente } from "./pannello-componente.js";
+// The properties panel: the fields of the chosen element (built in proprieta.js, whose code runs
+// with the panels' the first time one element is chosen); each change of a field is one step of
+// the document.
+import { el } from "../comune/dom.js";
 
 // This part of the editor: made once for each editor (editore.js), which passes itself as ed.
 /** @param {import("../parti").Editore} ed */
@@ -17,15 +17,29 @@ export function creaPannelloProprieta(ed) {
     const pannello = ed.pagina.$("proprieta");
 
     function aggiornaPannello() {
+        const n = scelte().length, campi = ed.pannelli.campiProprieta();
+        if (n !== 1) {
+            pannello.replaceChildren(n ? el("p", {}, n + " elementi scelti.") : el("p", { class: "tenue" }, "Nessun elemento scelto."));
+            return;
+        }
+        if (!campi) {
+            // Once the code is there, the panel shows what is chosen then.
+            pannello.setAttribute("aria-busy", "true");
+            ed.pannelli.carica().then(aggiornaPannello, () => {
+                pannello.replaceChildren(el("p", { class: "errore" }, "Le proprietà non si possono mostrare: il codice del pannello non si è potuto leggere in questo browser. Riprova scegliendo di nuovo l'elemento."));
+            }).finally(() => pannello.removeAttribute("aria-busy"));
+            return;
+        }
         const uno = soloScelto();
         if (uno && uno.specie === "componente") {
             const attributo = trova(uno.di.id);
-            pannello.replaceChildren(pannelloComponente(uno, attributo && attributo.di));
+            pannello.replaceChildren(campi.pannelloComponente(uno, attributo && attributo.di));
             return;
         }
-        const s = schemaAttuale();
-        pannello.replaceChildren(nodiProprieta(s, { get: (/** @type {string} */ id) => trova(id) || undefined }, new Set(scelte())));
+        pannello.replaceChildren(campi.nodiProprieta(schemaAttuale(), { get: (/** @type {string} */ id) => trova(id) || undefined }, new Set(scelte())));
     }
+    /** @type {import("./proprieta.js").applicaCampo} */
+    const applicaCampo = (...a) => /** @type {import("./pannelli.js").Proprieta} */ (ed.pannelli.campiProprieta()).applicaCampo(...a);
 
     pannello.addEventListener("change", (e) => {
         const t = /** @type {HTMLInputElement} */ (e.target);
