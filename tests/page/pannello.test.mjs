@@ -3,6 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { conBrowser, apriConScelta, clic, forma, costruisci } from "./browser.mjs";
+import { GERARCHIA } from "./schemi.mjs";
 
 const ambiente = conBrowser();
 
@@ -35,5 +36,71 @@ test("Elimina is below every other control of the panel", async (t) => {
             for (const a of altri) assert.ok(elimina.top >= a.bottom + 8, `Elimina at ${elimina.top}, «${a.testo}» down to ${a.bottom}`);
         });
     }
+    assert.deepEqual(p.errori, []);
+});
+
+test("a generalization's parent and children changed in its panel from the keyboard, refused where they cannot be, and undone", async (t) => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "gerarchia.er", JSON.stringify(GERARCHIA()));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const schema = async () => JSON.parse(await p.evaluate(() => window.Schemora.testo()));
+    const nomi = (s, ids) => ids.map((id) => s.entita.find((e) => e.id === id).nome);
+    const prima = await schema();
+    // The generalization under Persona: its arrow goes into Persona's box from below.
+    const scegliDi = async (padre) => {
+        const s = await schema();
+        const g = s.generalizzazioni.find((x) => nomi(s, [x.padre])[0] === padre);
+        await clic(p, `#strato-linee .gen[data-id="${g.id}"] path[marker-end]`);
+        await p.locator("#proprieta").getByText(`Generalizzazione di «${padre}»`).waitFor();
+        return g.id;
+    };
+    const scrivi = async (campo, testo) => {
+        const c = p.locator(`#proprieta input[data-campo="${campo}"]`);
+        await c.focus();
+        await p.keyboard.press("Control+a");
+        await p.keyboard.press("Delete");
+        await p.keyboard.type(testo);
+        await p.keyboard.press("Enter");
+        return c;
+    };
+    const id = await scegliDi("Persona");
+    await t.test("a child removed, then given back by undo", async () => {
+        await scrivi("figli", "Studente");
+        await p.waitForFunction((id) => JSON.parse(window.Schemora.testo()).generalizzazioni.find((g) => g.id === id).figli.length === 1, id);
+        assert.equal(await p.locator(`#strato-linee .gen[data-id="${id}"] path`).count() < 4, true);
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Control+z");
+        assert.deepEqual(await schema(), prima);
+    });
+    await t.test("a child added, and the parent changed", async () => {
+        await scegliDi("Persona");
+        await scrivi("figli", "Studente, Docente, Ordinario");
+        await scrivi("padre", "Erasmus");
+        await p.waitForFunction(() => /Erasmus/.test(document.getElementById("stato-barra").textContent));
+        const s = await schema(), g = s.generalizzazioni.find((x) => x.id === id);
+        assert.deepEqual(nomi(s, g.figli), ["Studente", "Docente", "Ordinario"]);
+        assert.deepEqual(nomi(s, [g.padre]), ["Persona"], "Erasmus is under Studente: it cannot be Studente's parent");
+    });
+    const casi = [
+        ["figli", "Studente, Docentx", /«Docentx» non è il nome di una sola entità dello schema/],
+        ["figli", "", /almeno un figlio/],
+        ["padre", "Docente", /«Docente» non può essere padre e figlio della stessa generalizzazione/],
+        ["padre", "Erasmus", /«Studente» è già sopra «Erasmus» nella gerarchia: non può esserne figlio/],
+    ];
+    for (const [campo, testo, messaggio] of casi) {
+        await t.test(`refused: ${campo} «${testo}»`, async () => {
+            const prima = await schema();
+            const c = await scrivi(campo, testo);
+            await p.waitForFunction((m) => new RegExp(m).test(document.getElementById("stato-barra").textContent), messaggio.source);
+            assert.deepEqual(await schema(), prima, "nothing changed");
+            assert.equal(await c.inputValue(), testo, "what was written stays, to be mended");
+            assert.equal(await c.getAttribute("aria-invalid"), "true");
+        });
+    }
+    await t.test("the children of Studente cannot take in Persona, which is above it", async () => {
+        await scegliDi("Studente");
+        await scrivi("figli", "Erasmus, Persona");
+        await p.waitForFunction(() => /«Persona» è già sopra «Studente»/.test(document.getElementById("stato-barra").textContent));
+    });
     assert.deepEqual(p.errori, []);
 });

@@ -134,7 +134,8 @@ export function nodiProprieta(schema, indice, scelti) {
     if (info.specie === "generalizzazione") {
         const x = info.obj;
         return frammento(tipo("Generalizzazione di «" + nomeDi(x.padre) + "»"),
-            el("p", {}, "Figli: " + x.figli.map(nomeDi).join(", ")),
+            campo("Padre", x.id, "padre", nomeDi(x.padre)),
+            campo("Figli (separati da virgole)", x.id, "figli", x.figli.map(nomeDi).join(", ")),
             spunta("Totale (altrimenti parziale)", x.id, "totale", x.totale),
             spunta("Esclusiva (altrimenti sovrapposta)", x.id, "esclusiva", x.esclusiva),
             el("label", { class: "campo" }, el("span", {}, "Traduzione"), sceltaStrategia(x, { "data-id": x.id, "data-campo": "strategia" })),
@@ -224,6 +225,36 @@ export function applicaCampo(schema, indice, id, nome, valore) {
         const vecchi = x.componenti || [];
         x.componenti = nomi.map((n, i) => ({ ...(vecchi[i] || { id: id + "c" + (i + 1) + "_" + Date.now().toString(36) }), nome: n }));
         if (!x.componenti.length) delete x.componenti;
+    } else if (nome === "padre" || nome === "figli") {
+        // Entities by name: the parent, or the children apart by commas.
+        const g = /** @type {import("../modello/schema").Generalizzazione} */ (info.obj);
+        /** @param {string} eid */
+        const nomeDi = (eid) => "«" + (schema.entita.find((e) => e.id === eid) || { nome: "?" }).nome + "»";
+        /** @type {string[]} */
+        const ids = [];
+        for (const n of String(valore).split(nome === "figli" ? "," : "\n").map((t) => t.trim()).filter(Boolean)) {
+            const trovate = schema.entita.filter((e) => e.nome === n);
+            if (trovate.length !== 1) return "«" + n + "» non è il nome di una sola entità dello schema.";
+            if (!ids.includes(trovate[0].id)) ids.push(trovate[0].id);
+        }
+        const padre = nome === "padre" ? ids[0] : g.padre, figli = nome === "figli" ? ids : [...g.figli];
+        if (!padre) return "Il padre è un'entità dello schema, per nome.";
+        if (!figli.length) return "Una generalizzazione ha almeno un figlio.";
+        if (figli.includes(padre)) return nomeDi(padre) + " non può essere padre e figlio della stessa generalizzazione.";
+        // The parent's ancestors, through the other generalizations: none of them may become its child.
+        const antenati = new Set(), su = [padre];
+        while (su.length) {
+            const e = su.pop();
+            for (const h of schema.generalizzazioni) {
+                if (h.id === g.id || !h.figli.includes(/** @type {string} */ (e)) || antenati.has(h.padre)) continue;
+                antenati.add(h.padre);
+                su.push(h.padre);
+            }
+        }
+        const cerchio = figli.find((f) => antenati.has(f));
+        if (cerchio) return nomeDi(cerchio) + " è già sopra " + nomeDi(padre) + " nella gerarchia: non può esserne figlio.";
+        g.padre = padre;
+        g.figli = figli;
     } else if (nome === "totale" || nome === "esclusiva") {
         x[nome] = !!valore;
     } else if (nome === "lato") {
