@@ -77,6 +77,47 @@ test("printing shows the whole diagram alone", async () => {
     assert.equal(await immagine.count(), 0);
 });
 
+// What the page prints, as a PDF: its sheets' sizes (in points), and what the sheet showed.
+async function stampato(p) {
+    await p.evaluate(() => window.addEventListener("beforeprint", () => {
+        const f = document.getElementById("foglio-stampa"), i = document.getElementById("per-stampa");
+        window.stampato = { testata: f.querySelector("p").textContent, w: i.width, h: i.height };
+    }, { once: true }));
+    const pdf = (await p.pdf({ preferCSSPageSize: true })).toString("latin1");
+    const fogli = [...pdf.matchAll(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/g)].map((m) => [Math.round(+m[1]), Math.round(+m[2])]);
+    return { fogli, ...(await p.evaluate(() => window.stampato)), avviso: await p.locator("#avviso-testo").textContent() };
+}
+
+test("print: one sheet of A4, turned as the diagram lies, the picture filling it below the schema's name and the day", async (t) => {
+    const oggi = new Date().toLocaleDateString("it-IT");
+    const casi = [
+        ["a wide diagram, on a landscape sheet", costruisci({ ent: { A: { x: 0, y: 0 }, B: { x: 500, y: 0 } }, rel: { R: { x: 250, y: 0, part: [["A", 0, "N"], ["B", 1, 1]] } } }), [842, 595]],
+        ["a tall one, on a portrait sheet", costruisci({ ent: { A: { x: 0, y: 0 }, B: { x: 0, y: 600 } }, rel: { R: { x: 0, y: 300, part: [["A", 0, "N"], ["B", 1, 1]] } } }), [595, 842]],
+    ];
+    for (const [caso, schema, foglio] of casi) {
+        await t.test(caso, async () => {
+            const p = await ambiente.pagina();
+            await aperto(p, schema, "stampa.er");
+            const s = await stampato(p);
+            assert.deepEqual(s.fogli, [foglio]);
+            assert.equal(s.testata, "stampa — " + oggi);
+            // A4 less margins of 10 mm is 1047 by 718 CSS pixels: the picture reaches one of its sides.
+            const [lungo, corto] = [1047, 718 - 28];
+            const [w, h] = foglio[0] > foglio[1] ? [lungo, corto] : [718, 1047 - 28];
+            assert.ok(s.w <= w && s.h <= h && (s.w >= w - 2 || s.h >= h - 2), `picture ${s.w}×${s.h} on ${w}×${h}`);
+            assert.equal(s.avviso, "", "its text prints at 8 points or more");
+            assert.equal(await p.locator("#foglio-stampa").count(), 0, "gone after printing");
+        });
+    }
+    await t.test("a diagram whose text would print under 8 points: the user is told, and how to print it larger", async () => {
+        const p = await ambiente.pagina();
+        await aperto(p, LARGO);
+        const s = await stampato(p);
+        assert.deepEqual(s.fogli, [[842, 595]]);
+        assert.match(s.avviso, /^Su un foglio A4 il testo più piccolo dello schema si stampa di \d,\d punti, meno di 8: per stamparlo più grande esporta l'immagine SVG/);
+    });
+});
+
 test("Disponi lays the schema out without overlaps, and an undo puts it back", async () => {
     const tutti = costruisci({
         ent: Object.fromEntries(["A", "B", "C", "D", "E"].map((n) => [n, { x: 0, y: 0, attr: ["Codice", "Nome"], id: ["Codice"] }])),

@@ -19,7 +19,7 @@ export function svgCompleto(schema, ricordo = null) {
  * @param {import("./disegno.js").SchemaL} schema
  * @param {Map<string, import("./forme").Posa> | null} ricordo
  */
-function svgDi(schema, ricordo) {
+export function svgDi(schema, ricordo) {
     const { forme, b } = disegnoDi(schema, ricordo);
     return { b, svg: h`<svg xmlns="http://www.w3.org/2000/svg" width="${Math.ceil(b.w)}" height="${Math.ceil(b.h)}" viewBox="${b.x} ${b.y} ${b.w} ${b.h}">` +
         "<style>" + STILE_SVG + ".tocco{display:none}</style>" +
