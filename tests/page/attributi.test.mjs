@@ -219,8 +219,9 @@ test("new attributes of an entity at the edge of the view land in view, chosen a
     await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
     await clic(p, forma("Editore"));
     const { scrivi } = await import("./browser.mjs");
+    // T makes the first; after each name, the next one's is asked.
+    await p.keyboard.press("t");
     for (const nome of ["Sede", "Telefono", "Fondazione", "Direttore"]) {
-        await p.keyboard.press("t");
         assert.equal(await p.locator("#rinomina").isVisible(), true, nome + ": ready to be named");
         await scrivi(p, nome);
         const g = p.locator(`#strato-nodi g.att.scelto:has(> text:text-is("${nome}"))`);
@@ -231,6 +232,10 @@ test("new attributes of an entity at the edge of the view land in view, chosen a
                 `${nome}'s ${parte} is in view: ${JSON.stringify(b)}`);
         }
     }
+    // Escape ends them: nothing more is made.
+    await p.keyboard.press("Escape");
+    assert.equal((await schemaDi(p)).entita.find((e) => e.nome === "Editore").attributi.length >= 4, true);
+    assert.deepEqual((await schemaDi(p)).entita.find((e) => e.nome === "Editore").attributi.slice(-4).map((a) => a.nome), ["Sede", "Telefono", "Fondazione", "Direttore"]);
     const c = await p.evaluate(() => window.Schemora.collisioni());
     assert.equal(c.totale, 0, JSON.stringify(c.elenco));
     assert.deepEqual(p.errori, []);

@@ -191,6 +191,7 @@ test("a schema drawn with the keyboard alone", async () => {
     assert.notEqual(await p.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
     await p.keyboard.press("e");
     await scrivi(p, "Cliente");
+    // After an attribute's name, the next one's is asked; Escape ends them.
     await p.keyboard.press("t");
     await scrivi(p, "Codice");
     await p.keyboard.press("Escape");
@@ -198,10 +199,15 @@ test("a schema drawn with the keyboard alone", async () => {
     await scrivi(p, "Ordine");
     await p.keyboard.press("t");
     await scrivi(p, "Numero");
+    await p.keyboard.press("Escape");
     await p.keyboard.press("Control+a");
     await p.keyboard.press("r"); // a relationship between the chosen entities
     await scrivi(p, "Effettua");
-    // Tab moves the choice among the elements; the panel's quick picks set a cardinality.
+    // Named, it asks its cardinalities at once; Escape leaves them for later. Tab moves the choice
+    // among the elements; the panel's quick picks set a cardinality.
+    assert.match(await p.locator("#menu-cardinalita").getAttribute("aria-label"), /«Cliente» in «Effettua»/);
+    await p.keyboard.press("Escape");
+    assert.equal(await p.locator("#menu-cardinalita").isVisible(), false);
     await p.keyboard.press("Escape");
     await p.keyboard.press("Tab");
     assert.match(await p.locator("#stato-barra").innerText(), /Scelto: entità «Cliente»/);
@@ -406,5 +412,60 @@ test("a relationship's lines follow an entity whose id looks like another elemen
     assert.equal((await schemaDi(p)).entita[0].y, 100);
     assert.notEqual(await linea(), prima, "the line moved with the entity");
     assert.equal(await p.locator("#strato-linee g.par").count(), 2);
+    assert.deepEqual(p.errori, []);
+});
+
+test("attributes typed one after the other, and a new relationship's cardinalities picked right after its name", async (t) => {
+    const p = await ambiente.pagina();
+    await p.locator("#tela").focus();
+    await p.keyboard.press("e");
+    await scrivi(p, "Studente");
+    await t.test("after each attribute's name the next one's is asked; Enter on nothing ends them", async () => {
+        await p.keyboard.press("t");
+        for (const nome of ["Matricola", "Nome", "Cognome"]) await scrivi(p, nome);
+        assert.match(await p.locator("#rinomina").getAttribute("aria-label"), /^Nome del prossimo attributo di «Studente»/);
+        await p.keyboard.press("Enter");
+        assert.equal(await p.locator("#rinomina").isVisible(), false);
+        assert.equal(await p.evaluate(() => document.activeElement.id), "tela");
+        const s = await schemaDi(p);
+        assert.deepEqual(nomi(s).entita, [{ nome: "Studente", attributi: ["Matricola", "Nome", "Cognome"], identificatore: ["Matricola"] }]);
+        // Each attribute is a step of its own.
+        await p.keyboard.press("Control+z");
+        assert.deepEqual(nomi(await schemaDi(p)).entita[0].attributi, ["Matricola", "Nome"]);
+        await p.keyboard.press("Control+y");
+    });
+    await t.test("a name typed and left by a click is kept, and asks for no other", async () => {
+        await clic(p, forma("Studente"));
+        await p.keyboard.press("t");
+        await scrivi(p, "Email");
+        await p.keyboard.type("Telefono");
+        await p.mouse.click(5, 300);
+        assert.deepEqual(nomi(await schemaDi(p)).entita[0].attributi, ["Matricola", "Nome", "Cognome", "Email", "Telefono"]);
+        assert.equal(await p.locator("#rinomina").isVisible(), false);
+    });
+    await t.test("the relationship named, then each participation's cardinality from the keyboard", async () => {
+        await p.locator("#tela").focus();
+        await p.keyboard.press("Escape");
+        await p.keyboard.press("e");
+        await scrivi(p, "Corso");
+        await p.keyboard.press("Control+a");
+        await p.keyboard.press("r");
+        await scrivi(p, "Esame");
+        const menu = p.locator("#menu-cardinalita");
+        assert.match(await menu.getAttribute("aria-label"), /«Studente» in «Esame»/);
+        // (0,1) (1,1) (0,N) (1,N) Altro…: up from the last one to (0,N).
+        await p.keyboard.press("End");
+        await p.keyboard.press("ArrowUp");
+        await p.keyboard.press("ArrowUp");
+        await p.keyboard.press("Enter");
+        await p.waitForFunction(() => /«Corso» in «Esame»/.test(document.getElementById("menu-cardinalita").getAttribute("aria-label")) && !document.getElementById("menu-cardinalita").hidden);
+        // Up from "Altro…", the last: (1,N).
+        await p.keyboard.press("End");
+        await p.keyboard.press("ArrowUp");
+        await p.keyboard.press("Enter");
+        await p.waitForFunction(() => document.getElementById("menu-cardinalita").hidden);
+        assert.deepEqual(nomi(await schemaDi(p)).relazioni, [{ nome: "Esame", attributi: [], partecipazioni: [["Studente", 0, "N"], ["Corso", 1, "N"]] }]);
+        assert.equal(await p.evaluate(() => document.activeElement.id), "tela");
+    });
     assert.deepEqual(p.errori, []);
 });

@@ -81,16 +81,19 @@ export function creaCardinalita(ed) {
     }
 
     // Opens the pick for the participation id, beside its label (or in the middle of the canvas
-    // when the label is not drawn, as when zoomed far out).
-    /** @param {string} id */
-    function apriCardinalita(id) {
+    // when the label is not drawn, as when zoomed far out). poi: what follows a value chosen.
+    /**
+     * @param {string} id
+     * @param {(() => void) | null} [poi]
+     */
+    function apriCardinalita(id, poi = null) {
         const info = trova(id);
         if (!info || info.specie !== "partecipazione") return false;
         const p = info.obj;
         menu.setAttribute("aria-label", "Cardinalità di " + nomi(info));
         menu.textContent = "";
         /** @type {HTMLButtonElement | null} */
-        let attuale = null;
+        let attuale = null, scelto = false;
         for (const [min, max] of SOLITE) {
             const b = document.createElement("button");
             b.type = "button";
@@ -98,7 +101,7 @@ export function creaCardinalita(ed) {
             const qui = p.min === min && p.max === max;
             b.setAttribute("aria-checked", String(qui));
             b.textContent = testoCard({ min, max });
-            b.addEventListener("click", () => imposta(id, min, max));
+            b.addEventListener("click", () => { imposta(id, min, max); scelto = true; });
             if (qui) attuale = b;
             menu.appendChild(b);
         }
@@ -114,9 +117,16 @@ export function creaCardinalita(ed) {
             const t = tela.getBoundingClientRect();
             r = new DOMRect(t.left + t.width / 2, t.top + t.height / 2, 0, 0);
         }
-        apriMenu(menu, r, { ritorno: tela, primo: attuale });
+        apriMenu(menu, r, { ritorno: tela, primo: attuale, chiuso: () => { if (scelto && poi) poi(); } });
         return true;
     }
 
-    return { leggiCardinalita, apriCardinalita };
+    // The cardinalities of the participations ids, one pick after the other (those of a new
+    // relationship, once named); Escape ends them.
+    /** @param {string[]} ids */
+    function cardinalitaInFila(ids) {
+        if (ids.length) apriCardinalita(ids[0], () => cardinalitaInFila(ids.slice(1)));
+    }
+
+    return { leggiCardinalita, apriCardinalita, cardinalitaInFila };
 }

@@ -102,13 +102,16 @@ export function creaModifica(ed) {
         });
         inVista(r.id);
         scelta.scegli([r.id]);
-        rinomina(r.id, true);
+        rinomina(r.id, true, () => ed.cardinalita.cardinalitaInFila(r.partecipazioni.map((p) => p.id)));
     }
 
     // A new attribute of the element idProprietario, or of the only one chosen (of the owner of
-    // the attribute chosen).
-    /** @param {string} [idProprietario] */
-    function aggiungiAttributo(idProprietario) {
+    // the attribute chosen): named nome, or named then in place, and after Enter the next one.
+    /**
+     * @param {string} [idProprietario]
+     * @param {string} [nome]
+     */
+    function aggiungiAttributo(idProprietario, nome) {
         const uno = idProprietario ? trova(idProprietario) : soloScelto();
         if (!uno) return barra("Scegli prima un'entità o una relazione.");
         const proprietario = uno.specie === "attributo" ? uno.di : uno.obj;
@@ -117,6 +120,7 @@ export function creaModifica(ed) {
             // Changes go through the index given here, which records them for undo.
             const pr = /** @type {Entita | Relazione} */ (vivo(i, proprietario.id).obj);
             const a = M.nuovoAttributo(i, pr);
+            if (nome) a.nome = nome;
             nuovoInVista(a.id);
             // The first attribute of an entity without an identifier becomes its identifier.
             if (!pr.partecipazioni && pr.identificatore.attributi.length === 0 &&
@@ -126,7 +130,7 @@ export function creaModifica(ed) {
             return a;
         });
         scelta.scegli([a.id]);
-        rinomina(a.id, true);
+        if (!nome) rinomina(a.id, true, () => ed.rinomina.prossimoAttributo(proprietario.id));
     }
 
     // Connects the element daId to aId: two entities get a new relationship between them (the same
@@ -152,7 +156,7 @@ export function creaModifica(ed) {
             });
             inVista(r.id);
             scelta.scegli([r.id]);
-            rinomina(r.id, true);
+            rinomina(r.id, true, () => ed.cardinalita.cardinalitaInFila(r.partecipazioni.map((p) => p.id)));
             return;
         }
         const rel = da.specie === "relazione" ? da : a.specie === "relazione" ? a : null;
