@@ -104,3 +104,62 @@ test("a generalization's parent and children changed in its panel from the keybo
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("the properties panel folds away and comes back, is made wider by its divider, and remembers both; the canvas keeps its middle", async (t) => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "scuola.er", JSON.stringify(SCUOLA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const larghezza = () => p.locator("#pannello").evaluate((x) => Math.round(x.getBoundingClientRect().width));
+    // The point of the diagram at the middle of the canvas.
+    const mezzo = () => p.evaluate(() => {
+        const t = document.getElementById("tela").getBoundingClientRect();
+        const [tx, ty, k] = document.getElementById("vista").getAttribute("transform").match(/-?[\d.]+/g).map(Number);
+        return { x: (t.width / 2 - tx) / k, y: (t.height / 2 - ty) / k };
+    });
+    const prima = await mezzo();
+    const vicino = async (come) => {
+        const a = await mezzo();
+        assert.ok(Math.abs(a.x - prima.x) <= 1 && Math.abs(a.y - prima.y) <= 1, `the middle at ${JSON.stringify(a)}, first at ${JSON.stringify(prima)}, ${come}`);
+    };
+    await t.test("folded from the keyboard, and brought back", async () => {
+        const piega = p.locator("#pannello-piega");
+        assert.equal(await piega.getAttribute("aria-label"), "Nascondi il pannello delle proprietà");
+        await piega.focus();
+        await p.keyboard.press("Enter");
+        assert.equal(await piega.getAttribute("aria-expanded"), "false");
+        assert.equal(await piega.evaluate((b) => b === document.activeElement), true, "the keyboard stays on the button");
+        assert.equal(await p.locator("#proprieta").isVisible(), false);
+        assert.ok(await larghezza() < 60, "a strip");
+        await vicino("folded");
+        await p.getByRole("button", { name: "Mostra il pannello delle proprietà" }).press("Enter");
+        assert.equal(await larghezza(), 290);
+        await vicino("back");
+    });
+    await t.test("wider by the divider: arrows, then a drag", async () => {
+        const divisore = p.getByRole("separator", { name: "Larghezza del pannello delle proprietà" });
+        await divisore.focus();
+        for (let i = 0; i < 3; i++) await p.keyboard.press("ArrowLeft");
+        assert.equal(await larghezza(), 290 + 48);
+        assert.equal(await divisore.getAttribute("aria-valuenow"), "338");
+        await vicino("wider");
+        const b = await divisore.boundingBox();
+        await p.mouse.move(b.x + 3, b.y + 200);
+        await p.mouse.down();
+        await p.mouse.move(b.x - 97, b.y + 200, { steps: 5 });
+        await p.mouse.up();
+        assert.equal(await larghezza(), 438);
+        await p.keyboard.press("End");
+        assert.equal(await larghezza(), 640, "at most 640 pixels");
+        await p.keyboard.press("Home");
+        assert.equal(await larghezza(), 200, "at least 200");
+    });
+    await t.test("remembered by the next page", async () => {
+        await p.getByRole("button", { name: "Nascondi il pannello delle proprietà" }).click();
+        const q = await p.context().newPage();
+        await q.goto(ambiente.url);
+        assert.equal(await q.getByRole("button", { name: "Mostra il pannello delle proprietà" }).getAttribute("aria-expanded"), "false");
+        await q.getByRole("button", { name: "Mostra il pannello delle proprietà" }).click();
+        assert.equal(await q.locator("#pannello").evaluate((x) => Math.round(x.getBoundingClientRect().width)), 200);
+    });
+    assert.deepEqual(p.errori, []);
+});

@@ -94,5 +94,57 @@ export function creaPannelloProprieta(ed) {
         if (dopoFocus) dopoFocus.focus();
     });
 
+    // The panel folds away to a strip, and its width follows the divider beside it (dragged, or
+    // the arrows with it focused); both are remembered for the next time.
+    const divisore = ed.pagina.$("divisore"), piega = ed.pagina.$("pannello-piega"), lato = ed.pagina.$("pannello"), tela = ed.pagina.$("tela");
+    const CHIAVE = "schemora.pannello";
+    let larghezza = 290, piegato = false;
+    try {
+        ({ larghezza = 290, piegato = false } = JSON.parse(localStorage.getItem(CHIAVE) || "{}"));
+    } catch { /* none remembered */ }
+    // ricorda: false while dragged, null at the start (the view is not yet fitted).
+    /**
+     * @param {number} w
+     * @param {boolean | null} [ricorda]
+     */
+    function mettiLarghezza(w, ricorda = true) {
+        const prima = tela.getBoundingClientRect().width;
+        larghezza = Math.round(Math.min(640, Math.max(200, Number(w) || 290)));
+        lato.style.width = piegato ? "" : larghezza + "px";
+        lato.classList.toggle("piegato", piegato);
+        divisore.hidden = piegato;
+        divisore.setAttribute("aria-valuenow", String(larghezza));
+        piega.setAttribute("aria-expanded", String(!piegato));
+        piega.setAttribute("aria-label", piegato ? "Mostra il pannello delle proprietà" : "Nascondi il pannello delle proprietà");
+        piega.textContent = piegato ? "«" : "»";
+        // What was in the middle of the canvas stays there.
+        const { tx, ty } = ed.vista.trasformazione();
+        if (ricorda !== null) ed.vista.trasla(tx + (tela.getBoundingClientRect().width - prima) / 2, ty);
+        if (ricorda) try { localStorage.setItem(CHIAVE, JSON.stringify({ larghezza, piegato })); } catch { /* kept for this page only */ }
+    }
+    mettiLarghezza(larghezza, null);
+    piega.addEventListener("click", () => {
+        piegato = !piegato;
+        mettiLarghezza(larghezza);
+    });
+    divisore.addEventListener("keydown", (e) => {
+        const passo = { ArrowLeft: 16, ArrowRight: -16, Home: -1000, End: 1000 }[e.key];
+        if (!passo) return;
+        e.preventDefault();
+        e.stopPropagation();
+        mettiLarghezza(larghezza + passo);
+    });
+    divisore.addEventListener("pointerdown", (e) => {
+        const x0 = e.clientX, w0 = larghezza;
+        divisore.setPointerCapture(e.pointerId);
+        /** @param {PointerEvent} m */
+        const muovi = (m) => mettiLarghezza(w0 + x0 - m.clientX, false);
+        divisore.addEventListener("pointermove", muovi);
+        divisore.addEventListener("pointerup", () => {
+            divisore.removeEventListener("pointermove", muovi);
+            mettiLarghezza(larghezza);
+        }, { once: true });
+    });
+
     return { aggiornaPannello };
 }
