@@ -21,6 +21,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { avviaBrowser, cartellaPagina, nuovaPagina, PAGINA } from "../tests/page/browser.mjs";
 import { schemaEnorme } from "../tests/page/schemi.mjs";
+import { cammino } from "./cammino.mjs";
 
 const giri = Number(process.argv[2] || 7);
 const quanteGrandi = Number(process.argv[3] || 100000);
@@ -221,6 +222,7 @@ try {
     await pagina.context().close();
     await grande(browser, cartella.url, quanteGrandi);
     await moltiAttributi(browser, cartella.url);
+    console.log(`\nschema dell'ospedale costruito da zero (bench/cammino.mjs): ${await cammino(browser, cartella.url)} azioni (ogni tasto, testo scritto e clic; obiettivo ≤ 60)`);
 } finally {
     await browser.close();
     cartella.via();

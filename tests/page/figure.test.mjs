@@ -159,6 +159,7 @@ for (const [nome, schema] of [["OSPEDALE", OSPEDALE()], ["AZIENDA", AZIENDA()], 
         await p.waitForFunction(() => /Schema disposto|non riuscita/.test(document.getElementById("stato-barra").textContent));
         await p.evaluate(() => new Promise(requestAnimationFrame));
         assert.deepEqual(await etichetteAmbigue(p), []);
+        assert.deepEqual(await barreSuAltreLinee(p, await schemaDi(p)), [], "no identifier's bar crosses another line");
         const c = await p.evaluate(() => window.Schemora.collisioni());
         assert.equal(c.totale, 0, elenco(c));
         const rapporto = await p.evaluate(() => {
