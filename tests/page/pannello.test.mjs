@@ -163,3 +163,43 @@ test("the properties panel folds away and comes back, is made wider by its divid
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("the keyboard never falls to the page's body: after the panel's Elimina, after a field left with Tab, and when a results panel closes", async (t) => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "scuola.er", JSON.stringify(SCUOLA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const dove = () => p.evaluate(() => { const a = document.activeElement; return a === document.body ? "body" : a.id || a.dataset.campo || a.dataset.comando || a.textContent; });
+    await t.test("a name changed and left with Tab: the keyboard goes on in the panel", async () => {
+        await clic(p, forma("Aula"));
+        const nome = p.locator('#proprieta input[data-campo="nome"]');
+        await nome.waitFor();
+        await nome.focus();
+        await p.keyboard.press("Control+a");
+        await p.keyboard.type("Laboratorio");
+        await p.keyboard.press("Tab");
+        await p.waitForFunction(() => document.activeElement !== document.body).catch(() => {});
+        assert.notEqual(await dove(), "body");
+        assert.equal(await p.evaluate(() => document.getElementById("proprieta").contains(document.activeElement)), true, "still in the panel: " + await dove());
+        assert.notEqual(await dove(), "nome", "on the control after the name");
+        assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).entita.some((e) => e.nome === "Laboratorio"), true);
+    });
+    await t.test("Elimina pressed from the keyboard: the element goes, the keyboard is on the canvas", async () => {
+        await clic(p, forma("Laboratorio"));
+        await p.locator('#proprieta [data-comando="elimina"]').focus();
+        await p.keyboard.press("Enter");
+        assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).entita.some((e) => e.nome === "Laboratorio"), false);
+        assert.equal(await dove(), "tela");
+    });
+    for (const [come, chiudi] of [["Escape", () => p.keyboard.press("Escape")], ["its × button", () => p.locator("#risultati-chiudi").press("Enter")]]) {
+        await t.test(`Verifica's panel closed by ${come}: the keyboard is on the canvas`, async () => {
+            await p.locator("#tela").focus();
+            await p.getByRole("button", { name: "Verifica", exact: true }).click();
+            await p.waitForFunction(() => /^Verifica/.test(document.getElementById("risultati-titolo").textContent) && !document.getElementById("risultati-corpo").hasAttribute("aria-busy"));
+            await p.locator("#risultati-corpo :is(button, [tabindex])").first().focus().catch(() => p.locator("#risultati-chiudi").focus());
+            await chiudi();
+            assert.equal(await p.locator("#risultati").isVisible(), false);
+            assert.equal(await dove(), "tela");
+        });
+    }
+    assert.deepEqual(p.errori, []);
+});

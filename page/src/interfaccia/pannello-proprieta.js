@@ -16,7 +16,20 @@ export function creaPannelloProprieta(ed) {
     const { aggiungiAttributo, eliminaElemento } = ed.modifica;
     const pannello = ed.pagina.$("proprieta");
 
+    // The keyboard stays on the same control of the panel made anew, or, where it is gone (the
+    // element deleted, the choice let go), goes to the canvas: never to the page's body.
     function aggiornaPannello() {
+        const a = /** @type {HTMLElement | null} */ (document.activeElement);
+        const qui = a && pannello.contains(a) ? chiave(a) : null;
+        riempiPannello();
+        if (qui !== null && !pannello.contains(document.activeElement)) torna(qui);
+    }
+    // A control of the panel, as a selector that finds the same one in the panel made anew.
+    /** @param {Element | undefined} a */
+    const chiave = (a) => (a instanceof HTMLElement ? ["id", "campo", "comando", "min", "max"].map((k) => a.dataset[k] === undefined ? "" : `[data-${k}="${CSS.escape(a.dataset[k] || "")}"]`).join("") : "");
+    /** @param {string} qui */
+    const torna = (qui) => (/** @type {HTMLElement | null} */ (qui && pannello.querySelector(qui)) || ed.pagina.$("tela")).focus();
+    function riempiPannello() {
         const n = scelte().length, campi = ed.pannelli.campiProprieta();
         if (n !== 1) {
             pannello.replaceChildren(n ? el("p", {}, n + " elementi scelti.") : el("p", { class: "tenue" }, "Nessun elemento scelto."));
@@ -31,12 +44,8 @@ export function creaPannelloProprieta(ed) {
             return;
         }
         const uno = soloScelto();
-        if (uno && uno.specie === "componente") {
-            const attributo = trova(uno.di.id);
-            pannello.replaceChildren(campi.pannelloComponente(uno, attributo && attributo.di));
-            return;
-        }
-        pannello.replaceChildren(campi.nodiProprieta(schemaAttuale(), { get: (/** @type {string} */ id) => trova(id) || undefined }, new Set(scelte())));
+        pannello.replaceChildren(uno && uno.specie === "componente" ? campi.pannelloComponente(uno, trova(uno.di.id)?.di)
+            : campi.nodiProprieta(schemaAttuale(), { get: (/** @type {string} */ id) => trova(id) || undefined }, new Set(scelte())));
     }
     /** @type {import("./proprieta.js").applicaCampo} */
     const applicaCampo = (...a) => /** @type {import("./pannelli.js").Proprieta} */ (ed.pannelli.campiProprieta()).applicaCampo(...a);
@@ -48,6 +57,13 @@ export function creaPannelloProprieta(ed) {
         // A change with the field still focused (Enter, a select's arrows, a checkbox's space), not
         // one made as the focus left it.
         const restava = t.ownerDocument.activeElement === t;
+        // Left with Tab, the field's change makes the panel anew under the keyboard's way: it goes
+        // on to the control after the field, in the new panel.
+        if (!restava) {
+            const tutti = [...pannello.querySelectorAll("button, input, select")];
+            const dopo = chiave(tutti[tutti.indexOf(t) + 1]);
+            setTimeout(() => { if (document.activeElement === document.body) torna(dopo); });
+        }
         /** @type {string | null | undefined} */
         let errore = null;
         cambia("proprietà", (schema, indice) => { errore = applicaCampo(schema, indice, id, campo, t.type === "checkbox" ? t.checked : t.value); });

@@ -100,7 +100,18 @@ export function creaRisultati(ed) {
         if ((!$("risultati").hidden || attesa) && aggiorna) aggiorna();
     }
 
-    $("risultati-chiudi").addEventListener("click", chiudiRisultati);
+    // Closed by its button or by Escape within it, the keyboard goes back to the canvas.
+    const chiudiQui = () => {
+        chiudiRisultati();
+        $("tela").focus();
+    };
+    $("risultati-chiudi").addEventListener("click", chiudiQui);
+    $("risultati").addEventListener("keydown", (e) => {
+        if (e.key !== "Escape" || e.defaultPrevented) return;
+        e.preventDefault();
+        e.stopPropagation();
+        chiudiQui();
+    });
     $("risultati-corpo").addEventListener("click", (e) => {
         if (/** @type {Element} */ (e.target).closest("[data-interrompi]")) ed.fuori.interrompi();
     });
