@@ -69,3 +69,28 @@ test("Verifica finds one problem of each kind, and a problem chooses its element
         assert.equal(await p.locator("#risultati-corpo").innerText(), "Nessun problema trovato.");
     });
 });
+
+test("Verifica's outcome is said in the status bar when asked for, not again at each edit; the file's name is not read again at each edit", async () => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "problemi.er", JSON.stringify(SCHEMA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    // Each rewrite of the name's live region, counted from here.
+    await p.evaluate(() => {
+        window.riscritture = 0;
+        new MutationObserver((m) => { window.riscritture += m.length; }).observe(document.getElementById("nome-file"), { childList: true, characterData: true, subtree: true });
+    });
+    await p.getByRole("button", { name: "Verifica" }).click();
+    await risultatiPronti(p);
+    const barra = () => p.locator("#stato-barra").textContent();
+    const titolo = await p.locator("#risultati-titolo").textContent();
+    assert.equal(await barra(), titolo + ": l'elenco è nel pannello dei risultati.");
+    // An edit: the panel follows, the status bar says what the edit did, nothing of Verifica.
+    await p.locator("#tela").focus();
+    await p.keyboard.press("e");
+    await p.keyboard.press("Escape");
+    await p.waitForFunction((t) => document.getElementById("risultati-titolo").textContent !== t || !document.getElementById("risultati-corpo").hasAttribute("aria-busy"), titolo);
+    await risultatiPronti(p);
+    assert.doesNotMatch(await barra(), /^Verifica/);
+    assert.equal(await p.evaluate(() => window.riscritture), 0, "the name is the same: its region is left alone");
+    assert.deepEqual(p.errori, []);
+});

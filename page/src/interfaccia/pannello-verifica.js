@@ -20,13 +20,17 @@ export function creaPannelloVerifica(ed) {
 
     // The schema's problems come from the worker (fuori.js); the panel says what it is doing when
     // that takes a while.
-    function mostraVerifica() {
-        const risultato = inArrivo("Verifica in corso…", mostraVerifica);
+    // Asked for (annuncia), its outcome is also said in the status bar, which a screen reader reads;
+    // made again after each change of the schema, it is not.
+    function mostraVerifica(annuncia = true) {
+        const risultato = inArrivo("Verifica in corso…", () => mostraVerifica(false));
         inLavoratore("verifica", testoSchema, risultato.avanzamento).then((r) => {
             if (!r) return;
             const esito = /** @type {Problema[] | undefined} */ (r.esito), totale = /** @type {number} */ (r.totale);
-            if (esito) risultato.mostra(titoloProblemi(totale), () => elencoProblemi(esito, totale));
-            else risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
+            if (esito && risultato.mostra(titoloProblemi(totale), () => elencoProblemi(esito, totale)) && annuncia) {
+                ed.avvisi.barra(totale ? titoloProblemi(totale) + ": l'elenco è nel pannello dei risultati." : "Verifica: nessun problema trovato.");
+            }
+            if (!esito) risultato.mostra("Verifica non riuscita", () => el("p", { class: "errore" }, "La verifica non è riuscita: " + (r.errore || r.guasto)));
         });
     }
 

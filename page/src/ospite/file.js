@@ -42,7 +42,8 @@ export function creaFile(ed) {
         const m = documento.nonSalvato();
         const nome = nomeDocumento();
         if (!ed.pagina.propria) document.title = (m ? "• " : "") + nome + ".er — Schemora";
-        $("nome-file").textContent = nome + ".er";
+        // A live region: written only when the name changes, so that it is not read again at each edit.
+        if ($("nome-file").textContent !== nome + ".er") $("nome-file").textContent = nome + ".er";
         $("segno-modifica").hidden = !m;
         corpo.dataset.modificato = m ? "si" : "no";
     }
