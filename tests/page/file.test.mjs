@@ -702,3 +702,43 @@ test("the site's data cleared while the page is open: the next change is kept ag
     await p.waitForFunction(() => document.body.dataset.stato === "ripristinato");
     assert.equal(await p.evaluate(() => window.Schemora.testo()), lavoro);
 });
+
+test("the page's dialogs are modal: Tab stays within, Escape closes them from any of their controls, and the keyboard goes back where it was", async (t) => {
+    const p = await ambiente.pagina();
+    await p.evaluate(() => { delete window.showSaveFilePicker; });
+    const dentro = (id) => p.evaluate((id) => document.getElementById(id).contains(document.activeElement), id);
+    await t.test("Salva come's question, from its toolbar button", async () => {
+        const pulsante = p.getByRole("button", { name: "Salva come…" });
+        await pulsante.focus();
+        await p.keyboard.press("Enter");
+        await p.locator("#domanda input").waitFor();
+        for (let i = 0; i < 5; i++) {
+            await p.keyboard.press(i % 2 ? "Shift+Tab" : "Tab");
+            assert.equal(await dentro("domanda"), true, "Tab " + i + " stays in the dialog");
+        }
+        await p.locator("#domanda-no").focus();
+        await p.keyboard.press("Escape");
+        assert.equal(await p.locator("#domanda").isVisible(), false, "Escape on its button closes it");
+        assert.equal(await pulsante.evaluate((b) => b === document.activeElement), true, "back on Salva come…");
+    });
+    await t.test("the list of work to recover", async () => {
+        // Some work in another window of the same profile, whose page went without a word.
+        const altra = await p.context().newPage();
+        await altra.goto(ambiente.url);
+        await altra.locator("#tela").focus();
+        await altra.keyboard.press("e");
+        await altra.keyboard.press("Escape");
+        await altra.waitForFunction(() => document.body.dataset.protetto === "si");
+        await altra.close({ runBeforeUnload: false });
+        const q = await p.context().newPage();
+        await q.goto(ambiente.url);
+        await q.waitForFunction(() => document.body.dataset.stato === "recupero");
+        for (let i = 0; i < 6; i++) {
+            await q.keyboard.press("Tab");
+            assert.equal(await q.evaluate(() => document.getElementById("recuperi").contains(document.activeElement)), true, "Tab " + i + " stays in the list");
+        }
+        await q.keyboard.press("Escape");
+        assert.equal(await q.locator("#recuperi").isVisible(), false);
+    });
+    assert.deepEqual(p.errori, []);
+});

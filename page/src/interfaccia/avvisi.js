@@ -90,19 +90,42 @@ export function creaAvvisi(ed) {
         campo.setAttribute("aria-label", etichetta);
         $("domanda-testo").appendChild(campo);
         $("domanda-si").textContent = si;
+        const prima = /** @type {HTMLElement | null} */ (document.activeElement);
         velo.hidden = false;
         campo.focus();
         campo.select();
+        // Closed, the keyboard goes back where it was (fatto may send it elsewhere).
         /** @param {boolean} ok */
         const chiudi = (ok) => {
             velo.hidden = true;
-            $("domanda-si").onclick = $("domanda-no").onclick = campo.onkeydown = null;
+            $("domanda-si").onclick = $("domanda-no").onclick = campo.onkeydown = velo.onkeydown = null;
+            if (prima && prima.focus) prima.focus();
             fatto(ok ? campo.value : null);
         };
         campo.onkeydown = (e) => { if (e.key === "Enter") chiudi(true); else if (e.key === "Escape") chiudi(false); e.stopPropagation(); };
+        velo.onkeydown = (e) => { if (e.key === "Escape") { e.stopPropagation(); chiudi(false); } };
         $("domanda-si").onclick = () => chiudi(true);
         $("domanda-no").onclick = () => chiudi(false);
     }
+
+    // The dialogs are modal: Tab and Shift+Tab go round within the one open, and Escape closes
+    // the list of work to recover as its Chiudi does.
+    ed.pagina.ascoltaQui("keydown", (e) => {
+        const velo = [$("domanda"), $("recuperi")].find((v) => !v.hidden);
+        if (!velo) return;
+        if (e.key === "Escape" && velo.id === "recuperi") {
+            e.preventDefault();
+            e.stopPropagation();
+            $("recuperi-chiudi").click();
+            return;
+        }
+        if (e.key !== "Tab") return;
+        const voci = /** @type {HTMLElement[]} */ ([...velo.querySelectorAll("button, input, select, [href], [tabindex]")]).filter((x) => x.offsetParent && !(/** @type {HTMLButtonElement} */ (x).disabled));
+        const i = voci.indexOf(/** @type {HTMLElement} */ (document.activeElement)), n = voci.length;
+        if (!n) return;
+        e.preventDefault();
+        voci[e.shiftKey ? (i <= 0 ? n - 1 : i - 1) : (i + 1) % n].focus();
+    }, true);
 
     return { avviso, barra, testoBarra, domandaAperta, domanda, chiediTesto };
 }

@@ -343,7 +343,6 @@ export function creaFile(ed) {
                 maniglia = null;
                 salva(false, true);
             }
-            $("tela").focus();
         });
     }
 
