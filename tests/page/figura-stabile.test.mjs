@@ -126,3 +126,19 @@ test("after Disponi and a drag, the reopened file, the SVG, undo and redo give b
     }
     assert.deepEqual(p.errori, []);
 });
+
+test("work kept for recovery comes back drawn as it was when the window went", async () => {
+    const p = await ambiente.pagina();
+    await apri(p, JSON.stringify(AZIENDA()));
+    await trascina(p, "Sede", -40, -130);
+    const visto = await sulloSchermo(p);
+    await p.waitForFunction(() => document.body.dataset.protetto === "si");
+    const dopo = await p.context().newPage();
+    await p.close({ runBeforeUnload: false });
+    await dopo.goto(ambiente.url);
+    await dopo.waitForFunction(() => document.body.dataset.stato === "recupero");
+    await dopo.getByRole("button", { name: "Ripristina" }).first().click();
+    await dopo.waitForFunction(() => document.body.dataset.stato === "ripristinato");
+    await dopo.evaluate(() => new Promise(requestAnimationFrame));
+    assert.deepEqual(await sulloSchermo(dopo), visto);
+});

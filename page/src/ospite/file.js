@@ -53,6 +53,16 @@ export function creaFile(ed) {
         return nome.replace(/^.*[\\/]/, "").replace(/\.er$/i, "") || "senza nome";
     }
 
+    // Work taken back from the page's storage: drawn where it was.
+    /** @param {{ schema: Schema, nome: string, posti: Map<string, import("../disegno/forme").Posa> | null }} v */
+    function ripreso(v) {
+        nuovoDocumento(v.schema, v.nome, true);
+        if (!v.posti) return;
+        const posti = ed.vista.postiRicordati();
+        for (const [k, x] of v.posti) posti.set(k, x);
+        ed.vista.disegna();
+    }
+
     async function recuperaSostituito() {
         // The open document, when it has unsaved changes, stays in storage in its own record.
         await salvaLocale();
@@ -61,7 +71,7 @@ export function creaFile(ed) {
             avviso("Lo schema sostituito non si può più recuperare.");
             return;
         }
-        nuovoDocumento(v.schema, v.nome, true);
+        ripreso(v);
         await v.adotta();
         barra("Recuperato lo schema «" + v.nome + ".er».");
     }
@@ -399,7 +409,7 @@ export function creaFile(ed) {
                 } else {
                     chiudi();
                     if (!(await lasciaSchema("Ripristinare «" + r.nome + ".er» al suo posto?")).si) return v.rilascia();
-                    nuovoDocumento(v.schema, v.nome, true);
+                    ripreso(v);
                     await v.adotta();
                     corpo.dataset.stato = "ripristinato";
                     avviso("È stato ripristinato il lavoro non salvato su «" + v.nome + ".er».", "info");

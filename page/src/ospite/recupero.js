@@ -22,7 +22,8 @@ export function creaRecupero(ed) {
     /**
      * A record of unsaved work: the document's id, its window, name, time and whether another
      * document replaced it; its text, or the number of pieces it is kept in.
-     * @typedef {{ id: string, finestra: string, nome: string, quando: number, sostituito: boolean, testo?: string, pezzi?: number, di?: string }} Record
+     * @typedef {{ id: string, finestra: string, nome: string, quando: number, sostituito: boolean, testo?: string, pezzi?: number, di?: string,
+     *   posti?: Map<string, import("../disegno/forme").Posa> }} Record
      */
     /** @typedef {{ id: string, di: string, pezzo: number, parte: string }} Pezzo */
     const BASE = "schemora";
@@ -155,8 +156,11 @@ export function creaRecupero(ed) {
         clearTimeout(timer);
         timer = 0;
         const id = idDocumento;
+        // With the automatic places drawn, so that the work comes back drawn as it was (of a
+        // schema of up to some tens of thousands of attributes).
+        const posti = ed.vista.postiRicordati();
         const record = nonSalvato()
-            ? { id, finestra, nome: nomeDocumento(), quando: Date.now(), sostituito: false }
+            ? { id, finestra, nome: nomeDocumento(), quando: Date.now(), sostituito: false, ...(posti.size <= 50000 ? { posti: new Map(posti) } : {}) }
             : null;
         const testo = record ? documento.testoSchema() : "";
         const questo = stati;
@@ -315,7 +319,7 @@ export function creaRecupero(ed) {
         } catch (e) {
             return null;
         }
-        return { schema, nome: String(rec.nome || "senza nome"), adotta: () => adotta(rec) };
+        return { schema, nome: String(rec.nome || "senza nome"), posti: rec.posti instanceof Map ? rec.posti : null, adotta: () => adotta(rec) };
     }
 
     // After the document has been set up from record r: the record is this window's document's.
