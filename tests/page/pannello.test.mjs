@@ -203,3 +203,20 @@ test("the keyboard never falls to the page's body: after the panel's Elimina, af
     }
     assert.deepEqual(p.errori, []);
 });
+
+test("at 320 CSS pixels (a phone, or a zoom of 400%) nothing runs off the page: the tools wrap, the panel goes below the canvas", async () => {
+    const p = await ambiente.pagina({ viewport: { width: 320, height: 640 } });
+    await apriConScelta(p, "scuola.er", JSON.stringify(SCUOLA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    const m = await p.evaluate(() => ({
+        largo: document.documentElement.scrollWidth,
+        tela: document.getElementById("tela").getBoundingClientRect().toJSON(),
+        pannello: document.getElementById("pannello").getBoundingClientRect().toJSON(),
+        fuori: [...document.querySelectorAll(".strumenti button")].filter((b) => b.getBoundingClientRect().right > 320).map((b) => b.textContent),
+    }));
+    assert.equal(m.largo, 320, "no scrolling sideways");
+    assert.deepEqual(m.fuori, [], "every tool within the window");
+    assert.ok(m.tela.width === 320 && m.tela.height >= 200, "a canvas to work on: " + JSON.stringify(m.tela));
+    assert.ok(m.pannello.top >= m.tela.bottom - 1 && m.pannello.width === 320, "the panel below it: " + JSON.stringify(m.pannello));
+    assert.deepEqual(p.errori, []);
+});
