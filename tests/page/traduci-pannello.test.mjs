@@ -267,3 +267,17 @@ test("two entities of a one-to-one relationship, both (1,1), made one table from
     await p.screenshot({ path: path.join(cartellaUscita(), "fusione.png") });
     assert.deepEqual(p.errori, []);
 });
+
+test("Traduci's lists of constraints are lists: each item holds the control that points at where it came from", async () => {
+    const p = await ambiente.pagina();
+    await apriEtraduci(p, AZIENDA());
+    const voci = await p.locator("#relazionale li.vincolo").evaluateAll((ls) => ls.map((l) => ({ ruolo: l.getAttribute("role"), dentro: l.querySelector(":scope > .traccia[role=button][tabindex='0']") !== null })));
+    assert.ok(voci.length > 0);
+    assert.deepEqual(voci.filter((v) => v.ruolo !== null || !v.dentro), []);
+    // The control is reached and pressed from the keyboard.
+    const primo = p.locator("#relazionale li.vincolo > .traccia").first();
+    await primo.focus();
+    await p.keyboard.press("Enter");
+    assert.equal(await primo.evaluate((x) => x.classList.contains("evidenziato")), true);
+    assert.deepEqual(p.errori, []);
+});

@@ -156,8 +156,9 @@ export function creaPannelloTraduci(ed) {
         /** @type {<T>(titolo: string, voci: T[], crea: (voce: T) => Node) => HTMLElement[]} */
         const elenco = (titolo, voci, crea) => voci.length ? [el("h4", {}, titolo), aPezzi(el("ul", { class: "vincoli" }), voci, crea)] : [];
         return el("div", { class: "relazionale", id: "relazionale" }, aPezzi(el("div", {}), tabelle, tabella),
-            elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo)),
-            elenco("Vincoli che le tabelle non impongono", note, (x) => el("li", { class: "vincolo traccia", ...traccia({ origine: x.origine, regola: x.testo }, "Non imposto") }, x.testo)));
+            // A list's items stay items: what is pressed is the text inside each.
+            elenco("Vincoli di integrità referenziale", vincoli, (v) => el("li", { class: "vincolo" }, el("span", { class: "traccia", ...traccia(v.vincolo, "Vincolo " + v.testo) }, v.testo))),
+            elenco("Vincoli che le tabelle non impongono", note, (x) => el("li", { class: "vincolo" }, el("span", { class: "traccia", ...traccia({ origine: x.origine, regola: x.testo }, "Non imposto") }, x.testo))));
     }
 
 
