@@ -190,6 +190,12 @@ test("the keyboard never falls to the page's body: after the panel's Elimina, af
         assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).entita.some((e) => e.nome === "Laboratorio"), false);
         assert.equal(await dove(), "tela");
     });
+    await t.test("Escape on a button of the panel: the choice is let go, the keyboard is on the canvas", async () => {
+        await clic(p, forma("Corso"));
+        await p.locator('#proprieta [data-comando="elimina"]').focus();
+        await p.keyboard.press("Escape");
+        assert.equal(await dove(), "tela");
+    });
     for (const [come, chiudi] of [["Escape", () => p.keyboard.press("Escape")], ["its × button", () => p.locator("#risultati-chiudi").press("Enter")]]) {
         await t.test(`Verifica's panel closed by ${come}: the keyboard is on the canvas`, async () => {
             await p.locator("#tela").focus();
