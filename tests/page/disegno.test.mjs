@@ -469,3 +469,18 @@ test("attributes typed one after the other, and a new relationship's cardinaliti
     });
     assert.deepEqual(p.errori, []);
 });
+
+test("what is made is said as made: the status bar, a live region, names its kind and how to name it", async () => {
+    const p = await ambiente.pagina();
+    await p.locator("#tela").focus();
+    const barra = () => p.locator("#stato-barra").innerText();
+    await p.keyboard.press("e");
+    assert.equal(await barra(), "Nuova entità: scrivi il nome e premi Invio; con Esc resta «Entità».");
+    await p.keyboard.type("Studente");
+    await p.keyboard.press("Enter");
+    assert.equal(await barra(), "Scelto: entità «Studente»");
+    await p.keyboard.press("t");
+    assert.equal(await barra(), "Nuovo attributo: scrivi il nome e premi Invio; con Esc resta «attributo».");
+    await p.keyboard.press("Escape");
+    assert.deepEqual(p.errori, []);
+});

@@ -44,6 +44,8 @@ export function creaRinomina(ed) {
         const info = trova(id);
         if (!info || !("nome" in info.obj)) return;
         apri(id, info.obj.nome, "Nuovo nome");
+        // What was just made is said as such, not only as the element chosen.
+        if (appenaCreato) ed.avvisi.barra((({ entita: "Nuova entità", relazione: "Nuova relazione", attributo: "Nuovo attributo" })[/** @type {string} */ (info.specie)] || "Nuovo elemento") + ": scrivi il nome e premi Invio; con Esc resta «" + info.obj.nome + "».");
         campo.dataset.id = id;
         campo.dataset.di = "";
         campo.dataset.unisci = appenaCreato ? "1" : "";
