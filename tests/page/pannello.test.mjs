@@ -226,3 +226,26 @@ test("at 320 CSS pixels (a phone, or a zoom of 400%) nothing runs off the page: 
     assert.ok(m.pannello.top >= m.tela.bottom - 1 && m.pannello.width === 320, "the panel below it: " + JSON.stringify(m.pannello));
     assert.deepEqual(p.errori, []);
 });
+
+test("F6 takes the keyboard from the canvas to the chosen element's fields, whichever it is, and back", async () => {
+    const p = await ambiente.pagina();
+    await apriConScelta(p, "scuola.er", JSON.stringify(SCUOLA));
+    await p.waitForFunction(() => document.body.dataset.stato === "aperto");
+    await p.locator("#tela").focus();
+    // Tab goes through the elements; the second is neither the first nor the last.
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Tab");
+    const scelto = (await p.locator("#stato-barra").innerText()).replace(/^Scelto: \S+ «(.*)»$/, "$1");
+    await p.keyboard.press("F6");
+    const nome = p.locator('#proprieta input[data-campo="nome"]');
+    await nome.waitFor();
+    assert.equal(await nome.evaluate((x) => x === document.activeElement), true, "on the element's name");
+    assert.equal(await nome.inputValue(), scelto);
+    await p.keyboard.press("Control+a");
+    await p.keyboard.type(scelto + " bis");
+    await p.keyboard.press("Enter");
+    assert.equal(JSON.parse(await p.evaluate(() => window.Schemora.testo())).entita.concat(JSON.parse(await p.evaluate(() => window.Schemora.testo())).relazioni).some((x) => x.nome === scelto + " bis"), true);
+    await p.keyboard.press("F6");
+    assert.equal(await p.evaluate(() => document.activeElement.id), "tela");
+    assert.deepEqual(p.errori, []);
+});

@@ -76,6 +76,16 @@ export function creaComandi(ed) {
         modifica.sposta(k === "ArrowLeft" ? -passo : k === "ArrowRight" ? passo : 0, k === "ArrowUp" ? -passo : k === "ArrowDown" ? passo : 0);
     }
 
+    // F6: from the canvas (or anywhere) to the chosen element's fields, and from them back; the
+    // first time, once the fields' code is there.
+    /** @returns {unknown} */
+    function alPannello() {
+        const { $ } = ed.pagina, lato = $("pannello");
+        if (lato.contains(document.activeElement)) return $("tela").focus();
+        if ($("proprieta").ariaBusy) return ed.pannelli.carica().then(alPannello);
+        (/** @type {HTMLElement | null} */ (lato.classList.contains("piegato") ? $("pannello-piega") : lato.querySelector("#proprieta :is(button, input, select)")) || $("tela")).focus();
+    }
+
     /** @type {Comando[]} */
     const COMANDI = [
         { nome: "nuovo", tasti: ["Control+N"], dove: "ovunque", titolo: "Nuovo schema (Ctrl+N)", esegui: file.nuovo },
@@ -85,6 +95,7 @@ export function creaComandi(ed) {
         { nome: "stampa", tasti: ["Control+P"], dove: "ovunque", titolo: "Stampa lo schema (Ctrl+P)", esegui: stampa },
         { nome: "adatta", tasti: ["Control+0"], dove: "ovunque", titolo: "Adatta alla finestra (Ctrl+0)", esegui: () => vista.adatta() },
         { nome: "guida", tasti: ["F1"], dove: "ovunque", titolo: "La notazione e i tasti (F1)", esegui: () => mostraGuida(tastiComandi()) },
+        { nome: "pannello", tasti: ["F6"], dove: "ovunque", titolo: "Dalla tela al pannello delle proprietà, e ritorno (F6)", esegui: alPannello },
         { nome: "ripeti", tasti: ["Control+Y", "Control+Shift+Z"], titolo: "Ripeti (Ctrl+Y)", esegui: documento.ripetiPasso },
         { nome: "annulla", tasti: ["Control+Z"], titolo: "Annulla (Ctrl+Z)", esegui: documento.annullaPasso },
         { nome: "selezionaTutto", tasti: ["Control+A"], esegui: modifica.selezionaTutto },

@@ -25,7 +25,7 @@ export function creaStampa(ed) {
         // The cardinalities, the smallest text, are 12 px: 9 points at full size.
         if (9 * k < 8) {
             ed.avvisi.avviso("Su un foglio A4 il testo più piccolo dello schema si stampa di " + (9 * k).toFixed(1).replace(".", ",") +
-                " punti, meno di 8: per stamparlo più grande esporta l'immagine SVG e stampala su più fogli, o su un foglio più grande.", "info");
+                " punti, meno di 8: per stamparlo più grande esporta l'immagine SVG e stampala su più fogli.", "info");
         }
     });
     if (!ed.pagina.propria) window.addEventListener("afterprint", () => { const i = document.getElementById("foglio-stampa"); if (i) i.remove(); });
