@@ -102,6 +102,12 @@ export function creaModifica(ed) {
         });
         inVista(r.id);
         scelta.scegli([r.id]);
+        nominaRelazione(r);
+    }
+
+    // A new relationship named in place; after Enter, its participations' cardinalities in turn.
+    /** @param {Relazione} r */
+    function nominaRelazione(r) {
         rinomina(r.id, true, () => ed.cardinalita.cardinalitaInFila(r.partecipazioni.map((p) => p.id)));
     }
 
@@ -156,7 +162,7 @@ export function creaModifica(ed) {
             });
             inVista(r.id);
             scelta.scegli([r.id]);
-            rinomina(r.id, true, () => ed.cardinalita.cardinalitaInFila(r.partecipazioni.map((p) => p.id)));
+            nominaRelazione(r);
             return;
         }
         const rel = da.specie === "relazione" ? da : a.specie === "relazione" ? a : null;

@@ -103,11 +103,9 @@ export function creaPannelloProprieta(ed) {
             if (primo) primo.focus();
             return;
         }
-        const stesso = comando === "card" ? `[data-min="${CSS.escape(String(b.dataset.min))}"][data-max="${CSS.escape(String(b.dataset.max))}"]` : "";
-        // After a swap of identifiers, the field that lists the alternative ones as they are now.
-        const dopoFocus = /** @type {HTMLElement | null} */ (pannello.querySelector(comando === "primario" ? `[data-campo="alternativi"][data-id="${CSS.escape(id)}"]`
-            : `[data-comando="${CSS.escape(comando)}"][data-id="${CSS.escape(id)}"]${stesso}`));
-        if (dopoFocus) dopoFocus.focus();
+        // The panel made anew keeps the keyboard on the same button (aggiornaPannello); after a swap
+        // of identifiers it goes to the field that lists the alternative ones as they are now.
+        if (comando === "primario") /** @type {HTMLElement | null} */ (pannello.querySelector(`[data-campo="alternativi"][data-id="${CSS.escape(id)}"]`))?.focus();
     });
 
     // The panel folds away to a strip, and its width follows the divider beside it (dragged, or
@@ -124,7 +122,7 @@ export function creaPannelloProprieta(ed) {
      * @param {boolean | null} [ricorda]
      */
     function mettiLarghezza(w, ricorda = true) {
-        const prima = tela.getBoundingClientRect().width;
+        const prima = ricorda === null ? 0 : tela.getBoundingClientRect().width;
         larghezza = Math.round(Math.min(640, Math.max(200, Number(w) || 290)));
         lato.style.width = piegato ? "" : larghezza + "px";
         lato.classList.toggle("piegato", piegato);

@@ -14,8 +14,8 @@ export function creaRinomina(ed) {
     /** @type {(() => void) | null} */
     let poi = null;
 
-    // The field over the element id (or, for an attribute not made yet, over its owner).
-    // The field over the element id, or just below it (sotto), leaving it free to be pointed at.
+    // The field over the element id, or just below it (sotto: for an attribute not made yet, below
+    // its owner, which stays free to be pointed at).
     /**
      * @param {string} id
      * @param {string} valore
