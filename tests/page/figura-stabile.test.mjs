@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { conBrowser, centro, forma, salvaConCtrlS, schemaDi } from "./browser.mjs";
+import { conBrowser, centro, clic, forma, salvaConCtrlS, schemaDi } from "./browser.mjs";
 import { AZIENDA } from "./schemi.mjs";
 
 const ambiente = conBrowser();
@@ -141,4 +141,25 @@ test("work kept for recovery comes back drawn as it was when the window went", a
     await dopo.waitForFunction(() => document.body.dataset.stato === "ripristinato");
     await dopo.evaluate(() => new Promise(requestAnimationFrame));
     assert.deepEqual(await sulloSchermo(dopo), visto);
+});
+
+test("a place the file keeps stays where it was drawn until the schema changes, even where something lies over it", async () => {
+    const p = await ambiente.pagina();
+    const s = AZIENDA();
+    // Codice and Cognome both at the middle of Impiegato's right side, one over the other.
+    for (const a of s.entita[0].attributi.slice(0, 2)) a.posto = { p: { x: 1, y: 0 }, u: { x: 1, y: 0 }, lato: "R", lungo: 20 };
+    const testo = JSON.stringify(s, null, 2) + "\n";
+    await apri(p, testo);
+    const aperto = await sulloSchermo(p);
+    // Chosen and let go: the canvas is drawn again, and nothing moves.
+    await clic(p, forma("Impiegato"));
+    await p.keyboard.press("Escape");
+    await p.evaluate(() => new Promise(requestAnimationFrame));
+    assert.deepEqual(await sulloSchermo(p), aperto);
+    assert.equal((await salvaConCtrlS(p)).testo, testo, "saved as it was read");
+    // A change: the place is one remembered like any other, and gives way.
+    await trascina(p, "Progetto", 0, 80);
+    const cognome = (await sulloSchermo(p)).filter((r) => r.startsWith("a2 "));
+    assert.notDeepEqual(cognome, aperto.filter((r) => r.startsWith("a2 ")));
+    assert.deepEqual(p.errori, []);
 });

@@ -87,6 +87,8 @@ export interface Posa {
     att?: Attacco;
     k?: number;
     lungo?: number;
+    // Read from the file's "posto": kept where it is until the document's first change.
+    dalFile?: boolean;
 }
 
 // The place of an attribute's or a component's circle, its line and its label.

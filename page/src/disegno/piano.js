@@ -598,18 +598,19 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
         }
         const esterni = membri.length > 0;
         // The remembered place of an attribute, when it may keep it. Not remembered yet, it is
-        // where the file says it was drawn, if it says so: there, as it was seen.
+        // where the file says it was drawn, if it says so; a place from the file is kept there, as
+        // it was seen, until the view's first change lets it go like any other (vista.js).
         /** @type {(a: Attributo, w: number) => Posto | null} */
         const ricordato = (a, w) => {
             const r = ricordo && ricordo.get(a.id);
-            const prima = r || (a.posto && { di: x.id, att: /** @type {import("./forme").Attacco} */ ({ peso: 0, ...a.posto }) });
+            const prima = r || (a.posto && { di: x.id, att: /** @type {import("./forme").Attacco} */ ({ peso: 0, ...a.posto }), dalFile: true });
             if (!prima || prima.di !== x.id || !prima.att) return null;
             // A member of an identifier keeps only a straight line, which the bar can cross; with
             // an external identifier it goes near that line, wherever the line now is.
-            if (r && ids.has(a.id) && !b.rombo && (esterni || prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
+            if (!prima.dalFile && ids.has(a.id) && !b.rombo && (esterni || prima.att.dy || (prima.att.u.x !== 0 && prima.att.u.y !== 0))) return null;
             const cand = posto(attaccoRicordato(b, prima.att), w);
             cand.posa = prima;
-            return fermo || !r || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
+            return fermo || prima.dalFile || occ.urti(ingombroPosto(cand)) === 0 ? cand : null;
         };
         // Those that keep their places go before those that look for one, which avoid them.
         const gruppo = new Map(ordine.map((a) => [a, a.scostamento ? 0 : ricordato(a, larghezza(etichetta(a))) ? 1 : 2]));
@@ -697,13 +698,13 @@ export function* pianificaAPassi(schema, misure, { area = null, soloLinee = fals
             /** @type {Posto | null} */
             let qc = null;
             const r = ricordo && ricordo.get(k.id);
-            const primaC = r || (k.posto && { di: a.id, ...k.posto });
+            const primaC = r || (k.posto && { di: a.id, ...k.posto, dalFile: true });
             if (k.scostamento && validoScostamento(k.scostamento)) {
                 qc = postoFisso(null, k.scostamento, wc, q.c);
             } else if (primaC && primaC.di === a.id && Number.isFinite(primaC.k)) {
                 const cand = postoComponente(q, /** @type {number} */ (primaC.k), /** @type {number} */ (primaC.lungo), wc);
                 cand.posa = primaC;
-                if (fermo || !r || occ.urti(ingombroPosto(cand)) === 0) qc = cand;
+                if (fermo || primaC.dalFile || occ.urti(ingombroPosto(cand)) === 0) qc = cand;
             }
             if (!qc) {
                 /** @type {{ costo: number, cand: Posto } | null} */

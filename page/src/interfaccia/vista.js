@@ -65,6 +65,9 @@ export function creaVista(ed) {
             primaDi.push(epoca);
             dopoDi.length = 0;
             epoca = new Map();
+            // The document changed: the places read from its file are remembered ones from now on,
+            // given up where something else comes to lie (an undo back gives them back as read).
+            for (const [id, v] of posti) if (v.dalFile) posti.set(id, { ...v, dalFile: false });
         } else if (tipo === "unito") {
             dopoDi.length = 0;
         } else if (tipo === "annullato") {
